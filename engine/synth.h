@@ -1,0 +1,163 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/mod_matrix.h"
+#include "engine/shape_point.h"
+#include "engine/synth_settings.h"
+
+namespace Morvane {
+
+// The sound engine. It renders audio in sub-blocks of 16 stereo frames and
+// never allocates while rendering: everything it needs lives inside it.
+//
+// This build keeps every setting the plug-in hands over and renders silence;
+// the oscillators, voices, modulators and effects build on these settings.
+class Synth {
+public:
+    static constexpr int kBlockFrames = 16;
+    using Effect = SynthSettings::Effect;
+
+    // One note or controller input, kept for inspection.
+    struct InputRecord {
+        enum Kind : std::uint8_t { NoteOn, NoteOff, Sustain, AllNotesOff, ChannelPressure,
+                                   PolyPressure, ModWheel, PitchBend };
+        Kind kind;
+        std::uint8_t key;
+        std::uint8_t value;
+        float amount;
+        std::uint64_t block;   // sub-blocks rendered before the input arrived
+    };
+    static constexpr int kInputLogSize = 64;
+
+    Synth();
+
+    void set_sample_rate(std::int64_t rate);
+    void reset();
+    void begin_block(std::uint32_t frames, float tempo_bpm, float song_position_beats);
+    void render_block(float* out);   // 16 interleaved stereo frames
+
+    // Note and controller input.
+    void note_on(std::uint8_t key, std::uint8_t velocity);
+    void note_off(std::uint8_t key);
+    void sustain(bool down);
+    void all_notes_off();
+    void channel_pressure(float value);
+    void poly_pressure(std::uint8_t key, std::uint8_t value);
+    void set_mod_wheel(float value);
+    void set_pitch_bend(float value);
+    void set_voice_mode(std::int32_t mode);
+
+    // Oscillators and wave slots.
+    void set_waveform(int slot, std::int32_t waveform, const WaveformSamples& samples);
+    void set_wave_phase(int slot, float start_phase, bool reset_phase);
+    void set_wave_ratio(int slot, float ratio);
+    void set_wave_follows_pitch(int slot, bool on);
+    void set_wave_follows_phase(int slot, bool on);
+    void set_osc_enabled(int osc, bool on);
+    void set_osc_bypass_filters(int osc, bool on);
+    void set_osc_window_sync(int osc, bool on);
+    void set_xmod_mode(int osc, std::int32_t mode);
+    void set_osc_xmod(int osc, float amount);
+    void set_osc_level(int osc, float level);
+    void set_noise_highpass(int osc, bool on);
+    void set_noise_lowpass(int osc, bool on);
+    void set_noise_color(int osc, float coefficient);
+    void set_unison(std::int32_t voices, float detune, float stereo, std::uint16_t switches);
+
+    // Filters and voice.
+    void set_filter_type(int filter, std::uint8_t type);   // 255: filter off
+    void set_filter_cutoff(int filter, float octaves);
+    void set_filter_resonance(int filter, float amount);
+    void set_filter_offset(float octaves);
+    void set_filter_balance(float balance);
+    void set_filter_routing(std::int32_t mode);
+    void set_filter_link(bool on);
+    void set_glide(float coefficient);
+    void set_tune(float octaves);
+    void set_voice_pan(float pan);
+    void set_fixed_pitch(bool on, float note_octaves);
+    void set_bend_range(float octaves);
+    void set_macro_x(float level);
+    void set_macro_y(float level);
+
+    // Modulators, Xforms and matrix.
+    void set_mod_type(int slot, std::int32_t type);
+    void set_mod_amount(int slot, float amount);
+    void set_mod_rate(int slot, float factor);
+    void set_envelope_attack(int slot, float seconds);
+    void set_envelope_decay(int slot, float seconds);
+    void set_envelope_sustain(int slot, float level);
+    void set_envelope_release(int slot, float seconds);
+    void set_envelope_curves(int slot, float attack_curve, float decay_curve);
+    void set_lfo_waveform(int slot, std::int32_t shape);
+    void set_lfo_rate_mode(int slot, std::int32_t mode);
+    // Below 0.999 the LFO restarts at phase at every voice start; from 0.999
+    // up it runs free and keeps its start phase.
+    void set_lfo_start_phase(int slot, float phase);
+    void set_mod_unipolar(int slot, bool on);
+    void set_lfo_global(int slot, bool on);
+    void set_lfo_shape(int slot, std::span<const ShapePoint> points);
+    void set_mseg_shape(int slot, std::span<const ShapePoint> points);
+    void set_xform_source(int slot, std::uint8_t source);
+    void set_xform_amplitude(int slot, float amplitude);
+    void set_xform_smoothing(int slot, float seconds);
+    void set_xform_curve(int slot, std::span<const ShapePoint> points, bool bipolar_input,
+                         bool bipolar_output);
+    // Keeps the first eight entries with a non-zero amount.
+    void set_matrix(int destination, std::span<const MatrixEntry> entries);
+
+    // Effects.
+    void set_effect_enabled(Effect effect, bool on);
+    void set_effects_master(bool on);
+    void set_distortion_type(std::int32_t type);
+    void set_distortion_drive(float drive);
+    void set_distortion_output(float log2_gain);
+    void set_phaser_frequency(float octaves);
+    void set_phaser_feedback(float feedback, float mix);
+    void set_chorus_rate(float log2_hz);
+    void set_chorus_depth(float log2_seconds);
+    void set_chorus_mix(float mix);
+    void set_chorus_shape(std::int32_t shape);
+    void set_chorus_two_voices(bool on);
+    void set_reverb_size(float size);
+    void set_reverb_time(float log2_seconds);
+    void set_reverb_color(float hz);
+    void set_reverb_mix(float mix);
+    void set_reverb_diffusion(bool on);
+    void set_delay_factor(float factor);
+    void set_delay_color(float hz);
+    void set_delay_feedback(float feedback);
+    void set_delay_mix(float mix);
+    void set_delay_mode(std::int32_t mode);
+    void set_delay_time_base(std::int32_t base);
+    void set_eq_frequency(int band, float octaves);
+    void set_eq_q(int band, float q);
+    void set_eq_gain(int band, float log2_gain);
+    void set_eq_type(int band, std::int32_t type);
+
+    // Inspection.
+    const SynthSettings& settings() const { return settings_; }
+    std::int64_t sample_rate() const { return sample_rate_; }
+    std::uint64_t blocks_rendered() const { return blocks_rendered_; }
+    std::uint32_t block_frames() const { return block_frames_; }
+    std::uint64_t resets() const { return resets_; }
+    // Inputs since the last clear, oldest first; recording stops when full.
+    std::span<const InputRecord> recent_inputs() const { return {input_log_.data(), input_count_}; }
+    void clear_input_log() { input_count_ = 0; }
+
+private:
+    void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t value, float amount);
+
+    SynthSettings settings_;
+    std::int64_t sample_rate_ = 48000;
+    std::uint64_t blocks_rendered_ = 0;
+    std::uint32_t block_frames_ = 0;
+    std::uint64_t resets_ = 0;
+    std::array<InputRecord, kInputLogSize> input_log_{};
+    std::size_t input_count_ = 0;
+};
+
+} // namespace Morvane

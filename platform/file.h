@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A failed file operation; the message carries the system's reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An open file. Reading and writing are unbuffered and move a shared cursor.
+class File {
+public:
+    enum class Mode {
+        Read,          // existing file, read only
+        CreateWrite,   // created or truncated, write only
+    };
+
+    File() = default;
+    File(const std::string& path, Mode mode);   // throws FileError
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    // Reads up to count bytes; returns how many arrived (0 at the end).
+    std::size_t read(void* destination, std::size_t count);
+    // Writes all count bytes or throws FileError.
+    void write(const void* source, std::size_t count);
+    void close();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The system's text for the last error of the calling thread.
+std::string last_error_text();
+
+} // namespace platform
