@@ -139,7 +139,9 @@ Plugin::DecodedIntegers Plugin::decode_integers(const StateMap& in) const {
     d.eq_shape[1] = v.integer(key::Eq2Shape, 0, 1, 0);
 
     if (const auto n = v.integer_if_valid(key::UnisonVoices); n && *n >= 1 && *n <= 7) d.unison_voices = n;
-    if (const auto n = v.integer_if_valid(key::FixedNote)) d.fixed_note = std::clamp(*n, 0, 127);
+    // Read without a range check in earlier versions; held to a MIDI note here.
+    if (const auto n = v.find(key::FixedNote); n && !std::isnan(*n))
+        d.fixed_note = static_cast<int>(std::clamp(*n, 0.0f, 127.0f));
     return d;
 }
 
