@@ -75,18 +75,21 @@ void Plugin::build_parameter_tables() {
 
 // ---------------------------------------------------------------- audio thread
 
-void Plugin::take_pending_work() {
+void Plugin::apply_pending() {
     if (!command_lock_.try_lock()) return;   // an edit or a load is in progress
+    bool took_keys = false;
     if (param_lock_.try_lock()) {
-        pending_ids_.swap(processing_ids_);
+        processing_ids_.clear();
+        pending_ids_.swap(processing_ids_);   // pending is now empty, with its storage kept
         param_lock_.unlock();
+        took_keys = true;
     }
     pending_commands_.swap(processing_commands_);
     const std::uint64_t dirty = matrix_dirty_;
     matrix_dirty_ = 0;
 
-    for (std::uint32_t k : processing_ids_) apply(k);
-    processing_ids_.clear();
+    if (took_keys)
+        for (std::uint32_t k : processing_ids_) apply(k);
     for (int d = 0; d < kModDestinationCount; ++d)
         if (dirty & (std::uint64_t{1} << d)) synth.set_matrix(d, matrix[d]);
     for (std::uint8_t code : processing_commands_) execute_command(code);

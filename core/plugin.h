@@ -74,6 +74,12 @@ public:
     // The editor changed p (value already written): queue it and tell the host.
     void parameter_edited(qor::Parameter& p);
 
+    // Applies what the user-interface thread queued (keys, matrix lists,
+    // commands) when the locks are free; process does this first. Never waits.
+    void apply_pending();
+    // Keys taken by the last successful exchange; kept until the next one.
+    const boost::container::flat_set<std::uint32_t>& applied_keys() const { return processing_ids_; }
+
     void set_sample_rate(double rate);
     void reset() { synth.reset(); }
 
@@ -129,7 +135,6 @@ private:
     };
 
     void build_parameter_tables();
-    void take_pending_work();
     void execute_command(std::uint8_t code);
     void dispatch(const qor::Event& e);
     void refill_out_block();
@@ -251,7 +256,7 @@ template <class T>
 void Plugin::process(std::span<const qor::AudioBus<T>>, std::span<qor::AudioBus<T>> outputs,
                      std::uint32_t frames) {
     platform::ScopedFlushToZero flush_to_zero;
-    take_pending_work();
+    apply_pending();
 
     const qor::TransportInfo t = host->transport();
     const float tempo = t.tempo_valid && t.tempo >= 0.0f ? t.tempo : -1.0f;

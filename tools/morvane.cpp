@@ -2,7 +2,9 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "tools/host_commands.h"
 #include "tools/preset_commands.h"
 
 namespace {
@@ -11,10 +13,29 @@ const char* const kUsageText =
     "usage: morvane <command> [arguments]\n"
     "\n"
     "commands:\n"
+    "  render [options] INPUT.mid OUTPUT.wav\n"
+    "                     play a MIDI file through the plug-in into a WAV file\n"
+    "  info [--plugin PATH]\n"
+    "                     describe the plug-in: ports and parameters\n"
     "  preset init FILE   write the initial sound as a preset file\n"
     "  preset show FILE   print the settings stored in a preset file or a saved host state\n"
     "\n"
-    "Run 'morvane preset --help' for details of the preset commands.\n";
+    "Run 'morvane render --help' or 'morvane preset --help' for details.\n";
+
+const char* const kRenderUsageText =
+    "usage: morvane render [--plugin PATH] [--rate HZ] [--block FRAMES] [--tail SECONDS]\n"
+    "                      [--state FILE] [--preset FILE.owp] [--param NAME=TEXT]... INPUT.mid OUTPUT.wav\n"
+    "\n"
+    "Loads the plug-in through its CLAP entry, plays the MIDI file (type 0 or 1, tempo map\n"
+    "followed, 120 BPM when it sets none) and writes a stereo 32-bit float WAV file.\n"
+    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap, else the build tree's)\n"
+    "  --rate HZ        sample rate (default 48000)\n"
+    "  --block FRAMES   frames per process call (default 512)\n"
+    "  --tail SECONDS   time rendered after the last event (default 2)\n"
+    "  --state FILE     load a saved host state first\n"
+    "  --preset FILE    load a preset file (.owp) first\n"
+    "  --param N=TEXT   set parameter N from its text, for example \"Filter1 Cutoff=440\"\n"
+    "Errors print one line and exit with status 2; no partial output file is left.\n";
 
 const char* const kPresetUsageText =
     "usage: morvane preset init FILE\n"
@@ -38,6 +59,14 @@ int main(int argc, char** argv) {
     if (is_help(argv[1])) {
         std::cout << kUsageText;
         return kOk;
+    }
+    if (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "info") == 0) {
+        const std::vector<std::string> rest(argv + 2, argv + argc);
+        if (!rest.empty() && is_help(rest[0].c_str())) {
+            std::cout << (argv[1][0] == 'r' ? kRenderUsageText : "usage: morvane info [--plugin PATH]\n");
+            return kOk;
+        }
+        return argv[1][0] == 'r' ? render(rest, std::cerr) : info(rest, std::cout, std::cerr);
     }
     if (std::strcmp(argv[1], "preset") != 0) {
         std::cerr << "morvane: unknown command '" << argv[1] << "'\n" << kUsageText;

@@ -24,6 +24,7 @@ public:
     std::atomic<float> value;
     std::atomic<float> mod{0.0f};
     std::int32_t precision;
+    float default_value;   // the internal value a host resets the parameter to
 
     virtual float to_display(float internal) const = 0;
     virtual float from_display(float display) const = 0;
@@ -55,7 +56,8 @@ public:
 protected:
     Parameter(std::uint32_t id, const char* name, const char* unit, float min, float max,
               float initial, std::int32_t precision)
-        : id(id), name(name), unit(unit), min(min), max(max), value(initial), precision(precision) {}
+        : id(id), name(name), unit(unit), min(min), max(max), value(initial), precision(precision),
+          default_value(initial) {}
     ~Parameter() = default;
     Parameter(const Parameter&) = delete;
     Parameter& operator=(const Parameter&) = delete;

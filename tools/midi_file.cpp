@@ -1,0 +1,105 @@
+#include "tools/midi_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include <portSMF/allegro.h>
+
+namespace morvane_tool {
+
+namespace {
+
+// The SMF reader reports problems on standard error itself; the tool says
+// what went wrong in one line of its own, so its chatter is held back.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+
+private:
+    int saved_;
+};
+
+// Whether the file sets a tempo anywhere (a Set Tempo meta event, FF 51 03).
+bool sets_tempo(const std::vector<char>& bytes) {
+    static const char kSetTempo[] = {'\xFF', '\x51', '\x03'};
+    return std::search(bytes.begin(), bytes.end(), std::begin(kSetTempo), std::end(kSetTempo)) != bytes.end();
+}
+
+bool has_prefix(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+} // namespace
+
+MidiFile::MidiFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw MidiError("\"" + path + "\": cannot read the MIDI file");
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0)
+        throw MidiError("\"" + path + "\": not a Standard MIDI File");
+    {
+        QuietStderr quiet;
+        seq_ = std::make_unique<Alg_seq>(path.c_str(), true);
+    }
+    if (seq_->get_read_error() != alg_no_error) throw MidiError("\"" + path + "\": malformed MIDI file");
+    if (!sets_tempo(bytes)) {   // the standard's default tempo
+        seq_->convert_to_beats();
+        seq_->insert_tempo(120.0, 0.0);
+    }
+    seq_->convert_to_seconds();
+
+    Alg_iterator it(seq_.get(), true);
+    it.begin();
+    bool on = false;
+    while (Alg_event_ptr e = it.next(&on)) {
+        const auto channel = static_cast<std::uint8_t>(std::clamp<long>(e->chan, 0, 15));
+        if (e->is_note()) {
+            const auto key = static_cast<std::uint8_t>(std::clamp(static_cast<int>(e->get_pitch() + 0.5f), 0, 127));
+            if (on)
+                events_.push_back({e->time, MidiEvent::NoteOn, channel, key, std::clamp(e->get_loud() / 127.0f, 0.0f, 1.0f)});
+            else
+                events_.push_back({e->get_end_time(), MidiEvent::NoteOff, channel, key, 0.0f});
+            continue;
+        }
+        if (e->get_update_type() != 'r') continue;
+        const char* attribute = e->get_attribute();
+        const auto value = static_cast<float>(e->get_real_value());
+        if (std::strcmp(attribute, "bendr") == 0) {
+            events_.push_back({e->time, MidiEvent::PitchBend, channel, 0, std::clamp(value, -1.0f, 1.0f)});
+        } else if (std::strcmp(attribute, "pressurer") == 0 && e->get_identifier() < 0) {
+            events_.push_back({e->time, MidiEvent::ChannelPressure, channel, 0, std::clamp(value, 0.0f, 1.0f)});
+        } else if (has_prefix(attribute, "control")) {
+            const int number = std::atoi(attribute + 7);
+            if (number == 1 || number == 64 || number == 123)
+                events_.push_back({e->time, MidiEvent::Controller, channel, static_cast<std::uint8_t>(number),
+                                   std::clamp(value, 0.0f, 1.0f)});
+        }
+    }
+    it.end();
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.seconds < b.seconds; });
+}
+
+MidiFile::~MidiFile() = default;
+
+double MidiFile::beat_at(double seconds) const { return seq_->get_time_map()->time_to_beat(seconds); }
+
+double MidiFile::tempo_at(double seconds) const { return seq_->get_tempo(beat_at(seconds)) * 60.0; }
+
+} // namespace morvane_tool
