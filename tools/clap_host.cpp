@@ -118,7 +118,7 @@ bool HostedPlugin::load_state(const std::vector<std::uint8_t>& bytes) const {
     const clap_istream_t stream{&reader, [](const clap_istream_t* s, void* out, std::uint64_t size) -> std::int64_t {
         auto& r = *static_cast<ByteReader*>(s->ctx);
         const std::size_t n = std::min<std::size_t>(size, r.bytes->size() - r.pos);
-        std::memcpy(out, r.bytes->data() + r.pos, n);
+        if (n != 0) std::memcpy(out, r.bytes->data() + r.pos, n);
         r.pos += n;
         return static_cast<std::int64_t>(n);
     }};
