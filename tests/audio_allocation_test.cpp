@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "framework/clap/clap_entry.h"
+#include "framework/clap/clap_plugin.h"
 #include "test_host.h"
+#include "tools/clap_host.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -56,6 +59,48 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
         counting = false;
         EXPECT_EQ(allocations.load(), 0);
     }
+}
+
+const char* kFeatures[] = {nullptr};
+constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morvane3", "", "", "", "", "", "", kFeatures};
+using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;
+
+TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
+    morvane_tool::HostedPlugin hosted(Entry::factory, "allocation test");
+    hosted.activate(48000, 512);
+    std::vector<clap_event_midi_t> midi(3);
+    clap_event_param_value_t value{{sizeof value, 2, 0, CLAP_EVENT_PARAM_VALUE, 0}, 121, nullptr, -1, -1, -1, -1, 0.0};
+    std::vector<const clap_event_header_t*> list;
+    list.reserve(8);
+    const clap_input_events_t in{&list, [](const clap_input_events_t* l) {
+                                     return static_cast<std::uint32_t>(static_cast<decltype(&list)>(l->ctx)->size());
+                                 },
+                                 [](const clap_input_events_t* l, std::uint32_t i) { return (*static_cast<decltype(&list)>(l->ctx))[i]; }};
+    const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+    std::vector<float> left(512), right(512);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+    clap_event_transport_t transport{};
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+    transport.tempo = 120.0;
+
+    auto one_block = [&](int i) {
+        list.clear();
+        midi[0] = {{sizeof(clap_event_midi_t), 0, 0, CLAP_EVENT_MIDI, 0}, 0, {0x90, static_cast<std::uint8_t>(40 + i % 30), 100}};
+        midi[1] = {{sizeof(clap_event_midi_t), 5, 0, CLAP_EVENT_MIDI, 0}, 0, {0xE0, 0, static_cast<std::uint8_t>(i % 128)}};
+        midi[2] = {{sizeof(clap_event_midi_t), 9, 0, CLAP_EVENT_MIDI, 0}, 0, {0x80, static_cast<std::uint8_t>(40 + (i + 15) % 30), 0}};
+        value.value = i % 24;
+        for (auto& m : midi) list.push_back(&m.header);
+        list.push_back(&value.header);
+        const clap_process_t block{i, static_cast<std::uint32_t>(1 + (i * 41) % 512), &transport, nullptr, &output, 0, 1, &in, &out};
+        hosted.process(block);
+    };
+    for (int i = 0; i < 20; ++i) one_block(i);
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
 }
 
 } // namespace
