@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "framework/gui/canvas.h"
+
+namespace qor {
+
+// An opaque colour image, pixels 0xFFRRGGBB, row-major, stride = width.
+struct ColorImage {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    Canvas view() const {
+        return {const_cast<std::uint32_t*>(pixels.data()), static_cast<std::int32_t>(width),
+                static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)};
+    }
+};
+
+// An 8-bit coverage image, row-major, stride = width.
+struct MaskImage {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::vector<std::uint8_t> bytes;
+
+    MaskView view() const {
+        return {bytes.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                static_cast<std::int32_t>(width)};
+    }
+};
+
+// Decode PNG data in its own format (no colour conversion). Undecodable data
+// gives a 0 x 0 image.
+MaskImage decode_mask(std::span<const std::uint8_t> png);
+ColorImage decode_color(std::span<const std::uint8_t> png);
+
+} // namespace qor

@@ -1,0 +1,105 @@
+#include "framework/gui/pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qor {
+
+namespace {
+
+// The part of a w x h block at (x, y) inside a canvas, with the offset the
+// clipping moved its top-left corner by.
+struct Clipped {
+    std::int32_t x0, y0, x1, y1;   // canvas coordinates, exclusive ends
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+Clipped clip(const Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{x} + w, canvas.width);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{y} + h, canvas.height);
+    return {std::max(x, 0), std::max(y, 0), static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
+}
+
+// Runs op(pixel, mask byte) over the mask's w x h block at (src_x, src_y) placed at (dst_x, dst_y).
+template <class Op>
+void for_each_masked(const Canvas& canvas, const MaskView& mask, std::int32_t src_x, std::int32_t src_y,
+                     std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h, Op op) {
+    // Keep the block inside the mask first, then inside the canvas.
+    if (src_x < 0) { dst_x -= src_x; w += src_x; src_x = 0; }
+    if (src_y < 0) { dst_y -= src_y; h += src_y; src_y = 0; }
+    w = std::min(w, mask.width - src_x);
+    h = std::min(h, mask.height - src_y);
+    if (w <= 0 || h <= 0) return;
+    const Clipped c = clip(canvas, dst_x, dst_y, w, h);
+    if (c.empty()) return;
+    for (std::int32_t y = c.y0; y < c.y1; ++y) {
+        const std::uint8_t* m = mask.row(src_y + (y - dst_y)) + src_x + (c.x0 - dst_x);
+        std::uint32_t* p = canvas.row(y) + c.x0;
+        for (std::int32_t x = c.x0; x < c.x1; ++x) op(*p++, *m++);
+    }
+}
+
+} // namespace
+
+void fill_rect(const Canvas& canvas, const Rect& rect, std::uint32_t colour) {
+    const Clipped c = clip(canvas, rect.left, rect.top, rect.width(), rect.height());
+    if (c.empty()) return;
+    for (std::int32_t y = c.y0; y < c.y1; ++y) std::fill(canvas.row(y) + c.x0, canvas.row(y) + c.x1, colour);
+}
+
+void copy_image(const Canvas& source, std::int32_t src_x, std::int32_t src_y, const Canvas& canvas,
+                std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h) {
+    if (src_x < 0) { dst_x -= src_x; w += src_x; src_x = 0; }
+    if (src_y < 0) { dst_y -= src_y; h += src_y; src_y = 0; }
+    w = std::min(w, source.width - src_x);
+    h = std::min(h, source.height - src_y);
+    if (w <= 0 || h <= 0) return;
+    const Clipped c = clip(canvas, dst_x, dst_y, w, h);
+    if (c.empty()) return;
+    for (std::int32_t y = c.y0; y < c.y1; ++y)
+        std::memcpy(canvas.row(y) + c.x0, source.row(src_y + (y - dst_y)) + src_x + (c.x0 - dst_x),
+                    sizeof(std::uint32_t) * static_cast<std::size_t>(c.x1 - c.x0));
+}
+
+void copy_image(const Canvas& source, const Canvas& canvas, std::int32_t x, std::int32_t y) {
+    copy_image(source, 0, 0, canvas, x, y, source.width, source.height);
+}
+
+void draw_mask(const Canvas& canvas, const MaskView& mask, std::int32_t src_x, std::int32_t src_y,
+               std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h, std::uint32_t colour) {
+    for_each_masked(canvas, mask, src_x, src_y, dst_x, dst_y, w, h,
+                    [colour](std::uint32_t& p, std::uint8_t m) { p = apply_mask(p, colour, m); });
+}
+
+void draw_mask(const Canvas& canvas, const MaskView& mask, std::int32_t x, std::int32_t y, std::uint32_t colour) {
+    draw_mask(canvas, mask, 0, 0, x, y, mask.width, mask.height, colour);
+}
+
+void draw_mask_on(const Canvas& canvas, const MaskView& mask, std::uint32_t colour, std::uint32_t background) {
+    for_each_masked(canvas, mask, 0, 0, 0, 0, mask.width, mask.height,
+                    [=](std::uint32_t& p, std::uint8_t m) { p = apply_mask(background, colour, m); });
+}
+
+void copy_mask_grey(const Canvas& canvas, const MaskView& mask, std::int32_t x, std::int32_t y) {
+    for_each_masked(canvas, mask, 0, 0, x, y, mask.width, mask.height,
+                    [](std::uint32_t& p, std::uint8_t m) { p = 0xFF000000u | m * 0x010101u; });
+}
+
+void draw_frame(const Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    if (w <= 0 || h <= 0) return;
+    auto inside = [&](std::int32_t px, std::int32_t py) {
+        return px >= 0 && py >= 0 && px < canvas.width && py < canvas.height;
+    };
+    const bool have_corner = inside(x, y);
+    const std::uint32_t under = have_corner ? canvas.row(y)[x] : 0;
+    fill_rect(canvas, {x, y, x + w, y + 1}, kFrameColour);
+    fill_rect(canvas, {x, y + h - 1, x + w, y + h}, kFrameColour);
+    fill_rect(canvas, {x, y + 1, x + 1, y + h - 1}, kFrameColour);
+    fill_rect(canvas, {x + w - 1, y + 1, x + w, y + h - 1}, kFrameColour);
+    // Soften the corners against what lay under the top-left one.
+    const std::uint32_t corner = blend_mask(under, kFrameColour, 192);
+    for (auto [cx, cy] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}})
+        if (inside(cx, cy)) canvas.row(cy)[cx] = corner;
+}
+
+} // namespace qor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace qor {
+
+// The two kinds of resource the skin is made of: images (the custom resource
+// type "PNG" on Windows) and raw data (RT_RCDATA on Windows).
+enum class ResourceType { Png, Data };
+
+// The bytes of the resource with this id and type, read-only and valid for as
+// long as the library is loaded. A missing id, or an id that exists only with
+// the other type, gives an empty span.
+//
+// Implemented by the morvane_resources library, which owns the embedded data.
+std::span<const std::uint8_t> find_resource(int id, ResourceType type);
+
+} // namespace qor
