@@ -1,7 +1,9 @@
 // morvane render and info, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,8 +36,6 @@ TEST_F(RenderTool, RendersAMidiFileReproducibly) {
     const std::string midi = std::string(MORVANE_FIXTURES) + "/tiny.mid";
     const fs::path a = dir / "a.wav", b = dir / "b.wav";
     ASSERT_EQ(run("render --rate 44100 --block 100 --tail 0.5 " + midi + " " + a.string()), 0) << read(dir / "log.txt");
-    ASSERT_EQ(run("render --rate 44100 --block 100 --tail 0.5 --param \"Filter1 Cutoff=440\" " + midi + " " + b.string()), 0);
-
     SF_INFO info{};
     SNDFILE* f = sf_open(a.c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);
@@ -45,10 +45,15 @@ TEST_F(RenderTool, RendersAMidiFileReproducibly) {
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     // Two notes of an eighth each at 120 BPM (the file sets no tempo), then the tail.
     EXPECT_EQ(info.frames, 22050 + 22050);
-    EXPECT_EQ(read(a), read(b));   // the engine is silent yet; the files must still match exactly
 
+    // The same render a second later, in a fresh process, gives the same bytes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_EQ(run("render --rate 44100 --block 100 --tail 0.5 " + midi + " " + b.string()), 0);
-    EXPECT_EQ(read(a), read(b));
+    EXPECT_TRUE(read(a) == read(b));
+
+    // A parameter set from its text is accepted.
+    EXPECT_EQ(run("render --tail 0 --param \"Filter1 Cutoff=440 Hz\" " + midi + " " + b.string()), 0)
+        << read(dir / "log.txt");
 }
 
 TEST_F(RenderTool, ErrorsSayOneLineAndLeaveNoFile) {

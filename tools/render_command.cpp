@@ -212,6 +212,8 @@ public:
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         file_ = sf_open(partial_.c_str(), SFM_WRITE, &info);
         if (!file_) throw HostError("\"" + path + "\": cannot write: " + sf_strerror(nullptr));
+        // The peak chunk carries a time stamp; without it equal renders give equal files.
+        sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     }
     ~WavOutput() {
         if (file_) {
