@@ -126,3 +126,21 @@ TEST(Utf8Decoder, DecodesAndRejects) {
 }
 
 } // namespace
+
+#include "framework/gui/resources.h"
+
+namespace {
+
+TEST(BitmapFont, TheLibrarysFontLoadsWithItsGlyphs) {
+    const qor::MaskImage atlas = qor::decode_mask(qor::find_resource(108, qor::ResourceType::Png));
+    ASSERT_EQ(atlas.width, 256u);
+    const qor::BitmapFont font = qor::load_font(atlas, qor::find_resource(137, qor::ResourceType::Data));
+    EXPECT_EQ(font.size(), 191u);
+    for (std::uint32_t c : {32u, 65u, 126u, 160u, 233u, 255u}) EXPECT_NE(font.find(c), nullptr) << c;
+    EXPECT_EQ(font.find(127), nullptr);
+    const qor::TextExtent e = qor::measure_text(font, "Filter1 Cutoff");
+    EXPECT_GT(e.right - e.left, 40);
+    EXPECT_LE(e.bottom, 15);
+}
+
+} // namespace
