@@ -20,20 +20,31 @@ Clipped clip(const Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t 
     return {std::max(x, 0), std::max(y, 0), static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)};
 }
 
+// A w x h block of a source (at src_x, src_y) placed at (dst_x, dst_y),
+// clipped to the source and the canvas: canvas columns x0..x1, rows y0..y1,
+// and the source position of the canvas origin.
+struct Placement : Clipped {
+    std::int32_t source_dx, source_dy;   // source coordinate = canvas coordinate + d
+};
+
+Placement place(const Canvas& canvas, std::int32_t source_width, std::int32_t source_height, std::int32_t src_x,
+                std::int32_t src_y, std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h) {
+    if (src_x < 0) { dst_x -= src_x; w += src_x; src_x = 0; }
+    if (src_y < 0) { dst_y -= src_y; h += src_y; src_y = 0; }
+    w = std::min(w, source_width - src_x);
+    h = std::min(h, source_height - src_y);
+    if (w <= 0 || h <= 0) return {{0, 0, 0, 0}, 0, 0};
+    return {clip(canvas, dst_x, dst_y, w, h), src_x - dst_x, src_y - dst_y};
+}
+
 // Runs op(pixel, mask byte) over the mask's w x h block at (src_x, src_y) placed at (dst_x, dst_y).
 template <class Op>
 void for_each_masked(const Canvas& canvas, const MaskView& mask, std::int32_t src_x, std::int32_t src_y,
                      std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h, Op op) {
-    // Keep the block inside the mask first, then inside the canvas.
-    if (src_x < 0) { dst_x -= src_x; w += src_x; src_x = 0; }
-    if (src_y < 0) { dst_y -= src_y; h += src_y; src_y = 0; }
-    w = std::min(w, mask.width - src_x);
-    h = std::min(h, mask.height - src_y);
-    if (w <= 0 || h <= 0) return;
-    const Clipped c = clip(canvas, dst_x, dst_y, w, h);
+    const Placement c = place(canvas, mask.width, mask.height, src_x, src_y, dst_x, dst_y, w, h);
     if (c.empty()) return;
     for (std::int32_t y = c.y0; y < c.y1; ++y) {
-        const std::uint8_t* m = mask.row(src_y + (y - dst_y)) + src_x + (c.x0 - dst_x);
+        const std::uint8_t* m = mask.row(y + c.source_dy) + c.x0 + c.source_dx;
         std::uint32_t* p = canvas.row(y) + c.x0;
         for (std::int32_t x = c.x0; x < c.x1; ++x) op(*p++, *m++);
     }
@@ -49,15 +60,10 @@ void fill_rect(const Canvas& canvas, const Rect& rect, std::uint32_t colour) {
 
 void copy_image(const Canvas& source, std::int32_t src_x, std::int32_t src_y, const Canvas& canvas,
                 std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h) {
-    if (src_x < 0) { dst_x -= src_x; w += src_x; src_x = 0; }
-    if (src_y < 0) { dst_y -= src_y; h += src_y; src_y = 0; }
-    w = std::min(w, source.width - src_x);
-    h = std::min(h, source.height - src_y);
-    if (w <= 0 || h <= 0) return;
-    const Clipped c = clip(canvas, dst_x, dst_y, w, h);
+    const Placement c = place(canvas, source.width, source.height, src_x, src_y, dst_x, dst_y, w, h);
     if (c.empty()) return;
     for (std::int32_t y = c.y0; y < c.y1; ++y)
-        std::memcpy(canvas.row(y) + c.x0, source.row(src_y + (y - dst_y)) + src_x + (c.x0 - dst_x),
+        std::memcpy(canvas.row(y) + c.x0, source.row(y + c.source_dy) + c.x0 + c.source_dx,
                     sizeof(std::uint32_t) * static_cast<std::size_t>(c.x1 - c.x0));
 }
 
