@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the state loader, the way a host or a preset file
+// would: chunk reading, then the full and the compact load, then saving again.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/plugin.h"
+#include "framework/chunk/chunk_format.h"
+#include "framework/chunk/chunk_reader.h"
+#include "framework/chunk/chunk_writer.h"
+
+namespace {
+
+class NoHost final : public qor::IHost {
+public:
+    void latency_changed(std::int32_t) override {}
+    void parameter_edited(qor::Parameter&) override {}
+    qor::TransportInfo transport() override { return {}; }
+    void parameter_touched(std::uint32_t) override {}
+    void mark_dirty() override {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static NoHost host;
+    static auto plugin = std::make_unique<Morvane::Plugin>(host);
+    qor::StateMap state;
+    try {
+        qor::SpanSource in(std::span<const std::uint8_t>(data, size));
+        qor::chunk::ChunkReader reader(in);
+        reader.open(qor::chunk::kStateChunkType);
+        if (!reader.read_object(state)) return 0;
+    } catch (const qor::chunk::FormatError&) {
+        return 0;
+    }
+    for (bool compact : {false, true}) {
+        try {
+            plugin->apply_state(state, compact);
+        } catch (const std::runtime_error&) {
+        }
+        float left[64], right[64];
+        float* channels[2] = {left, right};
+        qor::AudioBus<float> bus{false, channels, 2};
+        plugin->process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), 64);
+        qor::StateMap again;
+        plugin->collect_state(again, compact);
+        std::vector<std::uint8_t> bytes;
+        qor::VectorOutputStream out(bytes);
+        qor::chunk::ChunkWriter writer(out, qor::chunk::kStateChunkType);
+        writer.write_object(again);
+    }
+    return 0;
+}
