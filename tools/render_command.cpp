@@ -13,9 +13,7 @@
 
 #include <sndfile.h>
 
-#include "framework/chunk/chunk_format.h"
-#include "framework/chunk/chunk_reader.h"
-#include "framework/chunk/chunk_writer.h"
+#include "framework/chunk/state_chunk.h"
 #include "tools/clap_host.h"
 #include "tools/host_commands.h"
 #include "tools/midi_file.h"
@@ -93,9 +91,7 @@ std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
     qor::StateMap state;
     try {
         qor::SpanSource in(bytes);
-        qor::chunk::ChunkReader reader(in);
-        reader.open(qor::chunk::kStateChunkType);
-        if (!reader.read_object(state)) throw qor::chunk::FormatError();
+        state = qor::chunk::read_state_chunk(in);
     } catch (const qor::chunk::FormatError& e) {
         throw HostError("\"" + path + "\": " + e.what());
     }
@@ -109,9 +105,7 @@ std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
 
     std::vector<std::uint8_t> out;
     qor::VectorOutputStream stream(out);
-    qor::chunk::ChunkWriter writer(stream, qor::chunk::kStateChunkType);
-    writer.write_object(state);
-    writer.finish();
+    qor::chunk::write_state_chunk(stream, state);
     return out;
 }
 

@@ -19,9 +19,7 @@
 #include <clap/ext/state.h>
 #include <clap/plugin.h>
 
-#include "framework/chunk/chunk_format.h"
-#include "framework/chunk/chunk_reader.h"
-#include "framework/chunk/chunk_writer.h"
+#include "framework/chunk/state_chunk.h"
 #include "framework/clap/clap_streams.h"
 #include "framework/host.h"
 #include "framework/params/number_text.h"
@@ -402,10 +400,7 @@ private:
                 self.core.collect_state(state, false);
             }
             OutputStream out(stream);
-            {
-                qor::chunk::ChunkWriter writer(out, qor::chunk::kStateChunkType);
-                writer.write_object(state);
-            }
+            qor::chunk::write_state_chunk(out, state);
             return !out.failed();
         } catch (...) {
             return false;
@@ -416,11 +411,7 @@ private:
         Plugin& self = from(p);
         try {
             InputStream in(stream);
-            qor::chunk::ChunkReader reader(in);
-            reader.open(qor::chunk::kStateChunkType);
-            qor::StateMap state;
-            if (!reader.read_object(state)) return false;
-            self.core.apply_state(state, false);
+            self.core.apply_state(qor::chunk::read_state_chunk(in), false);
         } catch (...) {
             return false;   // a malformed chunk or a state the core refuses
         }

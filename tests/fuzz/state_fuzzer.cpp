@@ -5,32 +5,16 @@
 #include <memory>
 
 #include "core/plugin.h"
-#include "framework/chunk/chunk_format.h"
-#include "framework/chunk/chunk_reader.h"
-#include "framework/chunk/chunk_writer.h"
-
-namespace {
-
-class NoHost final : public qor::IHost {
-public:
-    void latency_changed(std::int32_t) override {}
-    void parameter_edited(qor::Parameter&) override {}
-    qor::TransportInfo transport() override { return {}; }
-    void parameter_touched(std::uint32_t) override {}
-    void mark_dirty() override {}
-};
-
-} // namespace
+#include "framework/chunk/state_chunk.h"
+#include "framework/null_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static NoHost host;
+    static qor::NullHost host;
     static auto plugin = std::make_unique<Morvane::Plugin>(host);
     qor::StateMap state;
     try {
         qor::SpanSource in(std::span<const std::uint8_t>(data, size));
-        qor::chunk::ChunkReader reader(in);
-        reader.open(qor::chunk::kStateChunkType);
-        if (!reader.read_object(state)) return 0;
+        state = qor::chunk::read_state_chunk(in);
     } catch (const qor::chunk::FormatError&) {
         return 0;
     }
@@ -47,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plugin->collect_state(again, compact);
         std::vector<std::uint8_t> bytes;
         qor::VectorOutputStream out(bytes);
-        qor::chunk::ChunkWriter writer(out, qor::chunk::kStateChunkType);
-        writer.write_object(again);
+        qor::chunk::write_state_chunk(out, again);
     }
     return 0;
 }
