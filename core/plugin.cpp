@@ -259,7 +259,7 @@ void Plugin::apply(std::uint32_t k) {
 
     // Settings that are not parameters.
     if (in_range(k, key::WaveWaveform, kWaveSlots, i))
-        return synth.set_waveform(i, wave_slots[i].waveform, wave_slots[i].table);
+        return synth.set_waveform(i, wave_slots[i].table, wave_slots[i].source == WaveSource::RandomTable);
     if (in_range(k, key::WavePhase, kWaveSlots, i))
         return synth.set_wave_phase(i, wave_slots[i].phase / 360.0f, wave_slots[i].phase < 359.0f);
     if (in_range(k, key::WaveRatio, kWaveSlots, i)) return synth.set_wave_ratio(i, wave_slots[i].ratio);

@@ -17,6 +17,23 @@ inline F4 fast_exp2(F4 x) {
     return exp2_int(whole) * ((F4(0.339f) * f + F4(0.661f)) * f + F4(1.0f));
 }
 
+// 2^x to within one part per million (a small fraction of a cent), for
+// oscillator frequencies: the quadratic above is off by up to five cents,
+// which would put notes audibly out of tune with each other.
+inline F4 exp2_accurate(F4 x) {
+    const F4 whole = floor_small(x);
+    const F4 f = x - whole;
+    F4 p(1.5252734e-5f);
+    p = p * f + F4(1.540353e-4f);
+    p = p * f + F4(1.3333558e-3f);
+    p = p * f + F4(9.6181291e-3f);
+    p = p * f + F4(5.5504109e-2f);
+    p = p * f + F4(0.24022651f);
+    p = p * f + F4(0.69314718f);
+    p = p * f + F4(1.0f);
+    return exp2_int(whole) * p;
+}
+
 inline float fast_exp2(float x) {
     const float whole = static_cast<float>(static_cast<std::int32_t>(x + 256.0f) - 256);
     const float f = x - whole;

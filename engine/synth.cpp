@@ -1,7 +1,13 @@
 #include "engine/synth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "engine/fast_math.h"
+#include "engine/random.h"
+#include "engine/real_fft.h"
+#include "engine/voice_render.h"
 
 namespace Morvane {
 
@@ -12,26 +18,200 @@ void assign_points(ShapePointList& list, std::span<const ShapePoint> points) {
     list.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+constexpr int kPoly = 2;
+
 } // namespace
 
-Synth::Synth() {
+// --- polyphonic voice handles ---------------------------------------------
+
+void Synth::Voice::set_pitch(float octaves) { group->set_lane_source(kNotePitch, lane, octaves); }
+
+void Synth::Voice::set_mono_pitch(float octaves) {
+    engine->mono_->set_target_pitch(octaves);
+    engine->mono_->set_current_pitch(octaves);
+}
+
+void Synth::Voice::note_on(std::uint8_t note, std::uint8_t velocity) {
+    key = note;
+    engine->start_poly_lane(*this, velocity);
+}
+
+void Synth::Voice::release() { group->release_lane(lane); }
+
+float Synth::Voice::detune() const { return (random_scalar_2_4() - 3.0f) * 0.002f; }
+
+// --- construction, rate, reset --------------------------------------------
+
+Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()) {
+    prepare_wavetable_fft();
+    shared_.slots = slots_.get();
+    for (auto& g : groups_) {
+        g = std::make_unique<VoiceGroup>();
+        g->attach(shared_);
+    }
+    mono_ = std::make_unique<MonoVoice>(shared_, global_sources_.data());
+    for (int v = 0; v < kPolyVoices; ++v) {
+        voices_[v] = Voice{this, groups_[v / 4].get(), static_cast<std::uint8_t>(v % 4), 0xFF};
+        poly_manager_.add_voice(&voices_[v]);
+    }
+    retrigger_manager_.emplace(mono_.get(), true);
+    mono_manager_ = &*retrigger_manager_;
+
     const ShapePoint single{0.0f, 0.0f, 0.5f};
     for (auto& m : settings_.modulators) {
         m.lfo_points.assign(1, single);
         m.mseg_points.assign(1, single);
     }
     for (auto& x : settings_.xforms) x.curve.assign(1, single);
+
+    // Until the plug-in hands its settings over: full amplitude for every
+    // modulation unit, neutral rates.
+    for (int unit = 0; unit < kModUnits; ++unit) shared_.values[amp_destination(unit)].base = 1.0f;
+    update_unison();
+    set_sample_rate(48000);
 }
 
-void Synth::set_sample_rate(std::int64_t rate) { sample_rate_ = rate; }
+bool Synth::lane_sounding(int voice) const {
+    return !voices_[voice].group->lane_silent(shared_, voices_[voice].lane);
+}
 
-void Synth::reset() { ++resets_; }
+void Synth::set_sample_rate(std::int64_t rate) {
+    if (rate <= 0) return;
+    sample_rate_ = rate;
+    const float r = static_cast<float>(rate);
+    shared_.pitch_base = std::log2(440.0f / r) - 5.75f;
+    oversampling_ = rate <= 87999 ? 0 : rate <= 175999 ? 1 : 2;
+    for (int s = 0; s < kWavetableSlots; ++s) slots_[s].set_oversampling(oversampling_);
+    for (auto& g : groups_)
+        for (auto& f : g->filters) f.set_sample_rate(r);
+    for (auto& f : mono_->filters) f.set_sample_rate(r);
+    controller_coefficient_ = control_coefficient(r, 0.01f);
+    for (auto& o : shared_.oscillators) o.noise.set_sample_rate(r, oversampling_);
+    update_rate_bases();
+}
 
-void Synth::begin_block(std::uint32_t frames, float, float) { block_frames_ = frames; }
+void Synth::update_rate_bases() {
+    const float block_rate = std::log2(16.0f / static_cast<float>(sample_rate_));
+    for (int m = 0; m < 4; ++m)
+        shared_.values[rate_destination(m)].base = block_rate + std::log2(mod_rate_factor_[m]);
+}
+
+void Synth::reset() {
+    ++resets_;
+    bend_current_ = 0.0f;
+    wheel_current_ = 0.0f;
+    shared_.pitch_bend = 0.0f;
+    smoother_.jump_to_targets();
+    apply_smoothed();
+    for (auto& g : groups_) g->reset(shared_);
+    mono_->reset();
+    mono_manager_->reset();
+}
+
+// --- block rendering -------------------------------------------------------
+
+void Synth::begin_block(std::uint32_t frames, float, float) {
+    block_frames_ = frames;
+    smoother_.begin_block((frames + 15) >> 4);
+    if (routing_dirty_) {
+        routing_dirty_ = false;
+        rebuild_routing();
+    }
+}
+
+void Synth::apply_smoothed() {
+    using G = ParameterSmoother;
+    value(ModDestination::Osc1Amp).base = smoother_.current(G::T0, 0);
+    value(ModDestination::Osc2Amp).base = smoother_.current(G::T0, 1);
+    value(ModDestination::Osc1XMod).base = smoother_.current(G::T0, 2);
+    value(ModDestination::Osc2XMod).base = smoother_.current(G::T0, 3);
+    value(ModDestination::Filter1Cutoff).base = smoother_.current(G::T1, 0);
+    value(ModDestination::Filter2Cutoff).base = smoother_.current(G::T1, 1);
+    value(ModDestination::FilterOffset).base = smoother_.current(G::T1, 2);
+    value(ModDestination::FilterBalance).base = smoother_.current(G::T1, 3);
+    value(ModDestination::Tune).base = smoother_.current(G::T2, 0);
+    value(ModDestination::VoicePan).base = smoother_.current(G::T2, 1);
+    global_sources_[static_cast<int>(ModSlot::MacroX)] = smoother_.current(G::T2, 2);
+    global_sources_[static_cast<int>(ModSlot::MacroY)] = smoother_.current(G::T2, 3);
+}
 
 void Synth::render_block(float* out) {
-    std::memset(out, 0, sizeof(float) * 2 * kBlockFrames);
+    smoother_.advance();
+    apply_smoothed();
+
+    bend_current_ += (bend_target_ - bend_current_) * controller_coefficient_;
+    wheel_current_ += (wheel_target_ - wheel_current_) * controller_coefficient_;
+    shared_.pitch_bend = bend_current_;
+    float* g = global_sources_.data();
+    g[static_cast<int>(ModSlot::PitchBend)] = bend_current_;
+    g[static_cast<int>(ModSlot::ModWheel)] = wheel_current_;
+    g[kCurrentPitch] += (g[kNotePitch] - g[kCurrentPitch]) * g[kGlideCoefficient];
+    g[static_cast<int>(ModSlot::Note)] = (bend_current_ * shared_.bend_range + g[kCurrentPitch] - 5.0f) * 0.25f;
+
+    mono_->evaluate_modulators();
+
+    if (poly_mode()) {
+        std::memset(out, 0, sizeof(float) * 2 * kBlockFrames);
+        for (auto& group : groups_)
+            if (group->active(shared_)) group->render(shared_, g, out);
+    } else {
+        mono_->render(out);
+    }
+
+    float* result = effects_.process(out);
+    if (result != out) std::memcpy(out, result, sizeof(float) * 2 * kBlockFrames);
     ++blocks_rendered_;
+}
+
+// --- modulation routing ----------------------------------------------------
+
+void Synth::rebuild_routing() {
+    // Unit i depends on unit j when j feeds i's amplitude, or is an Xform's input.
+    std::array<std::uint8_t, kModUnits> depends{};   // bit j: i depends on j
+    for (int i = 0; i < kModUnits; ++i) {
+        const ModValue& amp = shared_.values[amp_destination(i)];
+        for (int e = 0; e < amp.count; ++e) {
+            const int j = amp.entries[e].source;
+            if (j < kModUnits && j != i) depends[i] |= static_cast<std::uint8_t>(1u << j);
+        }
+        if (i >= 4) {
+            const int j = settings_.xforms[i - 4].source;
+            if (j < kModUnits && j != i) depends[i] |= static_cast<std::uint8_t>(1u << j);
+        }
+    }
+    // Stable topological order: the lowest-index ready unit goes next; a cycle
+    // is broken by taking the lowest-index unit left.
+    std::array<std::uint8_t, kModUnits> sorted{};
+    std::uint8_t placed = 0;
+    for (int n = 0; n < kModUnits; ++n) {
+        int pick = -1;
+        for (int i = 0; i < kModUnits && pick < 0; ++i)
+            if (!(placed & (1u << i)) && (depends[i] & ~placed) == 0) pick = i;
+        for (int i = 0; i < kModUnits && pick < 0; ++i)
+            if (!(placed & (1u << i))) pick = i;
+        sorted[n] = static_cast<std::uint8_t>(pick);
+        placed |= static_cast<std::uint8_t>(1u << pick);
+    }
+
+    shared_.routing_masks.fill(0);
+    for (int d = 0; d < kModDestinationCount; ++d) {
+        const ModValue& v = shared_.values[d];
+        for (int e = 0; e < v.count; ++e)
+            if (v.entries[e].source < kModUnits) shared_.routing_masks[v.entries[e].source] |= std::uint64_t{1} << d;
+    }
+
+    shared_.order_count = 0;
+    for (std::uint8_t unit : sorted)
+        if (unit == 0 || shared_.routed(unit)) shared_.order[shared_.order_count++] = unit;
+}
+
+// --- note input --------------------------------------------------------------
+
+void Synth::start_poly_lane(Voice& voice, std::uint8_t velocity) {
+    const float random = (random_scalar_2_4() - 3.0f) * 0.5f;
+    voice.group->start_lane(shared_, voice.lane, velocity * (1.0f / 127.0f), random, alternate_);
+    mono_->note_on(velocity, random, alternate_);
+    alternate_ = -alternate_;
 }
 
 void Synth::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t value, float amount) {
@@ -39,75 +219,276 @@ void Synth::record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t value,
         input_log_[input_count_++] = InputRecord{kind, key, value, amount, blocks_rendered_};
 }
 
-void Synth::note_on(std::uint8_t key, std::uint8_t velocity) { record(InputRecord::NoteOn, key, velocity, 0.0f); }
-void Synth::note_off(std::uint8_t key) { record(InputRecord::NoteOff, key, 0, 0.0f); }
-void Synth::sustain(bool down) { record(InputRecord::Sustain, 0, down, 0.0f); }
-void Synth::all_notes_off() { record(InputRecord::AllNotesOff, 0, 0, 0.0f); }
-void Synth::channel_pressure(float value) { record(InputRecord::ChannelPressure, 0, 0, value); }
-void Synth::poly_pressure(std::uint8_t key, std::uint8_t value) { record(InputRecord::PolyPressure, key, value, 0.0f); }
-void Synth::set_mod_wheel(float value) { record(InputRecord::ModWheel, 0, 0, value); }
-void Synth::set_pitch_bend(float value) { record(InputRecord::PitchBend, 0, 0, value); }
+void Synth::note_on(std::uint8_t key, std::uint8_t velocity) {
+    record(InputRecord::NoteOn, key, velocity, 0.0f);
+    mono_manager_->note_on(key, velocity);
+    if (poly_mode()) poly_manager_.note_on(key, velocity);
+}
 
+void Synth::note_off(std::uint8_t key) {
+    record(InputRecord::NoteOff, key, 0, 0.0f);
+    mono_manager_->note_off(key);
+    if (poly_mode()) poly_manager_.note_off(key);
+}
+
+void Synth::sustain(bool down) {
+    record(InputRecord::Sustain, 0, down, 0.0f);
+    mono_manager_->sustain(down);
+    if (poly_mode()) poly_manager_.sustain(down);
+}
+
+void Synth::all_notes_off() {
+    record(InputRecord::AllNotesOff, 0, 0, 0.0f);
+    mono_manager_->all_notes_off();
+    if (poly_mode()) poly_manager_.all_notes_off();
+}
+
+void Synth::channel_pressure(float value) {
+    record(InputRecord::ChannelPressure, 0, 0, value);
+    global_sources_[static_cast<int>(ModSlot::Pressure)] = value;
+    for (auto& g : groups_) g->sources[static_cast<int>(ModSlot::Pressure)] = F4(value);
+}
+
+void Synth::poly_pressure(std::uint8_t key, std::uint8_t value) {
+    record(InputRecord::PolyPressure, key, value, 0.0f);
+    for (int v = 0; v < kPolyVoices; ++v) {
+        if (voices_[v].key != key || !lane_sounding(v)) continue;
+        voices_[v].group->set_lane_source(static_cast<int>(ModSlot::Pressure), voices_[v].lane,
+                                          value * (1.0f / 127.0f));
+        return;
+    }
+}
+
+void Synth::set_mod_wheel(float value) {
+    record(InputRecord::ModWheel, 0, 0, value);
+    wheel_target_ = value;
+}
+
+void Synth::set_pitch_bend(float value) {
+    record(InputRecord::PitchBend, 0, 0, value);
+    bend_target_ = value;
+}
+
+// Notes are released through the managers of the old mode first: a fresh
+// manager knows no sounding note, so its own all-notes-off alone would leave
+// the voices of the previous mode ringing.
 void Synth::set_voice_mode(std::int32_t mode) {
-    if (mode >= 0 && mode <= 2) settings_.voice_mode = mode;
+    all_notes_off();
+    if (mode >= 0 && mode <= 2) {
+        // A fresh manager in place: no allocation on the audio thread.
+        retrigger_manager_.reset();
+        legato_manager_.reset();
+        settings_.voice_mode = mode;
+        if (mode == 1) {
+            legato_manager_.emplace(mono_.get());
+            mono_manager_ = &*legato_manager_;
+        } else {
+            retrigger_manager_.emplace(mono_.get(), mode == 0);
+            mono_manager_ = &*retrigger_manager_;
+        }
+    }
     all_notes_off();
 }
 
-void Synth::set_waveform(int slot, std::int32_t waveform, const WaveformSamples& samples) {
-    settings_.wave_slots[slot].waveform = waveform;
-    settings_.wave_slots[slot].samples = samples;
+// --- oscillators -------------------------------------------------------------
+
+void Synth::set_waveform(int slot, const WaveformSamples& samples, bool noise) {
+    auto& record = settings_.wave_slots[slot];
+    record.samples = samples;
+    record.noise = noise;
+    const int osc = slot / 2;
+    // An "FM" oscillator's B wave is played from its integral.
+    const bool integrate = (slot & 1) && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
+    if (noise) {
+        slots_[slot].is_noise = 1;
+        shared_.oscillators[osc].noise.brown = integrate;
+    } else {
+        build_wavetable(slots_[slot], samples.data(), integrate);
+    }
 }
+
 void Synth::set_wave_phase(int slot, float start_phase, bool reset_phase) {
     settings_.wave_slots[slot].start_phase = start_phase;
     settings_.wave_slots[slot].reset_phase = reset_phase;
+    slots_[slot].start_phase = start_phase;
+    slots_[slot].reset_phase = reset_phase;
 }
-void Synth::set_wave_ratio(int slot, float ratio) { settings_.wave_slots[slot].ratio = ratio; }
-void Synth::set_wave_follows_pitch(int slot, bool on) { settings_.wave_slots[slot].follows_osc_pitch = on; }
-void Synth::set_wave_follows_phase(int slot, bool on) { settings_.wave_slots[slot].follows_osc_phase = on; }
-void Synth::set_osc_enabled(int osc, bool on) { settings_.oscillators[osc].enabled = on; }
-void Synth::set_osc_bypass_filters(int osc, bool on) { settings_.oscillators[osc].bypass_filters = on; }
-void Synth::set_osc_window_sync(int osc, bool on) { settings_.oscillators[osc].window_sync = on; }
-void Synth::set_xmod_mode(int osc, std::int32_t mode) { settings_.oscillators[osc].xmod_mode = mode; }
-void Synth::set_osc_xmod(int osc, float amount) { settings_.oscillators[osc].xmod = amount; }
-void Synth::set_osc_level(int osc, float level) { settings_.oscillators[osc].level = level; }
-void Synth::set_noise_highpass(int osc, bool on) { settings_.oscillators[osc].noise_highpass = on; }
-void Synth::set_noise_lowpass(int osc, bool on) { settings_.oscillators[osc].noise_lowpass = on; }
-void Synth::set_noise_color(int osc, float coefficient) { settings_.oscillators[osc].noise_color = coefficient; }
+void Synth::set_wave_ratio(int slot, float ratio) {
+    settings_.wave_slots[slot].ratio = ratio;
+    slots_[slot].set_frequency_scale(ratio);
+}
+void Synth::set_wave_follows_pitch(int slot, bool on) {
+    settings_.wave_slots[slot].follows_osc_pitch = on;
+    slots_[slot].follows_osc_pitch = on;
+}
+void Synth::set_wave_follows_phase(int slot, bool on) {
+    settings_.wave_slots[slot].follows_osc_phase = on;
+    slots_[slot].follows_osc_phase = on;
+}
+void Synth::set_osc_enabled(int osc, bool on) {
+    settings_.oscillators[osc].enabled = on;
+    shared_.oscillators[osc].enabled = on;
+}
+void Synth::set_osc_bypass_filters(int osc, bool on) {
+    settings_.oscillators[osc].bypass_filters = on;
+    shared_.oscillators[osc].bypass_filters = on;
+}
+void Synth::set_osc_window_sync(int osc, bool on) {
+    settings_.oscillators[osc].window_sync = on;
+    shared_.oscillators[osc].b_window_sync = on;
+}
+// The plug-in queues the B wave after a mode change, which rebuilds it with
+// or without integration.
+void Synth::set_xmod_mode(int osc, std::int32_t mode) {
+    settings_.oscillators[osc].xmod_mode = mode;
+    shared_.oscillators[osc].xmod_mode = static_cast<std::uint32_t>(mode);
+}
+void Synth::set_osc_xmod(int osc, float amount) {
+    settings_.oscillators[osc].xmod = amount;
+    smoother_.set_target(ParameterSmoother::T0, 2 + osc, amount);
+}
+void Synth::set_osc_level(int osc, float level) {
+    settings_.oscillators[osc].level = level;
+    smoother_.set_target(ParameterSmoother::T0, osc, level);
+}
+void Synth::set_noise_highpass(int osc, bool on) {
+    settings_.oscillators[osc].noise_highpass = on;
+    shared_.oscillators[osc].noise.highpass = on;
+}
+void Synth::set_noise_lowpass(int osc, bool on) {
+    settings_.oscillators[osc].noise_lowpass = on;
+    shared_.oscillators[osc].noise.lowpass = on;
+}
+void Synth::set_noise_color(int osc, float coefficient) {
+    settings_.oscillators[osc].noise_color = coefficient;
+    shared_.oscillators[osc].noise.color_coefficient = coefficient;
+}
 void Synth::set_unison(std::int32_t voices, float detune, float stereo, std::uint16_t switches) {
     settings_.unison_voices = voices;
     settings_.unison_detune = detune;
     settings_.unison_stereo = stereo;
     settings_.unison_switches = switches;
+    update_unison();
+}
+// The detune arrives in semitones; the low byte of the switch word is
+// oscillator 1's unison switch, the high byte oscillator 2's.
+void Synth::update_unison() {
+    const UnisonLayout layout = make_unison_layout(settings_.unison_voices, settings_.unison_detune / 12.0f);
+    for (int o = 0; o < 2; ++o) {
+        const bool on = ((settings_.unison_switches >> (8 * o)) & 0xFF) != 0;
+        shared_.oscillators[o].unison = on ? layout : UnisonLayout{};
+    }
+    shared_.unison_weights = unison_stereo_weights(settings_.unison_stereo);
 }
 
-void Synth::set_filter_type(int filter, std::uint8_t type) { settings_.filters[filter].type = type; }
-void Synth::set_filter_cutoff(int filter, float octaves) { settings_.filters[filter].cutoff = octaves; }
-void Synth::set_filter_resonance(int filter, float amount) { settings_.filters[filter].resonance = amount; }
-void Synth::set_filter_offset(float octaves) { settings_.filter_offset = octaves; }
-void Synth::set_filter_balance(float balance) { settings_.filter_balance = balance; }
-void Synth::set_filter_routing(std::int32_t mode) { settings_.filter_routing = mode; }
-void Synth::set_filter_link(bool on) { settings_.filter_link = on; }
-void Synth::set_glide(float coefficient) { settings_.glide = coefficient; }
-void Synth::set_tune(float octaves) { settings_.tune = octaves; }
-void Synth::set_voice_pan(float pan) { settings_.voice_pan = pan; }
+// --- filters and voice ---------------------------------------------------------
+
+void Synth::set_filter_type(int filter, std::uint8_t type) {
+    settings_.filters[filter].type = type;
+    const float rate = static_cast<float>(sample_rate_);
+    const F4 g = filter_g(shared_.pitch_base, F4(shared_.values[static_cast<int>(filter == 0 ? ModDestination::Filter1Cutoff
+                                                                                        : ModDestination::Filter2Cutoff)].base));
+    for (auto& group : groups_) group->filters[filter].set_type(type, rate, g);
+    mono_->filters[filter].set_type(type, rate, g);
+}
+void Synth::set_filter_cutoff(int filter, float octaves) {
+    settings_.filters[filter].cutoff = octaves;
+    smoother_.set_target(ParameterSmoother::T1, filter, octaves);
+}
+void Synth::set_filter_resonance(int filter, float amount) {
+    settings_.filters[filter].resonance = amount;
+    value(filter == 0 ? ModDestination::Filter1Reso : ModDestination::Filter2Reso).base = amount;
+}
+void Synth::set_filter_offset(float octaves) {
+    settings_.filter_offset = octaves;
+    smoother_.set_target(ParameterSmoother::T1, 2, octaves);
+}
+void Synth::set_filter_balance(float balance) {
+    settings_.filter_balance = balance;
+    smoother_.set_target(ParameterSmoother::T1, 3, balance);
+}
+void Synth::set_filter_routing(std::int32_t mode) {
+    settings_.filter_routing = mode;
+    shared_.filter_routing = mode;
+}
+void Synth::set_filter_link(bool on) {
+    settings_.filter_link = on;
+    shared_.filter_link = on;
+}
+void Synth::set_glide(float coefficient) {
+    settings_.glide = coefficient;
+    global_sources_[kGlideCoefficient] = coefficient;
+}
+void Synth::set_tune(float octaves) {
+    settings_.tune = octaves;
+    smoother_.set_target(ParameterSmoother::T2, 0, octaves);
+}
+void Synth::set_voice_pan(float pan) {
+    settings_.voice_pan = pan;
+    smoother_.set_target(ParameterSmoother::T2, 1, pan);
+}
 void Synth::set_fixed_pitch(bool on, float note_octaves) {
     settings_.fixed_pitch = on;
     settings_.fixed_note = note_octaves;
+    shared_.fixed_pitch = on;
+    shared_.fixed_note = note_octaves;
 }
-void Synth::set_bend_range(float octaves) { settings_.bend_range = octaves; }
-void Synth::set_macro_x(float level) { settings_.macro_x = level; }
-void Synth::set_macro_y(float level) { settings_.macro_y = level; }
+void Synth::set_bend_range(float octaves) {
+    settings_.bend_range = octaves;
+    shared_.bend_range = octaves;
+}
+void Synth::set_macro_x(float level) {
+    settings_.macro_x = level;
+    smoother_.set_target(ParameterSmoother::T2, 2, level);
+}
+void Synth::set_macro_y(float level) {
+    settings_.macro_y = level;
+    smoother_.set_target(ParameterSmoother::T2, 3, level);
+}
 
-void Synth::set_mod_type(int slot, std::int32_t type) { settings_.modulators[slot].type = type; }
-void Synth::set_mod_amount(int slot, float amount) { settings_.modulators[slot].amount = amount; }
-void Synth::set_mod_rate(int slot, float factor) { settings_.modulators[slot].rate = factor; }
-void Synth::set_envelope_attack(int slot, float seconds) { settings_.modulators[slot].attack = seconds; }
-void Synth::set_envelope_decay(int slot, float seconds) { settings_.modulators[slot].decay = seconds; }
-void Synth::set_envelope_sustain(int slot, float level) { settings_.modulators[slot].sustain = level; }
-void Synth::set_envelope_release(int slot, float seconds) { settings_.modulators[slot].release = seconds; }
+// --- modulators ----------------------------------------------------------------
+
+template <class F> void Synth::for_each_voice_store(F&& f) {
+    for (auto& g : groups_) f(g->envelopes);
+    f(mono_->envelopes);
+}
+
+void Synth::set_mod_type(int slot, std::int32_t type) {
+    settings_.modulators[slot].type = type;
+    shared_.mod_types[slot] = static_cast<ModType>(type);
+}
+void Synth::set_mod_amount(int slot, float amount) {
+    settings_.modulators[slot].amount = amount;
+    shared_.values[amp_destination(slot)].base = amount;
+}
+void Synth::set_mod_rate(int slot, float factor) {
+    settings_.modulators[slot].rate = factor;
+    mod_rate_factor_[slot] = factor > 0.0f ? factor : 1.0f;
+    update_rate_bases();
+}
+void Synth::set_envelope_attack(int slot, float seconds) {
+    settings_.modulators[slot].attack = seconds;
+    for_each_voice_store([&](auto& env) { env[slot].set_attack_time(seconds); });
+}
+void Synth::set_envelope_decay(int slot, float seconds) {
+    settings_.modulators[slot].decay = seconds;
+    for_each_voice_store([&](auto& env) { env[slot].set_decay_time(seconds); });
+}
+void Synth::set_envelope_sustain(int slot, float level) {
+    settings_.modulators[slot].sustain = level;
+    for_each_voice_store([&](auto& env) { env[slot].set_sustain(level); });
+}
+void Synth::set_envelope_release(int slot, float seconds) {
+    settings_.modulators[slot].release = seconds;
+    for_each_voice_store([&](auto& env) { env[slot].set_release_time(seconds); });
+}
 void Synth::set_envelope_curves(int slot, float attack_curve, float decay_curve) {
     settings_.modulators[slot].attack_curve = attack_curve;
     settings_.modulators[slot].decay_curve = decay_curve;
+    for_each_voice_store([&](auto& env) {
+        env[slot].set_attack_curve(attack_curve);
+        env[slot].set_decay_release_curve(decay_curve);
+    });
 }
 void Synth::set_lfo_waveform(int slot, std::int32_t shape) { settings_.modulators[slot].lfo_shape = shape; }
 void Synth::set_lfo_rate_mode(int slot, std::int32_t mode) { settings_.modulators[slot].rate_mode = mode; }
@@ -128,8 +509,14 @@ void Synth::set_lfo_shape(int slot, std::span<const ShapePoint> points) {
 void Synth::set_mseg_shape(int slot, std::span<const ShapePoint> points) {
     assign_points(settings_.modulators[slot].mseg_points, points);
 }
-void Synth::set_xform_source(int slot, std::uint8_t source) { settings_.xforms[slot].source = source; }
-void Synth::set_xform_amplitude(int slot, float amplitude) { settings_.xforms[slot].amplitude = amplitude; }
+void Synth::set_xform_source(int slot, std::uint8_t source) {
+    settings_.xforms[slot].source = source;
+    routing_dirty_ = true;
+}
+void Synth::set_xform_amplitude(int slot, float amplitude) {
+    settings_.xforms[slot].amplitude = amplitude;
+    shared_.values[amp_destination(4 + slot)].base = amplitude;
+}
 void Synth::set_xform_smoothing(int slot, float seconds) { settings_.xforms[slot].smoothing = seconds; }
 void Synth::set_xform_curve(int slot, std::span<const ShapePoint> points, bool bipolar_input,
                             bool bipolar_output) {
@@ -140,17 +527,33 @@ void Synth::set_xform_curve(int slot, std::span<const ShapePoint> points, bool b
 }
 
 void Synth::set_matrix(int destination, std::span<const MatrixEntry> entries) {
+    if (destination < 0 || destination >= kModDestinationCount) return;
     auto& d = settings_.matrix[destination];
+    ModValue& v = shared_.values[destination];
     d.count = 0;
+    v.count = 0;
     for (const MatrixEntry& e : entries) {
         if (d.count == kMaxEntriesPerDestination) break;
         if (e.amount == 0.0f || e.source >= kModSourceCount) continue;
-        d.entries[d.count++] = {e.source, engine_amount(destination, e)};
+        const float amount = engine_amount(destination, e);
+        d.entries[d.count++] = {e.source, amount};
+        v.entries[v.count++] = {e.source, amount};
     }
+    routing_dirty_ = true;
 }
 
-void Synth::set_effect_enabled(Effect effect, bool on) { settings_.effect_enabled[effect] = on; }
-void Synth::set_effects_master(bool on) { settings_.effects_master = on; }
+void Synth::set_effect_enabled(Effect effect, bool on) {
+    settings_.effect_enabled[effect] = on;
+    assemble_effects();
+}
+void Synth::set_effects_master(bool on) {
+    settings_.effects_master = on;
+    assemble_effects();
+}
+// Rebuilt between sub-blocks whenever a switch changes: the enabled
+// processors in the fixed order distortion, phaser, chorus, reverb, delay, EQ.
+// No processor is attached yet, so the chain passes the voices through.
+void Synth::assemble_effects() { effects_.clear(); }
 void Synth::set_distortion_type(std::int32_t type) { settings_.distortion_type = type; }
 void Synth::set_distortion_drive(float drive) { settings_.distortion_drive = drive; }
 void Synth::set_distortion_output(float log2_gain) { settings_.distortion_output = log2_gain; }

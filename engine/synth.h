@@ -2,23 +2,47 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 
+#include "engine/effect_chain.h"
 #include "engine/mod_matrix.h"
+#include "engine/mono_voice.h"
+#include "engine/parameter_smoother.h"
 #include "engine/shape_point.h"
 #include "engine/synth_settings.h"
+#include "engine/voice_group.h"
+#include "framework/voices/mono_legato_voice_manager.h"
+#include "framework/voices/mono_retrigger_voice_manager.h"
+#include "framework/voices/poly_voice_manager.h"
 
 namespace Morvane {
 
 // The sound engine. It renders audio in sub-blocks of 16 stereo frames and
-// never allocates while rendering: everything it needs lives inside it.
-//
-// This build keeps every setting the plug-in hands over and renders silence;
-// the oscillators, voices, modulators and effects build on these settings.
+// never allocates while rendering: everything it needs is allocated with it.
+// Besides the DSP state it keeps a record of every setting it was handed
+// (settings()), in the units it received them.
 class Synth {
 public:
     static constexpr int kBlockFrames = 16;
+    static constexpr int kPolyVoices = 8;
     using Effect = SynthSettings::Effect;
+    using MonoVoice = Morvane::MonoVoice;
+
+    // One polyphonic voice: a lane of one of the two voice groups.
+    struct Voice {
+        Synth* engine = nullptr;
+        VoiceGroup* group = nullptr;
+        std::uint8_t lane = 0;
+        std::uint8_t key = 0xFF;
+
+        void set_pitch(float octaves);
+        void set_mono_pitch(float octaves);
+        void note_on(std::uint8_t note, std::uint8_t velocity);
+        void release();
+        float detune() const;
+    };
 
     // One note or controller input, kept for inspection.
     struct InputRecord {
@@ -33,6 +57,8 @@ public:
     static constexpr int kInputLogSize = 64;
 
     Synth();
+    Synth(const Synth&) = delete;
+    Synth& operator=(const Synth&) = delete;
 
     void set_sample_rate(std::int64_t rate);
     void reset();
@@ -50,8 +76,9 @@ public:
     void set_pitch_bend(float value);
     void set_voice_mode(std::int32_t mode);
 
-    // Oscillators and wave slots.
-    void set_waveform(int slot, std::int32_t waveform, const WaveformSamples& samples);
+    // Oscillators and wave slots. A noise slot plays the noise core; any other
+    // is rebuilt from its 2048-sample cycle.
+    void set_waveform(int slot, const WaveformSamples& samples, bool noise);
     void set_wave_phase(int slot, float start_phase, bool reset_phase);
     void set_wave_ratio(int slot, float ratio);
     void set_wave_follows_pitch(int slot, bool on);
@@ -140,6 +167,15 @@ public:
 
     // Inspection.
     const SynthSettings& settings() const { return settings_; }
+    float pitch_base() const { return shared_.pitch_base; }
+    std::uint32_t oversampling_index() const { return oversampling_; }
+    const float* global_sources() const { return global_sources_.data(); }
+    const VoiceShared& shared() const { return shared_; }
+    const VoiceGroup& group(int g) const { return *groups_[g]; }
+    const Voice& voice(int v) const { return voices_[v]; }
+    const MonoVoice& mono_voice() const { return *mono_; }
+    const EffectChain& effect_chain() const { return effects_; }
+    bool lane_sounding(int voice) const;
     std::int64_t sample_rate() const { return sample_rate_; }
     std::uint64_t blocks_rendered() const { return blocks_rendered_; }
     std::uint32_t block_frames() const { return block_frames_; }
@@ -150,8 +186,36 @@ public:
 
 private:
     void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t value, float amount);
+    void start_poly_lane(Voice& voice, std::uint8_t velocity);
+    void rebuild_routing();
+    void update_rate_bases();
+    void update_unison();
+    void assemble_effects();
+    void apply_smoothed();
+    template <class F> void for_each_voice_store(F&& f);
+    bool poly_mode() const { return settings_.voice_mode == 2; }
+    ModValue& value(ModDestination d) { return shared_.values[static_cast<int>(d)]; }
 
     SynthSettings settings_;
+    std::unique_ptr<WavetableSlot[]> slots_;
+    VoiceShared shared_;
+    std::array<float, kSourceArraySize> global_sources_{};
+    std::array<std::unique_ptr<VoiceGroup>, 2> groups_;
+    std::array<Voice, kPolyVoices> voices_{};
+    std::unique_ptr<MonoVoice> mono_;
+    qor::PolyVoiceManager<Voice> poly_manager_;
+    std::optional<qor::MonoRetriggerVoiceManager<MonoVoice>> retrigger_manager_;
+    std::optional<qor::MonoLegatoVoiceManager<MonoVoice>> legato_manager_;
+    qor::IVoiceManager* mono_manager_ = nullptr;
+    ParameterSmoother smoother_;
+    float bend_current_ = 0.0f, bend_target_ = 0.0f;
+    float wheel_current_ = 0.0f, wheel_target_ = 0.0f;
+    float controller_coefficient_ = 1.0f;
+    float alternate_ = 0.5f;   // engine-wide, flips at every poly voice start
+    std::uint32_t oversampling_ = 0;
+    std::array<float, 4> mod_rate_factor_{1.0f, 1.0f, 1.0f, 1.0f};
+    bool routing_dirty_ = true;
+    EffectChain effects_;
     std::int64_t sample_rate_ = 48000;
     std::uint64_t blocks_rendered_ = 0;
     std::uint32_t block_frames_ = 0;

@@ -18,7 +18,7 @@ using ShapePointList = boost::container::static_vector<ShapePoint, kMaxShapePoin
 
 struct SynthSettings {
     struct WaveSlot {
-        std::int32_t waveform = 0;
+        bool noise = false;
         WaveformSamples samples{};
         float start_phase = 0.0f;
         bool reset_phase = true;

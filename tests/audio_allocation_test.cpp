@@ -1,4 +1,5 @@
-// Counts every heap allocation of the process while the audio path runs.
+// Counts the heap allocations of the thread that runs the audio path (other
+// threads, such as the preset library's file thread, may allocate freely).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,11 +12,11 @@
 #include "tools/clap_host.h"
 
 namespace {
-std::atomic<bool> counting{false};
+thread_local bool counting = false;
 std::atomic<long> allocations{0};
 
 void* allocate(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -38,6 +39,16 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
         {
             std::lock_guard lock(p.command_lock());
             p.set_oversampling(oversampling);
+            // Every voice sounding with the heaviest oscillator and filter load.
+            p.set_voice_mode(2);
+            p.set_unison_voices(7);
+            p.set_osc_unison(0, true);
+            p.set_osc_unison(1, true);
+            p.set_osc_switch(1, true);
+            p.filters[0] = {true, 1};
+            p.filters[1] = {true, 8};   // "Comb+"
+            p.queue_key(Morvane::key::Filter1Type);
+            p.queue_key(Morvane::key::Filter2Type);
         }
         f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
         auto one_block = [&](int i) {
@@ -52,6 +63,9 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
             f.block(static_cast<std::uint32_t>(1 + (i * 37) % 600));
         };
         for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
+        int sounding = 0;
+        for (int v = 0; v < Morvane::Synth::kPolyVoices; ++v) sounding += p.synth.lane_sounding(v);
+        EXPECT_EQ(sounding, Morvane::Synth::kPolyVoices);
 
         allocations = 0;
         counting = true;

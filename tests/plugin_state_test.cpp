@@ -321,7 +321,8 @@ TEST(PluginState, ChoosingANamedWaveformLoadsItsShape) {
     }
     f.block();
     EXPECT_EQ(p.wave_slots[1].source, Morvane::WaveSource::Harmonics);
-    EXPECT_EQ(f.engine().wave_slots[1].waveform, 4);
+    EXPECT_FALSE(f.engine().wave_slots[1].noise);
+    EXPECT_TRUE(f.engine().wave_slots[3].noise);
     EXPECT_NEAR(f.engine().wave_slots[1].samples[512], 1.0f, 1e-5);   // a quarter cycle of a sine
     EXPECT_EQ(p.wave_slots[3].points.size(), 2u);   // noise keeps the drawn points it had
     EXPECT_FLOAT_EQ(f.engine().wave_slots[3].samples[1], static_cast<float>(6346346u * 48267u) * 0x1p-31f - 1.0f);
