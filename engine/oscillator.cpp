@@ -121,6 +121,13 @@ void read_plain(OscState& s, F4 pitch, F4 phase_offset, F4 out[kSubBlockFrames])
     s.prev_phase_offset = phase_offset;
 }
 
+void advance_plain(OscState& s, F4 pitch, F4 phase_offset) {
+    if (s.slot == nullptr) return;
+    const F4 inc = phase_increment(*s.slot, clamp_pitch(pitch), phase_offset, s.prev_phase_offset);
+    s.phase = wrap_phase(s.phase + F4(static_cast<float>(kSubBlockFrames)) * inc);
+    s.prev_phase_offset = phase_offset;
+}
+
 void read_phase_modulated(OscState& s, F4 pitch, F4 phase_offset, const F4 modulation[kSubBlockFrames],
                           F4 out[kSubBlockFrames]) {
     if (s.slot == nullptr) return silence(out);

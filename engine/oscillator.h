@@ -24,6 +24,9 @@ void read_plain(OscState& s, F4 pitch, F4 phase_offset, F4 out[kSubBlockFrames])
 
 // As read_plain, with the modulator samples (in cycles) added to the read
 // position; the phase advances by the unmodulated increment only.
+// Moves the state on exactly as read_plain would, without reading the table:
+// for a waveform whose output is not heard this block.
+void advance_plain(OscState& s, F4 pitch, F4 phase_offset);
 void read_phase_modulated(OscState& s, F4 pitch, F4 phase_offset, const F4 modulation[kSubBlockFrames],
                           F4 out[kSubBlockFrames]);
 

@@ -52,6 +52,7 @@ struct F4 {
     friend F4 operator>(F4 a, F4 b) { return F4(_mm_cmpgt_ps(a.v, b.v)); }
     friend F4 operator<=(F4 a, F4 b) { return F4(_mm_cmple_ps(a.v, b.v)); }
     friend F4 operator>=(F4 a, F4 b) { return F4(_mm_cmpge_ps(a.v, b.v)); }
+    friend F4 operator!=(F4 a, F4 b) { return F4(_mm_cmpneq_ps(a.v, b.v)); }
     friend F4 operator&(F4 a, F4 b) { return F4(_mm_and_ps(a.v, b.v)); }
     friend F4 operator|(F4 a, F4 b) { return F4(_mm_or_ps(a.v, b.v)); }
 };
@@ -129,6 +130,7 @@ struct F4 {
     friend F4 operator>(F4 a, F4 b) { return map(a, b, [](float x, float y) { return mask(x > y); }); }
     friend F4 operator<=(F4 a, F4 b) { return map(a, b, [](float x, float y) { return mask(x <= y); }); }
     friend F4 operator>=(F4 a, F4 b) { return map(a, b, [](float x, float y) { return mask(x >= y); }); }
+    friend F4 operator!=(F4 a, F4 b) { return map(a, b, [](float x, float y) { return mask(x != y); }); }
     friend F4 operator&(F4 a, F4 b) {
         return map(a, b, [](float x, float y) { return from_bits(bits(x) & bits(y)); });
     }

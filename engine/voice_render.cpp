@@ -21,6 +21,25 @@ void render_oscillator(const VoiceShared& shared, int osc, const OscillatorLanes
     const WavetableSlot& slot_a = shared.slots[2 * osc];
     const WavetableSlot& slot_b = shared.slots[2 * osc + 1];
 
+    const bool phase_mod = modulates_phase(s.xmod_mode);
+    if (phase_mod) x_target = x_target * F4(2.0f);
+    const F4 x0 = *lanes.xmod_ramp;
+    const F4 step = (x_target - x0) * F4(kStep);
+    *lanes.xmod_ramp = x_target;
+
+    // "Mix" and "Ring" at amount 0 all through the block give A alone: B's
+    // plain core then only needs its phase moved on.
+    const bool b_unheard = !phase_mod && !slot_b.is_noise && !s.b_window_sync &&
+                           !any((x0 != F4(0.0f)) | (x_target != F4(0.0f)));
+    if (b_unheard) {
+        advance_plain(*lanes.b, pitch_b, phase_b);
+        if (slot_a.is_noise)
+            read_noise(*lanes.noise_a, out);
+        else
+            read_plain(*lanes.a, pitch_a, phase_a, out);
+        return;
+    }
+
     // B first: the window-synced core reads A's phase before A advances it.
     F4 b[kSubBlockFrames];
     if (slot_b.is_noise)
@@ -30,12 +49,6 @@ void render_oscillator(const VoiceShared& shared, int osc, const OscillatorLanes
                            *lanes.a, b);
     else
         read_plain(*lanes.b, pitch_b, phase_b, b);
-
-    const bool phase_mod = modulates_phase(s.xmod_mode);
-    if (phase_mod) x_target = x_target * F4(2.0f);
-    const F4 x0 = *lanes.xmod_ramp;
-    const F4 step = (x_target - x0) * F4(kStep);
-    *lanes.xmod_ramp = x_target;
 
     if (phase_mod) {
         if (slot_a.is_noise) {

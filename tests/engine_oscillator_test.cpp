@@ -498,5 +498,23 @@ TEST(RandomGenerator, DrawsUniformValuesInTwoToFourOnIndependentLanes) {
     }
 }
 
+
+TEST(OscillatorPlain, AdvancingWithoutReadingMovesThePhaseAsReadingDoes) {
+    auto slot = built_slot(sine);
+    OscState read, skipped;
+    read.slot = skipped.slot = slot.get();
+    const F4 pitch(-6.0f, -3.5f, -9.0f, -1.2f);
+    F4 out[kFrames];
+    for (int b = 0; b < 50; ++b) {
+        const F4 offset(0.01f * static_cast<float>(b));
+        read_plain(read, pitch, offset, out);
+        advance_plain(skipped, pitch, offset);
+        for (int lane = 0; lane < 4; ++lane) {
+            ASSERT_EQ(read.phase[lane], skipped.phase[lane]) << b;
+            ASSERT_EQ(read.prev_phase_offset[lane], skipped.prev_phase_offset[lane]) << b;
+        }
+    }
+}
+
 } // namespace
 } // namespace Morvane

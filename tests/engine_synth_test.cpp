@@ -360,6 +360,30 @@ TEST_F(EngineTest, EffectChainIsEmptyAndLeavesTheVoicesUnchanged) {
     EXPECT_NEAR(render(100).peak_left(64), 1.0f, 0.005f);
 }
 
+// Flush-to-zero is off here: the voice path itself must not leave denormals.
+TEST_F(EngineTest, ReleasedResonantVoicesDecayWithoutDenormals) {
+    for (std::uint8_t type : {1, 2, 6, 8, 9}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        configure(48000);
+        synth->set_waveform(0, sawtooth(), false);
+        synth->set_filter_type(0, type);
+        synth->set_filter_cutoff(0, 8.0f);
+        synth->set_filter_resonance(0, 1.0f);
+        synth->set_envelope_release(0, 0.05f);
+        synth->reset();
+        for (std::uint8_t key : {40, 52, 64, 76}) synth->note_on(key, 127);
+        render(300);
+        for (std::uint8_t key : {40, 52, 64, 76}) synth->note_off(key);
+        const Stereo out = render(6000);
+        for (std::size_t i = 0; i < out.left.size(); ++i) {
+            ASSERT_NE(std::fpclassify(out.left[i]), FP_SUBNORMAL) << i;
+            ASSERT_NE(std::fpclassify(out.right[i]), FP_SUBNORMAL) << i;
+            ASSERT_TRUE(std::isfinite(out.left[i])) << i;
+        }
+        EXPECT_EQ(out.peak_left(out.left.size() - 64), 0.0f);
+    }
+}
+
 TEST_F(EngineTest, SawtoothIsBandLimitedAtTheTopOfTheKeyboard) {
     synth->set_waveform(0, sawtooth(), false);
     synth->reset();
