@@ -19,6 +19,7 @@
 #include "framework/params/parameter.h"
 #include "platform/exclusive_lock.h"
 #include "platform/float_control.h"
+#include "presets/database.h"
 
 namespace Morvane {
 
@@ -222,6 +223,8 @@ public:
     std::string preset_folder = "/";
     std::string preset_name = "INIT";
     bool preset_modified = false;
+    // The preset library's index, shared by every instance of the process.
+    std::shared_ptr<Database> database = Database::shared();
 
     // Editor preferences, not part of the sound.
     bool shape_editor_toggle_a = false;

@@ -8,7 +8,7 @@ namespace morvane_tool {
 
 // morvane render [options] INPUT.mid OUTPUT.wav
 int render(const std::vector<std::string>& args, std::ostream& err);
-// morvane info [--plugin PATH]
+// morvane info [--format clap|vst3] [--plugin PATH]
 int info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace morvane_tool

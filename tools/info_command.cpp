@@ -1,10 +1,13 @@
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
+#include "framework/vst3/vst3_text.h"
 #include "tools/clap_host.h"
 #include "tools/host_commands.h"
 #include "tools/preset_commands.h"
+#include "tools/vst3_host.h"
 
 namespace morvane_tool {
 
@@ -14,19 +17,75 @@ std::string number(double v) {
     std::snprintf(text, sizeof text, "%.9g", v);
     return text;
 }
+
+// The plug-in as a VST3 host sees it. Parameter numbers are normalised
+// values, the only ones a VST3 host knows; the text carries the unit.
+std::string describe_vst3(const std::string& path) {
+    using namespace Steinberg;
+    using namespace Steinberg::Vst;
+    Vst3Module module(path);
+    PFactoryInfo factory{};
+    module.factory().getFactoryInfo(&factory);
+    const PClassInfo audio = module.audio_class();
+    PClassInfo2 info{};
+    void* second = nullptr;
+    if (module.factory().queryInterface(IPluginFactory2::iid, &second) == kResultOk) {
+        auto* f2 = static_cast<IPluginFactory2*>(second);
+        for (int32 i = 0, n = f2->countClasses(); i < n; ++i)
+            if (f2->getClassInfo2(i, &info) == kResultOk && std::memcmp(info.cid, audio.cid, sizeof(TUID)) == 0) break;
+        f2->release();
+    }
+    std::ostringstream text;
+    char id[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(id + 2 * i, 3, "%02X", static_cast<unsigned char>(audio.cid[i]));
+    text << "name\t" << audio.name << "\nvendor\t" << (info.vendor[0] ? info.vendor : factory.vendor) << "\nversion\t"
+         << info.version << "\nid\t" << id << "\nfeatures\t" << info.subCategories << "\nsdk\t" << info.sdkVersion << '\n';
+
+    Vst3Instance instance(module, path);
+    IComponent& c = instance.component();
+    for (MediaType type : {kAudio, kEvent}) {
+        for (BusDirection dir : {kInput, kOutput}) {
+            for (int32 i = 0, n = c.getBusCount(type, dir); i < n; ++i) {
+                BusInfo bus{};
+                if (c.getBusInfo(type, dir, i, bus) != kResultOk) continue;
+                text << (type == kAudio ? "audio-bus\t" : "event-bus\t") << (dir == kInput ? "in" : "out") << '\t' << i
+                     << '\t' << qor::vst3::narrow(bus.name, 128) << '\t' << bus.channelCount << '\n';
+            }
+        }
+    }
+    const auto infos = instance.parameter_infos();
+    text << "params " << infos.size() << '\n';
+    for (const ParameterInfo& p : infos) {
+        const std::string units = qor::vst3::narrow(p.units, 128);
+        std::string value = instance.value_text(p.id, instance.controller().getParamNormalized(p.id));
+        if (!value.empty() && !units.empty()) value += " " + units;
+        text << p.id << '\t' << qor::vst3::narrow(p.title, 128) << "\t0\t1\t" << number(p.defaultNormalizedValue) << '\t'
+             << value << '\n';
+    }
+    return text.str();
+}
+
 } // namespace
 
 int info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string plugin_path = default_plugin_path();
+    std::string plugin_path;
+    std::string format = "clap";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--plugin" && i + 1 < args.size()) {
             plugin_path = args[++i];
+        } else if (args[i] == "--format" && i + 1 < args.size() && (args[i + 1] == "clap" || args[i + 1] == "vst3")) {
+            format = args[++i];
         } else {
             err << "morvane info: unexpected argument '" << args[i] << "'\n";
             return kUsage;
         }
     }
+    if (plugin_path.empty()) plugin_path = format == "vst3" ? default_vst3_path() : default_plugin_path();
     try {
+        if (format == "vst3") {
+            out << describe_vst3(plugin_path);
+            return kOk;
+        }
         ClapLibrary library(plugin_path);
         HostedPlugin hosted(library);
         const clap_plugin_descriptor_t& d = hosted.descriptor();

@@ -6,6 +6,8 @@
 
 #include "tools/host_commands.h"
 #include "tools/preset_commands.h"
+#include "tools/preset_library_commands.h"
+#include "tools/tool_streams.h"
 
 namespace {
 
@@ -15,20 +17,25 @@ const char* const kUsageText =
     "commands:\n"
     "  render [options] INPUT.mid OUTPUT.wav\n"
     "                     play a MIDI file through the plug-in into a WAV file\n"
-    "  info [--plugin PATH]\n"
+    "  info [--format clap|vst3] [--plugin PATH]\n"
     "                     describe the plug-in: ports and parameters\n"
     "  preset init FILE   write the initial sound as a preset file\n"
     "  preset show FILE   print the settings stored in a preset file or a saved host state\n"
+    "  presets list|rescan|import\n"
+    "                     the preset library: list it, rescan it, import a preset into it\n"
     "\n"
     "Run 'morvane render --help' or 'morvane preset --help' for details.\n";
 
 const char* const kRenderUsageText =
-    "usage: morvane render [--plugin PATH] [--rate HZ] [--block FRAMES] [--tail SECONDS]\n"
-    "                      [--state FILE] [--preset FILE.owp] [--param NAME=TEXT]... INPUT.mid OUTPUT.wav\n"
+    "usage: morvane render [--format clap|vst3] [--plugin PATH] [--rate HZ] [--block FRAMES]\n"
+    "                      [--tail SECONDS] [--state FILE] [--preset FILE.owp] [--param NAME=TEXT]...\n"
+    "                      INPUT.mid OUTPUT.wav\n"
     "\n"
-    "Loads the plug-in through its CLAP entry, plays the MIDI file (type 0 or 1, tempo map\n"
-    "followed, 120 BPM when it sets none) and writes a stereo 32-bit float WAV file.\n"
-    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap, else the build tree's)\n"
+    "Loads the plug-in through its CLAP entry or its VST3 factory, plays the MIDI file (type 0\n"
+    "or 1, tempo map followed, 120 BPM when it sets none) and writes a stereo 32-bit float WAV file.\n"
+    "  --format F       clap (default) or vst3\n"
+    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap or ~/.vst3/Morvane3.vst3,\n"
+    "                   else the build tree's)\n"
     "  --rate HZ        sample rate (default 48000)\n"
     "  --block FRAMES   frames per process call (default 512)\n"
     "  --tail SECONDS   time rendered after the last event (default 2)\n"
@@ -46,12 +53,26 @@ const char* const kPresetUsageText =
     "      line 'KEY<TAB>VALUE' per stored setting in ascending key order, then\n"
     "      'blob N bytes'. A file that is not a valid state chunk exits with status 2.\n";
 
+const char* const kPresetsUsageText =
+    "usage: morvane presets list\n"
+    "       morvane presets rescan\n"
+    "       morvane presets import FILE.owp [--folder FOLDER] [--force]\n"
+    "\n"
+    "The library is the folder morvane in $XDG_DATA_HOME (default ~/.local/share).\n"
+    "list    scans the library and prints 'FOLDER<TAB>NAME' for every preset, in index order,\n"
+    "        and 'FOLDER<TAB>' for a folder that holds presets only in its subfolders.\n"
+    "rescan  scans the library and rewrites its index presets.db.\n"
+    "import  checks that FILE is a valid preset, copies it into FOLDER (\"/\" by default, created\n"
+    "        when missing; an existing preset is only replaced with --force) and adds it to the\n"
+    "        index. Failures exit with status 2.\n";
+
 bool is_help(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
 
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace morvane_tool;
+    keep_diagnostics_out_of_tool_output();
     if (argc < 2) {
         std::cerr << kUsageText;
         return kUsage;
@@ -63,10 +84,23 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "info") == 0) {
         const std::vector<std::string> rest(argv + 2, argv + argc);
         if (!rest.empty() && is_help(rest[0].c_str())) {
-            std::cout << (argv[1][0] == 'r' ? kRenderUsageText : "usage: morvane info [--plugin PATH]\n");
+            std::cout << (argv[1][0] == 'r' ? kRenderUsageText : "usage: morvane info [--format clap|vst3] [--plugin PATH]\n");
             return kOk;
         }
         return argv[1][0] == 'r' ? render(rest, std::cerr) : info(rest, std::cout, std::cerr);
+    }
+    if (std::strcmp(argv[1], "presets") == 0) {
+        const std::vector<std::string> rest(argv + 2, argv + argc);
+        const std::string action = rest.empty() ? "" : rest[0];
+        if (action == "list" && rest.size() == 1) return presets_list(std::cout, std::cerr);
+        if (action == "rescan" && rest.size() == 1) return presets_rescan(std::cout, std::cerr);
+        if (action == "import") return presets_import({rest.begin() + 1, rest.end()}, std::cout, std::cerr);
+        if (!rest.empty() && is_help(rest[0].c_str())) {
+            std::cout << kPresetsUsageText;
+            return kOk;
+        }
+        std::cerr << kPresetsUsageText;
+        return kUsage;
     }
     if (std::strcmp(argv[1], "preset") != 0) {
         std::cerr << "morvane: unknown command '" << argv[1] << "'\n" << kUsageText;

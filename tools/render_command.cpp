@@ -1,14 +1,14 @@
 // morvane render: plays a MIDI file through the plug-in, as a DAW would, and
 // writes what it renders to a WAV file.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
+#include <span>
 #include <unistd.h>
 
 #include <sndfile.h>
@@ -18,13 +18,16 @@
 #include "tools/host_commands.h"
 #include "tools/midi_file.h"
 #include "tools/preset_commands.h"
+#include "tools/render_player.h"
+#include "tools/vst3_host.h"
 
 namespace morvane_tool {
 
 namespace {
 
 struct RenderOptions {
-    std::string plugin = default_plugin_path();
+    std::string format = "clap";
+    std::string plugin;   // empty: the default for the format
     double rate = 48000.0;
     std::uint32_t block = 512;
     double tail = 2.0;
@@ -58,6 +61,10 @@ RenderOptions parse(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--plugin") o.plugin = value();
+        else if (a == "--format") {
+            o.format = value();
+            if (o.format != "clap" && o.format != "vst3") throw UsageError("--format needs clap or vst3");
+        }
         else if (a == "--rate") o.rate = to_number(a, value(), 8000, 768000);
         else if (a == "--block") o.block = static_cast<std::uint32_t>(to_number(a, value(), 1, 8192));
         else if (a == "--tail") o.tail = to_number(a, value(), 0, 600);
@@ -72,6 +79,7 @@ RenderOptions parse(const std::vector<std::string>& args) {
         else files.push_back(a);
     }
     if (files.size() != 2) throw UsageError("needs INPUT.mid and OUTPUT.wav");
+    if (o.plugin.empty()) o.plugin = o.format == "vst3" ? default_vst3_path() : default_plugin_path();
     o.input = files[0];
     o.output = files[1];
     return o;
@@ -109,87 +117,67 @@ std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
     return out;
 }
 
-// The events of a performance as CLAP events, at frame positions.
-class EventTimeline {
+// The events of a performance at frame positions, in time order (events at
+// the same frame keep the order they were added in).
+class Timeline {
 public:
-    struct Timed {
-        std::uint64_t frame;
-        std::size_t index;   // into storage
-    };
-
-    void add_note(std::uint64_t frame, bool on, std::uint8_t channel, std::uint8_t key, double velocity) {
-        clap_event_note_t e{};
-        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, static_cast<std::uint16_t>(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0};
-        e.note_id = -1;
-        e.port_index = 0;
-        e.channel = channel;
-        e.key = key;
-        e.velocity = velocity;
-        store(frame, &e, sizeof e);
-    }
-    void add_midi(std::uint64_t frame, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
-        clap_event_midi_t e{};
-        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-        e.port_index = 0;
-        e.data[0] = status;
-        e.data[1] = d1;
-        e.data[2] = d2;
-        store(frame, &e, sizeof e);
-    }
-    void add_param(std::uint64_t frame, clap_id id, double value) {
-        clap_event_param_value_t e{};
-        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        e.param_id = id;
-        e.note_id = -1;
-        e.port_index = -1;
-        e.channel = -1;
-        e.key = -1;
-        e.value = value;
-        store(frame, &e, sizeof e);
-    }
+    void add(const PerformanceEvent& e) { events_.push_back(e); }
     void sort() {
-        std::stable_sort(timed_.begin(), timed_.end(), [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const PerformanceEvent& a, const PerformanceEvent& b) { return a.frame < b.frame; });
     }
-    std::uint64_t last_frame() const { return timed_.empty() ? 0 : timed_.back().frame; }
+    std::uint64_t last_frame() const { return events_.empty() ? 0 : events_.back().frame; }
 
-    // Fills the list with the events of [start, start + frames), times relative to start.
-    void collect(std::uint64_t start, std::uint32_t frames, std::vector<const clap_event_header_t*>& list) {
-        list.clear();
-        while (cursor_ < timed_.size() && timed_[cursor_].frame < start + frames) {
-            auto* header = reinterpret_cast<clap_event_header_t*>(storage_[timed_[cursor_].index].data());
-            header->time = static_cast<std::uint32_t>(timed_[cursor_].frame - start);
-            list.push_back(header);
-            ++cursor_;
-        }
+    // The events of [start, start + frames); each call continues where the last one stopped.
+    std::span<const PerformanceEvent> take(std::uint64_t start, std::uint32_t frames) {
+        const std::size_t first = cursor_;
+        while (cursor_ < events_.size() && events_[cursor_].frame < start + frames) ++cursor_;
+        return std::span<const PerformanceEvent>(events_).subspan(first, cursor_ - first);
     }
 
 private:
-    void store(std::uint64_t frame, const void* event, std::size_t size) {
-        std::array<std::uint8_t, 64> raw{};
-        std::memcpy(raw.data(), event, size);
-        storage_.push_back(raw);
-        timed_.push_back({frame, storage_.size() - 1});
-    }
-
-    std::vector<std::array<std::uint8_t, 64>> storage_;
-    std::vector<Timed> timed_;
+    std::vector<PerformanceEvent> events_;
     std::size_t cursor_ = 0;
 };
 
 std::uint8_t to_7bit(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 127.0f), 0L, 127L)); }
 
-void add_performance(const MidiFile& midi, double rate, EventTimeline& timeline) {
+PerformanceEvent note(std::uint64_t frame, bool on, std::uint8_t channel, std::uint8_t key, double velocity) {
+    PerformanceEvent e;
+    e.frame = frame;
+    e.kind = on ? PerformanceEvent::NoteOn : PerformanceEvent::NoteOff;
+    e.channel = channel;
+    e.key = key;
+    e.value = velocity;
+    return e;
+}
+
+PerformanceEvent midi_message(std::uint64_t frame, std::uint8_t status, std::uint8_t d1, std::uint8_t d2) {
+    PerformanceEvent e;
+    e.frame = frame;
+    e.kind = PerformanceEvent::Midi;
+    e.midi[0] = status;
+    e.midi[1] = d1;
+    e.midi[2] = d2;
+    return e;
+}
+
+void add_performance(const MidiFile& midi, double rate, Timeline& timeline) {
     for (const MidiEvent& e : midi.events()) {
         const auto frame = static_cast<std::uint64_t>(std::llround(std::max(0.0, e.seconds) * rate));
         switch (e.kind) {
-        case MidiEvent::NoteOn: timeline.add_note(frame, true, e.channel, e.key, e.value); break;
-        case MidiEvent::NoteOff: timeline.add_note(frame, false, e.channel, e.key, 0.0); break;
-        case MidiEvent::Controller: timeline.add_midi(frame, static_cast<std::uint8_t>(0xB0 | e.channel), e.key, to_7bit(e.value)); break;
-        case MidiEvent::ChannelPressure: timeline.add_midi(frame, static_cast<std::uint8_t>(0xD0 | e.channel), to_7bit(e.value), 0); break;
+        case MidiEvent::NoteOn: timeline.add(note(frame, true, e.channel, e.key, e.value)); break;
+        case MidiEvent::NoteOff: timeline.add(note(frame, false, e.channel, e.key, 0.0)); break;
+        case MidiEvent::Controller:
+            timeline.add(midi_message(frame, static_cast<std::uint8_t>(0xB0 | e.channel), e.key, to_7bit(e.value)));
+            break;
+        case MidiEvent::ChannelPressure:
+            timeline.add(midi_message(frame, static_cast<std::uint8_t>(0xD0 | e.channel), to_7bit(e.value), 0));
+            break;
         case MidiEvent::PitchBend: {
             const long v = std::clamp(std::lround((e.value + 1.0f) * 8192.0f), 0L, 16383L);
-            timeline.add_midi(frame, static_cast<std::uint8_t>(0xE0 | e.channel), static_cast<std::uint8_t>(v & 0x7F),
-                              static_cast<std::uint8_t>(v >> 7));
+            timeline.add(midi_message(frame, static_cast<std::uint8_t>(0xE0 | e.channel),
+                                      static_cast<std::uint8_t>(v & 0x7F), static_cast<std::uint8_t>(v >> 7)));
             break;
         }
         }
@@ -264,63 +252,31 @@ void run(const RenderOptions& o) {
             throw HostError(e.what());
         }
     }();
-    ClapLibrary library(o.plugin);
-    HostedPlugin hosted(library);
-    const clap_plugin_t& plugin = hosted.plugin();
+    const std::unique_ptr<RenderPlayer> player =
+        o.format == "vst3" ? open_vst3_player(o.plugin) : open_clap_player(o.plugin);
 
-    if (!o.state_file.empty() && !hosted.load_state(read_file(o.state_file)))
+    if (!o.state_file.empty() && !player->load_state(read_file(o.state_file)))
         throw HostError("\"" + o.state_file + "\": the plug-in rejected the state");
-    if (!o.preset_file.empty() && !hosted.load_state(preset_as_host_state(o.preset_file)))
+    if (!o.preset_file.empty() && !player->load_state(preset_as_host_state(o.preset_file)))
         throw HostError("\"" + o.preset_file + "\": the plug-in rejected the preset");
 
-    EventTimeline timeline;
-    if (!o.params.empty()) {
-        const auto infos = hosted.parameter_infos();
-        for (const auto& [name, text] : o.params) {
-            const auto info = std::find_if(infos.begin(), infos.end(), [&](const clap_param_info_t& i) { return name == i.name; });
-            if (info == infos.end()) throw HostError("unknown parameter \"" + name + "\"");
-            double value = 0.0;
-            if (!hosted.params()->text_to_value(&plugin, info->id, text.c_str(), &value))
-                throw HostError("\"" + text + "\" is not a value for \"" + name + "\"");
-            timeline.add_param(0, info->id, value);
-        }
-    }
+    Timeline timeline;
+    for (const auto& [name, text] : o.params) timeline.add(player->parameter_event(name, text));
     add_performance(midi, o.rate, timeline);
     timeline.sort();
 
     const auto total = timeline.last_frame() + static_cast<std::uint64_t>(std::llround(o.tail * o.rate));
     WavOutput wav(o.output, static_cast<int>(std::lround(o.rate)));
-    hosted.activate(o.rate, o.block);
+    player->start(o.rate, o.block);
 
     std::vector<float> left(o.block), right(o.block), interleaved(2 * o.block);
-    float* channels[2] = {left.data(), right.data()};
-    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
-    std::vector<const clap_event_header_t*> list;
-    const clap_input_events_t in_events{&list, [](const clap_input_events_t* l) {
-                                            return static_cast<std::uint32_t>(static_cast<decltype(&list)>(l->ctx)->size());
-                                        },
-                                        [](const clap_input_events_t* l, std::uint32_t i) {
-                                            const auto& v = *static_cast<decltype(&list)>(l->ctx);
-                                            return i < v.size() ? v[i] : nullptr;
-                                        }};
-    const clap_output_events_t out_events{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
     Progress progress(total);
 
     for (std::uint64_t pos = 0; pos < total;) {
         const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(o.block, total - pos));
-        timeline.collect(pos, frames, list);
         const double seconds = static_cast<double>(pos) / o.rate;
-        clap_event_transport_t transport{};
-        transport.header = {sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-        transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
-                          CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
-        transport.song_pos_beats = std::llround(midi.beat_at(seconds) * CLAP_BEATTIME_FACTOR);
-        transport.song_pos_seconds = std::llround(seconds * CLAP_SECTIME_FACTOR);
-        transport.tempo = midi.tempo_at(seconds);
-
-        const clap_process_t block{static_cast<std::int64_t>(pos), frames, &transport, nullptr, &output, 0, 1,
-                                   &in_events, &out_events};
-        if (hosted.process(block) == CLAP_PROCESS_ERROR) throw HostError("the plug-in failed to process");
+        const SongPosition at{seconds, midi.beat_at(seconds), midi.tempo_at(seconds)};
+        player->play(pos, at, timeline.take(pos, frames), left.data(), right.data(), frames);
         for (std::uint32_t i = 0; i < frames; ++i) {
             interleaved[2 * i] = left[i];
             interleaved[2 * i + 1] = right[i];
@@ -340,8 +296,9 @@ int render(const std::vector<std::string>& args, std::ostream& err) {
         return kOk;
     } catch (const UsageError& e) {
         err << "morvane render: " << e.what() << "\n"
-            << "usage: morvane render [--plugin PATH] [--rate HZ] [--block FRAMES] [--tail SECONDS]\n"
-               "                      [--state FILE] [--preset FILE.owp] [--param NAME=TEXT]... INPUT.mid OUTPUT.wav\n";
+            << "usage: morvane render [--format clap|vst3] [--plugin PATH] [--rate HZ] [--block FRAMES]\n"
+               "                      [--tail SECONDS] [--state FILE] [--preset FILE.owp] [--param NAME=TEXT]...\n"
+               "                      INPUT.mid OUTPUT.wav\n";
         return kUsage;
     } catch (const std::exception& e) {
         err << "morvane render: " << e.what() << '\n';

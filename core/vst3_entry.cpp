@@ -1,0 +1,48 @@
+// The VST3 face of the Morvane3 library: its factory, class and exported entries.
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include "core/plugin.h"
+#include "framework/vst3/vst3_factory.h"
+#include "framework/vst3/vst3_plugin.h"
+
+namespace {
+
+using Adapter = qor::vst3::PluginWithEditor<Morvane::Plugin>;
+
+// Hosts store the class id in their projects: it never changes.
+constexpr Steinberg::TUID kClassId = {'M', 'o', 'r', 'v', 'a', 'n', 'e', '3', 0x4F, 0x72, 0x6C, 0x65, 0x6E, 0x77, 0x61, 0x6C};
+
+Steinberg::FUnknown* create_adapter(void*) {
+    return static_cast<Steinberg::Vst::IComponent*>(new Adapter());
+}
+
+qor::vst3::PluginFactory* make_factory() {
+    auto* factory = new qor::vst3::PluginFactory(Steinberg::PFactoryInfo(
+        "Orlenwald Engineering", "https://orlenwald.com", "support@orlenwald.com", Steinberg::PFactoryInfo::kUnicode));
+    try {
+        factory->register_class(Steinberg::PClassInfo2(kClassId, Steinberg::PClassInfo::kManyInstances,
+                                                        kVstAudioEffectClass, "Morvane3", 0, "Instrument|Synth", "",
+                                                        "3.0.0alpha", "VST 3.7.9"),
+                                create_adapter);
+    } catch (...) {
+        factory->release();
+        throw;
+    }
+    return factory;
+}
+
+} // namespace
+
+extern "C" {
+
+SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
+    return qor::vst3::PluginFactory::shared(make_factory);
+}
+
+// Linux hosts call these around loading and unloading the library.
+SMTG_EXPORT_SYMBOL bool ModuleEntry(void*) { return true; }
+SMTG_EXPORT_SYMBOL bool ModuleExit() { return true; }
+
+} // extern "C"

@@ -1,0 +1,17 @@
+#include "platform/system_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+std::string system_error_text(int code) {
+    char buffer[256];
+    // The GNU strerror_r returns its text, which may or may not live in buffer.
+    const char* text = ::strerror_r(code, buffer, sizeof buffer);
+    return text ? std::string(text) : std::string();
+}
+
+bool is_sharing_violation(int code) { return code == EWOULDBLOCK || code == EAGAIN; }
+
+} // namespace platform

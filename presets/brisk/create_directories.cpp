@@ -1,0 +1,23 @@
+#include "presets/brisk/create_directories.h"
+
+#include <system_error>
+#include <vector>
+
+namespace brisk {
+
+bool create_directories(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || std::filesystem::exists(path, ec)) return false;
+
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path level = path; !level.empty() && !std::filesystem::exists(level, ec);
+         level = level.parent_path()) {
+        missing.push_back(level);
+        if (level == level.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (!std::filesystem::create_directory(*it, ec)) return false;
+    return true;
+}
+
+} // namespace brisk

@@ -1,0 +1,212 @@
+// The shared preset index: loading presets.db, appending, merging with other
+// processes, the file thread's retries and its listeners.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "presets/brisk/file.h"
+#include "presets/preset_index_format.h"
+#include "presets/preset_locations.h"
+#include "presets_test_library.h"
+
+namespace {
+
+using Morvane::Database;
+using Morvane::FolderMap;
+using Morvane::Op;
+using namespace presets_test;
+
+class PresetDatabase : public LibraryTest {};
+
+TEST_F(PresetDatabase, WithoutAnIndexFileTheFirstScanWritesRevisionOne) {
+    {
+        Database db;
+        EXPECT_EQ(db.wait_for_scan(), "");
+        EXPECT_EQ(index_of(db), (FolderMap{{"/", {}}}));
+    }
+    EXPECT_TRUE(fs::is_directory(Morvane::presets_folder()));
+    EXPECT_EQ(read_bytes(Morvane::presets_db_path()), journal(1, {{"/", {}}}));
+    EXPECT_EQ(log.err(), "IOError: No such file or directory\nError reading DB file: No such file or directory\n");
+    EXPECT_EQ(log.out().rfind("New Database\nOpen DB at \"" + Morvane::presets_db_path().string() +
+                                  "\"\nFinished reading presets.db. Revision is now 0\n",
+                              0),
+              0u)
+        << log.out();
+    EXPECT_NE(log.out().find("Presets updated from filesystem\n"), std::string::npos);
+    EXPECT_NE(log.out().find("Quitting\n"), std::string::npos);
+}
+
+TEST_F(PresetDatabase, LoadReplaysCompactsOrRejectsTheJournal) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string revision_line;   // after the load
+        std::string compaction_line;
+        std::string error;
+        std::uint32_t after_scan;    // the scan writes one above the file's revision
+    };
+    std::vector<Op> ten, eleven;
+    for (int i = 0; i < 11; ++i) (i < 10 ? ten : eleven).push_back({Op::kAdd, "/", std::string("P").append(std::to_string(i))});
+    eleven.insert(eleven.begin(), ten.begin(), ten.end());
+    const Case cases[] = {
+        {"empty file", {}, "Revision is now 0", "", "", 1},
+        {"ten operations", journal(5, {{"/", {}}}, ten), "Revision is now 5", "", "", 6},
+        {"eleven operations", journal(5, {{"/", {}}}, eleven), "Revision is now 5",
+         "11 ops detected in presets.db => overwriting by snapshot\n", "", 6},
+        {"unknown opcode", journal(5, {{"/", {"X"}}}, {{2, "/", "Y"}}), "Revision is now 0", "",
+         "Unknown opcode 2\n", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Morvane::library_folder());
+        write_bytes(Morvane::presets_db_path(), c.file);
+        CapturedLog case_log;
+        {
+            Database db;
+            EXPECT_EQ(db.wait_for_scan(), "");
+        }
+        EXPECT_NE(case_log.out().find(c.revision_line + "\n"), std::string::npos) << case_log.out();
+        EXPECT_EQ(case_log.out().find(" ops detected") != std::string::npos, !c.compaction_line.empty());
+        if (!c.compaction_line.empty()) {
+            EXPECT_NE(case_log.out().find(c.compaction_line), std::string::npos);
+        }
+        EXPECT_EQ(case_log.err(), c.error);
+        // The scan rebuilds the index from the folder.
+        EXPECT_EQ(read_bytes(Morvane::presets_db_path()), journal(c.after_scan, {{"/", {}}}));
+    }
+}
+
+TEST_F(PresetDatabase, AddedPresetsAreAppendedEvenWhenTheLastHolderQuitsAtOnce) {
+    {
+        Database db;
+        ASSERT_EQ(db.wait_for_scan(), "");
+        db.add_preset("/", "INIT");
+        db.add_preset("Bass", std::string(64, 'x'));   // longer than a scan would take
+        db.add_preset("Bass", "Sub");
+        db.add_preset("Bass", "Sub");
+        {
+            std::lock_guard guard(db.lock());
+            EXPECT_EQ(db.revision(), 2u);
+            EXPECT_EQ(db.presets(), (FolderMap{{"/", {}}, {"Bass", {"Sub"}}}));
+        }
+        db.add_preset("Bäss", "Ümläut");
+    }
+    EXPECT_EQ(read_bytes(Morvane::presets_db_path()),
+              journal(3, {{"/", {}}}, {{Op::kAdd, "Bass", "Sub"}, {Op::kAdd, "Bäss", "Ümläut"}}));
+    EXPECT_EQ(count(log.out(), "Adding Bass - Sub\n"), 2u);
+    EXPECT_EQ(count(log.out(), "Adding"), 3u);
+    EXPECT_EQ(log.err(), "IOError: No such file or directory\nError reading DB file: No such file or directory\n"
+                         "Skipping Bass - " + std::string(64, 'x') + "\n");
+}
+
+TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
+    // Two databases in one process stand for two processes sharing the file;
+    // each one's scan and appends move the file ahead of the other's view.
+    Database a;
+    ASSERT_EQ(a.wait_for_scan(), "");
+    Database b;
+    ASSERT_EQ(b.wait_for_scan(), "");
+    a.add_preset("/", "FromA");
+    ASSERT_EQ(a.wait_until_written(), "");
+    b.add_preset("/", "FromB");
+    ASSERT_EQ(b.wait_until_written(), "");
+    a.add_preset("Pads", "AgainA");
+    ASSERT_EQ(a.wait_until_written(), "");
+
+    const FolderMap all{{"/", {"FromA", "FromB"}}, {"Pads", {"AgainA"}}};
+    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, all);
+    EXPECT_EQ(index_of(a), all);
+    EXPECT_GE(count(log.out(), "presets.db was updated externally, merging\n"), 1u);
+}
+
+TEST_F(PresetDatabase, AWriteThatFindsTheFileBusyIsRetriedWithoutLosingTheOperation) {
+    Database db;
+    ASSERT_EQ(db.wait_for_scan(), "");
+    {
+        brisk::File held(Morvane::presets_db_path(), brisk::OpenMode::ReadWrite);
+        db.add_preset("/", "Patient");
+        while (log.err().find("Error writing presets.db: Resource temporarily unavailable\n") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(db.wait_until_written(), "");
+    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets,
+              (FolderMap{{"/", {"Patient"}}}));
+}
+
+TEST_F(PresetDatabase, AScanListsTheFolderOnlyWhileItHoldsTheIndexFile) {
+    // Otherwise a preset another process adds between the listing and the
+    // snapshot would be overwritten.
+    Database db;
+    ASSERT_EQ(db.wait_for_scan(), "");
+    {
+        brisk::File held(Morvane::presets_db_path(), brisk::OpenMode::ReadWrite);
+        const std::size_t listings = count(log.out(), "Scanning file system");
+        db.rescan_filesystem();
+        while (log.err().find("Error scanning presets folder: Resource temporarily unavailable\n") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(count(log.out(), "Scanning file system"), listings);
+        touch(Morvane::presets_folder() / "Added.owp");
+    }
+    EXPECT_EQ(db.wait_for_scan(), "");
+    EXPECT_EQ(index_of(db), (FolderMap{{"/", {"Added"}}}));
+}
+
+TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
+    fs::create_directories(Morvane::library_folder());
+    touch(Morvane::presets_folder());   // a file where the folder should be
+    {
+        Database db;
+        const std::string error = db.wait_for_scan();
+        EXPECT_NE(error.find("directory iterator cannot open directory"), std::string::npos) << error;
+        db.add_preset("/", "Still");
+        EXPECT_EQ(db.wait_until_written(), "");
+    }
+    EXPECT_NE(log.err().find("Error scanning presets folder: filesystem error: directory iterator cannot open "
+                             "directory: Not a directory [" + Morvane::presets_folder().string() + "]\n"),
+              std::string::npos)
+        << log.err();
+    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets,
+              (FolderMap{{"/", {"Still"}}}));
+}
+
+struct RecordingListener final : Database::IListener {
+    explicit RecordingListener(std::vector<int>& calls, int tag) : calls(calls), tag(tag) {}
+    void presets_changed() override { calls.push_back(tag); }
+    std::vector<int>& calls;
+    int tag;
+};
+
+TEST_F(PresetDatabase, ListenersHearEveryScanInOrderUntilRemoved) {
+    std::vector<int> calls;   // written on the file thread, read after waiting for it
+    RecordingListener first(calls, 1), second(calls, 2);
+    Database db;
+    ASSERT_EQ(db.wait_for_scan(), "");
+    const std::int32_t id1 = db.add_listener(first);
+    const std::int32_t id2 = db.add_listener(second);
+    EXPECT_EQ(id2, id1 + 1);
+    touch(Morvane::presets_folder() / "New.owp");
+    db.rescan_filesystem();
+    ASSERT_EQ(db.wait_for_scan(), "");
+    EXPECT_EQ(index_of(db), (FolderMap{{"/", {"New"}}}));
+    db.remove_listener(id1);
+    db.remove_listener(12345);   // not registered
+    db.rescan_filesystem();
+    ASSERT_EQ(db.wait_for_scan(), "");
+    db.remove_listener(id2);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 2}));
+}
+
+TEST_F(PresetDatabase, SharedInstanceLivesWhileAnyoneHoldsIt) {
+    auto one = Database::shared();
+    auto two = Database::shared();
+    EXPECT_EQ(one, two);
+    one.reset();
+    two.reset();
+    auto three = Database::shared();
+    three.reset();
+    EXPECT_EQ(count(log.out(), "New Database\n"), 2u);
+    EXPECT_EQ(count(log.out(), "Quitting\n"), 2u);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// A private preset library for the preset tests: $XDG_DATA_HOME points into
+// a temporary folder of this test process, emptied before every test.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "presets/brisk/log.h"
+#include "presets/database.h"
+#include "presets/folder_map.h"
+
+namespace presets_test {
+
+namespace fs = std::filesystem;
+
+// Collects what the preset library logs, from any thread.
+class CapturedLog final : public brisk::LogSink {
+public:
+    CapturedLog() : previous_(brisk::set_log_sink(this)) {}
+    ~CapturedLog() { brisk::set_log_sink(previous_); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    void progress(std::string_view text) override {
+        std::lock_guard guard(mutex_);
+        out_ += text;
+    }
+    void error(std::string_view text) override {
+        std::lock_guard guard(mutex_);
+        err_ += text;
+    }
+    std::string out() const {
+        std::lock_guard guard(mutex_);
+        return out_;
+    }
+    std::string err() const {
+        std::lock_guard guard(mutex_);
+        return err_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string out_, err_;
+    brisk::LogSink* previous_;
+};
+
+class LibraryTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CapturedLog log;
+};
+
+// The data folder $XDG_DATA_HOME of this process.
+fs::path data_folder();
+// A folder for files outside the library, fresh for every test.
+fs::path scratch_folder();
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path);
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes);
+// A file the scan takes for a preset (the content is not looked at).
+void touch(const fs::path& path);
+
+Morvane::FolderMap index_of(Morvane::Database& db);
+// Snapshot followed by operation records, as presets.db holds them.
+std::vector<std::uint8_t> journal(std::uint32_t revision, const Morvane::FolderMap& snapshot,
+                                  const std::vector<Morvane::Op>& ops = {});
+std::size_t count(const std::string& text, const std::string& part);
+
+} // namespace presets_test
