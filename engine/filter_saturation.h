@@ -19,8 +19,8 @@ inline F4 saturation_gain(F4 a) {
 
 // The rational branch of saturation_gain at a / 2.5: gentler, and never below
 // 0.10710007, so resonance fades instead of vanishing on loud signals.
-inline F4 wide_saturation_gain(F4 a) {
-    return F4(1.0f) / (F4(0.059218735f) * a * a + F4(1.1605589f)) + F4(0.10710007f);
-}
+inline constexpr float kWideSaturationOffset = 0.10710007f;
+inline F4 wide_saturation_denominator(F4 a) { return F4(0.059218735f) * a * a + F4(1.1605589f); }
+inline F4 wide_saturation_gain(F4 a) { return F4(1.0f) / wide_saturation_denominator(a) + F4(kWideSaturationOffset); }
 
 } // namespace Morvane

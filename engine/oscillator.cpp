@@ -40,7 +40,7 @@ F4 floor_f4(F4 x) {
 // Two-point interpolation at `position` cycles: entries floor(2048 p) & 2047
 // and the next (index 2048 repeats sample 0). The fraction is clamped so
 // that even an absurd position yields a value between two table entries.
-F4 read_rows(const LaneRows& rows, F4 position) {
+[[gnu::always_inline]] inline F4 read_rows(const LaneRows& rows, F4 position) {
     const F4 x = position * F4(kSamplesPerCycle);
     const F4 whole = floor_f4(x);
     const F4 frac = clamp(x - whole, F4(0.0f), F4(1.0f));

@@ -13,8 +13,6 @@ struct TwoPoleCoefficients : IntegratorCoefficients {
     explicit TwoPoleCoefficients(F4 cutoff) : IntegratorCoefficients(cutoff), m(G - G * G) {}
 };
 
-// The state s2 stands in for the output when the feedback gain is saturated.
-inline F4 feedback_gain(F4 k_scale, F4 s2) { return k_scale * wide_saturation_gain(s2 + F4(0.08f)); }
 
 } // namespace
 
@@ -36,28 +34,35 @@ void TwoPoleFilter<kResponse>::process(StereoBlock4& block, F4 g_target, F4 reso
     const F4 one(1.0f);
     const F4 two(2.0f);
 
+    // Every response solves y = N / (1 - m·k) with k = k_scale · S2(s2 + 0.08)
+    // and S2(a) = 1/q(a) + c. Multiplying through by q leaves one division on
+    // the path from one sample's state to the next (y = N·q / (q·(1 - m·k_scale·c)
+    // - m·k_scale)); 1/q for k itself is computed beside it.
+    const F4 c_term(kWideSaturationOffset);
     auto tick = [&](Channel& ch, F4 x, const TwoPoleCoefficients& c) {
-        const F4 k = feedback_gain(k_scale, ch.s2);
+        const F4 q = wide_saturation_denominator(ch.s2 + F4(0.08f));
+        const F4 k = k_scale * (one / q + c_term);
+        const F4 mk = c.m * k_scale;
         const F4 history = (c.G * ch.s1 + ch.s2) * c.l;
-        F4 y;
-        if constexpr (kResponse == TwoPoleResponse::SkLowpass) {
-            y = ((c.G - c.m) * x + history) / (one - c.m * k);
-            const F4 h = ((x - k * y) * c.g + ch.s1) * c.l;
-            ch.s1 = two * h - ch.s1;
-            ch.s2 = two * y - ch.s2;
-        } else if constexpr (kResponse == TwoPoleResponse::SkBandpass) {
-            y = (c.m * x + history) / (one - c.m * k);
+        F4 numerator;
+        if constexpr (kResponse == TwoPoleResponse::SkLowpass) numerator = (c.G - c.m) * x + history;
+        else if constexpr (kResponse == TwoPoleResponse::SkBandpass) numerator = c.m * x + history;
+        else if constexpr (kResponse == TwoPoleResponse::SkHighpass) numerator = (one - c.G) * (one - c.G) * x + history;
+        else numerator = x - two * c.m * x + history;
+        const F4 y = numerator * q / (q * (one - mk * c_term) - mk);
+        if constexpr (kResponse == TwoPoleResponse::SkBandpass) {
             const F4 h = (ch.s1 - (k * y + x) * c.g) * c.l;
             ch.s1 = two * h - ch.s1;
             ch.s2 = two * y - ch.s2;
+        } else if constexpr (kResponse == TwoPoleResponse::SkLowpass) {
+            const F4 h = ((x - k * y) * c.g + ch.s1) * c.l;
+            ch.s1 = two * h - ch.s1;
+            ch.s2 = two * y - ch.s2;
         } else if constexpr (kResponse == TwoPoleResponse::SkHighpass) {
-            const F4 rest = one - c.G;
-            y = (rest * rest * x + history) / (one - c.m * k);
             const F4 h = ((x - k * y) * c.g + ch.s1) * c.l;
             ch.s1 = two * h - ch.s1;
             ch.s2 = two * (y - x) - ch.s2;
         } else {
-            y = (x - two * c.m * x + history) / (one - c.m * k);
             const F4 h = ((two * x - k * y) * c.g + ch.s1) * c.l;
             ch.s1 = two * h - ch.s1;
             ch.s2 = two * (y - x) - ch.s2;

@@ -10,6 +10,7 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #define MORVANE_VEC4_SSE2 1
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace Morvane {
@@ -81,6 +82,11 @@ inline float horizontal_sum(F4 a) {
     __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
     s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
     return _mm_cvtss_f32(s);
+}
+// The lane sums of four vectors at once: (Σa, Σb, Σc, Σd).
+inline F4 horizontal_sums(F4 a, F4 b, F4 c, F4 d) {
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+    return F4(_mm_add_ps(_mm_add_ps(a.v, b.v), _mm_add_ps(c.v, d.v)));
 }
 
 #else
@@ -167,6 +173,9 @@ inline F4 exp2_int(F4 n) {
     return r;
 }
 inline float horizontal_sum(F4 a) { return (a.v[0] + a.v[2]) + (a.v[1] + a.v[3]); }
+inline F4 horizontal_sums(F4 a, F4 b, F4 c, F4 d) {
+    return F4(horizontal_sum(a), horizontal_sum(b), horizontal_sum(c), horizontal_sum(d));
+}
 
 #endif
 

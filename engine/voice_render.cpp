@@ -127,6 +127,9 @@ void finish_voice(const VoiceShared& shared, StereoBlock4 (&bus)[2], StereoBlock
     F4 step[4];
     for (int i = 0; i < 4; ++i) step[i] = (target[i] - pan_gains[i]) * F4(kStep);
 
+    // Two frames at a time: their left and right lane sums land in one vector,
+    // already in the interleaved order of out.
+    F4 frame[4];
     for (int n = 0; n < kSubBlockFrames; ++n) {
         const F4 k(static_cast<float>(n + 1));
         const F4 gll = pan_gains[0] + step[0] * k;
@@ -135,8 +138,12 @@ void finish_voice(const VoiceShared& shared, StereoBlock4 (&bus)[2], StereoBlock
         const F4 glr = pan_gains[3] + step[3] * k;
         const F4 l = dry.left[n] + bus[0].left[n] * w1 + bus[1].left[n] * w2;
         const F4 r = dry.right[n] + bus[0].right[n] * w1 + bus[1].right[n] * w2;
-        out[2 * n] += horizontal_sum(gll * l + grl * r);
-        out[2 * n + 1] += horizontal_sum(glr * l + grr * r);
+        frame[2 * (n & 1)] = gll * l + grl * r;
+        frame[2 * (n & 1) + 1] = glr * l + grr * r;
+        if (n & 1) {
+            float* o = out + 2 * (n - 1);
+            (F4::load(o) + horizontal_sums(frame[0], frame[1], frame[2], frame[3])).store(o);
+        }
     }
     for (int i = 0; i < 4; ++i) pan_gains[i] = target[i];
 }
