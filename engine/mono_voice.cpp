@@ -129,21 +129,8 @@ void MonoVoice::render(float* out) {
         }
     }
 
-    VoiceStageInputs in;
-    const float cutoff1 = value(ModDestination::Filter1Cutoff);
-    if (shared_.filter_link) {
-        const float offset = value(ModDestination::FilterOffset);
-        in.cutoff1 = F4(cutoff1 - offset);
-        in.cutoff2 = F4(cutoff1 + offset);
-    } else {
-        in.cutoff1 = F4(cutoff1);
-        in.cutoff2 = F4(value(ModDestination::Filter2Cutoff));
-    }
-    in.reso1 = F4(value(ModDestination::Filter1Reso));
-    in.reso2 = F4(value(ModDestination::Filter2Reso));
-    in.balance = F4(value(ModDestination::FilterBalance));
-    in.envelope = F4(sources_[static_cast<int>(ModSlot::Mod1)]);
-    in.pan = F4(value(ModDestination::VoicePan));
+    const VoiceStageInputs in = stage_inputs(
+        shared_, [&](ModDestination d) { return F4(value(d)); }, F4(sources_[static_cast<int>(ModSlot::Mod1)]));
     finish_voice(shared_, bus, dry, filters, in, pan_gains_, out);
 }
 

@@ -104,21 +104,8 @@ void VoiceGroup::render(const VoiceShared& shared, const float* global, float* o
         }
     }
 
-    VoiceStageInputs in;
-    const F4 cutoff1 = value(shared, ModDestination::Filter1Cutoff, sources);
-    if (shared.filter_link) {
-        const F4 offset = value(shared, ModDestination::FilterOffset, sources);
-        in.cutoff1 = cutoff1 - offset;
-        in.cutoff2 = cutoff1 + offset;
-    } else {
-        in.cutoff1 = cutoff1;
-        in.cutoff2 = value(shared, ModDestination::Filter2Cutoff, sources);
-    }
-    in.reso1 = value(shared, ModDestination::Filter1Reso, sources);
-    in.reso2 = value(shared, ModDestination::Filter2Reso, sources);
-    in.balance = value(shared, ModDestination::FilterBalance, sources);
-    in.envelope = sources[static_cast<int>(ModSlot::Mod1)];
-    in.pan = value(shared, ModDestination::VoicePan, sources);
+    const VoiceStageInputs in = stage_inputs(
+        shared, [&](ModDestination d) { return value(shared, d, sources); }, sources[static_cast<int>(ModSlot::Mod1)]);
     finish_voice(shared, bus, dry, filters, in, pan_gains_, out);
 }
 

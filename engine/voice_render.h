@@ -32,6 +32,29 @@ struct VoiceStageInputs {
     F4 pan;
 };
 
+// The stage's values for a voice whose destination values `value` (a
+// ModDestination -> F4 function) evaluates; a linked filter 2 sits the offset
+// above filter 1's cutoff and filter 1 as far below it.
+template <class Value>
+VoiceStageInputs stage_inputs(const VoiceShared& shared, Value value, F4 envelope) {
+    VoiceStageInputs in;
+    const F4 cutoff1 = value(ModDestination::Filter1Cutoff);
+    if (shared.filter_link) {
+        const F4 offset = value(ModDestination::FilterOffset);
+        in.cutoff1 = cutoff1 - offset;
+        in.cutoff2 = cutoff1 + offset;
+    } else {
+        in.cutoff1 = cutoff1;
+        in.cutoff2 = value(ModDestination::Filter2Cutoff);
+    }
+    in.reso1 = value(ModDestination::Filter1Reso);
+    in.reso2 = value(ModDestination::Filter2Reso);
+    in.balance = value(ModDestination::FilterBalance);
+    in.envelope = envelope;
+    in.pan = value(ModDestination::VoicePan);
+    return in;
+}
+
 // Routing, filters, balance, amplitude and pan; adds the lanes' sum into
 // out (16 interleaved stereo frames). bus[0], bus[1] hold the oscillators that
 // go through the filters, dry those that bypass them. pan_gains holds the four
