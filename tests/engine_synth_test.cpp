@@ -316,6 +316,76 @@ TEST_F(EngineTest, MonoVoiceUnisonMatchesPolyVoice) {
     }
 }
 
+TEST_F(EngineTest, PolyNoteAlsoStartsTheMonoVoiceThatFeedsTheGlobalSources) {
+    EXPECT_TRUE(synth->mono_voice().silent());
+    synth->note_on(60, 127);
+    EXPECT_FALSE(synth->mono_voice().silent());
+    const float* g = synth->global_sources();
+    EXPECT_FLOAT_EQ(g[static_cast<int>(Morvane::ModSlot::Velocity)], 1.0f);
+    // Poly starts alternate +0.5, -0.5, ...: the mono voice takes the lane's value.
+    EXPECT_EQ(g[static_cast<int>(Morvane::ModSlot::Alternate)], 0.5f);
+    synth->note_on(64, 127);
+    EXPECT_EQ(g[static_cast<int>(Morvane::ModSlot::Alternate)], -0.5f);
+    render(4);
+    EXPECT_GT(g[static_cast<int>(Morvane::ModSlot::Mod1)], 0.0f);
+}
+
+// Velocity 127 is source value 1: the entry's amount is the transposition.
+TEST_F(EngineTest, MatrixAmountsArriveInEngineUnits) {
+    struct Case { const char* name; std::uint8_t unit_flag; float amount; double hz; };
+    for (Case c : {Case{"12 semitones", 0, 12.0f, 880.0}, Case{"12 cents", 1, 12.0f, 440.0 * std::pow(2.0, 12.0 / 1200.0)},
+                   Case{"-7 semitones", 0, -7.0f, 293.6648}}) {
+        SCOPED_TRACE(c.name);
+        configure(48000);
+        const Morvane::MatrixEntry e{static_cast<std::uint8_t>(Morvane::ModSlot::Velocity), c.unit_flag, c.amount};
+        synth->set_matrix(static_cast<int>(Morvane::ModDestination::Tune), {&e, 1});
+        synth->note_on(69, 127);
+        const Stereo out = render(1500);
+        EXPECT_LE(std::fabs(cents(frequency(out.left, 48000.0, 256), c.hz)), 2.5);
+    }
+}
+
+TEST_F(EngineTest, EvaluationOrderPutsAUnitAfterTheUnitsFeedingIt) {
+    auto order = [&] {
+        render(1);   // the order is rebuilt at the next block start
+        const auto& s = synth->shared();
+        return std::vector<int>(s.order.begin(), s.order.begin() + s.order_count);
+    };
+    EXPECT_EQ(order(), std::vector<int>{0});   // modulator 1 always runs
+
+    const Morvane::MatrixEntry mod2{static_cast<std::uint8_t>(Morvane::ModSlot::Mod2), 0, 50.0f};
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::Mod1Amp), {&mod2, 1});
+    EXPECT_EQ(order(), (std::vector<int>{1, 0}));
+
+    // Xform 1 reads modulator 4 and feeds the pan; modulator 4 feeds nothing else.
+    const Morvane::MatrixEntry xform1{static_cast<std::uint8_t>(Morvane::ModSlot::Xform1), 0, 10.0f};
+    const Morvane::MatrixEntry mod4{static_cast<std::uint8_t>(Morvane::ModSlot::Mod4), 0, 10.0f};
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::VoicePan), {&xform1, 1});
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::Osc2Amp), {&mod4, 1});
+    synth->set_xform_source(0, static_cast<std::uint8_t>(Morvane::ModSlot::Mod4));
+    EXPECT_EQ(order(), (std::vector<int>{1, 0, 3, 4}));
+    EXPECT_EQ(synth->shared().routing_masks[4], std::uint64_t{1} << static_cast<int>(Morvane::ModDestination::VoicePan));
+
+    // An entry of amount 0 routes nothing.
+    const Morvane::MatrixEntry zero{static_cast<std::uint8_t>(Morvane::ModSlot::Mod3), 0, 0.0f};
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::Tune), {&zero, 1});
+    EXPECT_EQ(synth->shared().routing_masks[2], 0u);
+}
+
+TEST_F(EngineTest, MatrixKeepsTheFirstEightNonZeroEntries) {
+    std::vector<Morvane::MatrixEntry> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back({static_cast<std::uint8_t>(i % 17), 0, i % 3 == 0 ? 0.0f : static_cast<float>(i)});
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::Osc1Amp), entries);
+    const auto& v = synth->shared().values[static_cast<int>(Morvane::ModDestination::Osc1Amp)];
+    ASSERT_EQ(v.count, 8);
+    const int kept[] = {1, 2, 4, 5, 7, 8, 10, 11};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(v.entries[i].source, kept[i]);
+        EXPECT_FLOAT_EQ(v.entries[i].amount, kept[i] * 0.01f);
+    }
+}
+
 TEST_F(EngineTest, PolyPressureReachesOnlyTheVoiceHoldingTheKey) {
     synth->note_on(60, 100);
     synth->note_on(64, 100);
