@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "tools/preset_commands.h"
 
@@ -23,7 +26,8 @@ ToolRun show(const std::string& path) {
 
 class PresetTool : public testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / "morvane_tool_test";
+    // One folder per test process: ctest runs the cases of this suite in parallel.
+    fs::path dir = fs::temp_directory_path() / ("morvane_tool_test_" + std::to_string(::getpid()));
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };
