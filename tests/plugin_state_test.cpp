@@ -307,8 +307,12 @@ TEST(PluginState, NewerVersionLoadsWithAWarning) {
     m.version = 8;
     testing::internal::CaptureStderr();
     f.p().apply_state(m, true);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Preset format (version 8) is newer than version 7 supported. Please upgrade to latest plug-in version\n");
+    // The preset library's file thread may log at the same moment; look for the line.
+    const std::string captured = testing::internal::GetCapturedStderr();
+    EXPECT_NE(captured.find("Preset format (version 8) is newer than version 7 supported. Please upgrade to latest "
+                            "plug-in version\n"),
+              std::string::npos)
+        << captured;
 }
 
 TEST(PluginState, ChoosingANamedWaveformLoadsItsShape) {
