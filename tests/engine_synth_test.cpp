@@ -206,6 +206,14 @@ TEST_F(EngineTest, CrossModulationModes) {
     float difference = 0.0f;
     for (std::size_t i = 16; i < only_a.size(); ++i) difference = std::max(difference, std::fabs(pm_half[i] - only_a[i]));
     EXPECT_GT(difference, 0.3f);
+
+    // "FM" plays B from its integral: a sine B acts as a -cos phase modulator.
+    Morvane::WaveformSamples minus_cos{};
+    for (int n = 0; n < Morvane::kWaveformSamples; ++n)
+        minus_cos[n] = static_cast<float>(-std::cos(2.0 * M_PI * n / Morvane::kWaveformSamples));
+    const auto fm = play(3, 0.5f, a, a);
+    const auto pm_cos = play(2, 0.5f, a, minus_cos);
+    for (std::size_t i = 16; i < fm.size(); ++i) ASSERT_NEAR(fm[i], pm_cos[i], 1e-3f) << i;
 }
 
 TEST_F(EngineTest, FilterBalanceWeighsTheTwoBuses) {
