@@ -17,10 +17,10 @@ inline F4 saturation_gain(F4 a) {
     return numerator / denominator + select(large, F4(0.0f), F4(0.10710007f));
 }
 
-// The rational branch of saturation_gain at a / 2.5: gentler, and never below
-// 0.10710007, so resonance fades instead of vanishing on loud signals.
+// The rational branch of saturation_gain at a / 2.5, 1 / q(a) + offset:
+// gentler, and never below the offset, so resonance fades instead of vanishing
+// on loud signals. The two-pole filters use q and the offset separately.
 inline constexpr float kWideSaturationOffset = 0.10710007f;
 inline F4 wide_saturation_denominator(F4 a) { return F4(0.059218735f) * a * a + F4(1.1605589f); }
-inline F4 wide_saturation_gain(F4 a) { return F4(1.0f) / wide_saturation_denominator(a) + F4(kWideSaturationOffset); }
 
 } // namespace Morvane

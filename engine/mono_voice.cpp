@@ -26,8 +26,8 @@ MonoVoice::MonoVoice(const VoiceShared& shared, float* global_sources) : shared_
         }
 }
 
-float MonoVoice::detune() const { return (random_scalar_2_4() - 3.0f) * 0.002f; }
-float MonoVoice::draw_random() const { return (random_scalar_2_4() - 3.0f) * 0.5f; }
+float MonoVoice::detune() const { return random_note_detune(); }
+float MonoVoice::draw_random() const { return random_voice_value(); }
 
 bool MonoVoice::silent() const { return envelopes[0].finished(0); }
 

@@ -15,4 +15,9 @@ F4 random_2_4();
 // One uniform float in [2, 4).
 float random_scalar_2_4();
 
+// A note's pitch detune: uniform within +-0.002 octave (+-2.4 cents).
+inline float random_note_detune() { return (random_scalar_2_4() - 3.0f) * 0.002f; }
+// The "Random" source drawn at a voice start: uniform in -0.5..0.5.
+inline float random_voice_value() { return (random_scalar_2_4() - 3.0f) * 0.5f; }
+
 } // namespace Morvane

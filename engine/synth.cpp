@@ -38,7 +38,7 @@ void Synth::Voice::note_on(std::uint8_t note, std::uint8_t velocity) {
 
 void Synth::Voice::release() { group->release_lane(lane); }
 
-float Synth::Voice::detune() const { return (random_scalar_2_4() - 3.0f) * 0.002f; }
+float Synth::Voice::detune() const { return random_note_detune(); }
 
 // --- construction, rate, reset --------------------------------------------
 
@@ -72,7 +72,7 @@ Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()) {
 }
 
 bool Synth::lane_sounding(int voice) const {
-    return !voices_[voice].group->lane_silent(shared_, voices_[voice].lane);
+    return !voices_[voice].group->lane_silent(voices_[voice].lane);
 }
 
 void Synth::set_sample_rate(std::int64_t rate) {
@@ -208,7 +208,7 @@ void Synth::rebuild_routing() {
 // --- note input --------------------------------------------------------------
 
 void Synth::start_poly_lane(Voice& voice, std::uint8_t velocity) {
-    const float random = (random_scalar_2_4() - 3.0f) * 0.5f;
+    const float random = random_voice_value();
     voice.group->start_lane(shared_, voice.lane, velocity * (1.0f / 127.0f), random, alternate_);
     mono_->note_on(velocity, random, alternate_);
     alternate_ = -alternate_;
@@ -294,7 +294,6 @@ void Synth::set_voice_mode(std::int32_t mode) {
 
 void Synth::set_waveform(int slot, const WaveformSamples& samples, bool noise) {
     auto& record = settings_.wave_slots[slot];
-    record.samples = samples;
     record.noise = noise;
     const int osc = slot / 2;
     // An "FM" oscillator's B wave is played from its integral.

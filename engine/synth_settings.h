@@ -19,7 +19,6 @@ using ShapePointList = boost::container::static_vector<ShapePoint, kMaxShapePoin
 struct SynthSettings {
     struct WaveSlot {
         bool noise = false;
-        WaveformSamples samples{};
         float start_phase = 0.0f;
         bool reset_phase = true;
         float ratio = 1.0f;

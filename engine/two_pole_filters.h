@@ -9,7 +9,7 @@ namespace Morvane {
 enum class TwoPoleResponse { SkLowpass, SkBandpass, SkHighpass, Notch };
 
 // Two-pole zero-delay-feedback filters: two trapezoidal integrators in a
-// Sallen-Key loop whose feedback gain is softened by wide_saturation_gain.
+// Sallen-Key loop whose feedback gain is softened by the wide saturation gain.
 // Four lanes, left and right filtered independently with the same cutoff.
 template <TwoPoleResponse kResponse>
 class TwoPoleFilter {

@@ -25,11 +25,6 @@ void VoiceGroup::attach(const VoiceShared& shared) {
         }
 }
 
-bool VoiceGroup::lane_silent(const VoiceShared& shared, int lane) const {
-    (void)shared;
-    return envelopes[0].finished(lane);
-}
-
 bool VoiceGroup::active(const VoiceShared& shared) const {
     if (envelopes[0].any_active()) return true;
     for (int m = 1; m < 4; ++m)
@@ -113,7 +108,7 @@ void VoiceGroup::start_lane(const VoiceShared& shared, int lane, float velocity,
     set_lane_source(static_cast<int>(ModSlot::Velocity), lane, velocity);
     set_lane_source(static_cast<int>(ModSlot::Alternate), lane, alternate);
     set_lane_source(static_cast<int>(ModSlot::Random), lane, random);
-    const bool silent = lane_silent(shared, lane);
+    const bool silent = lane_silent(lane);
     envelopes[0].trigger(lane);
     for (int m = 1; m < 4; ++m)
         if (shared.routed(m)) envelopes[m].trigger(lane);

@@ -21,7 +21,7 @@ public:
 
     // A lane sounds while its amplitude envelope (and any routed ADSR) runs.
     bool active(const VoiceShared& shared) const;
-    bool lane_silent(const VoiceShared& shared, int lane) const;
+    bool lane_silent(int lane) const { return envelopes[0].finished(lane); }
 
     // Adds the group's four voices into out (16 interleaved stereo frames).
     void render(const VoiceShared& shared, const float* global_sources, float* out);

@@ -1,6 +1,5 @@
 #include "engine/voice_render.h"
 
-#include "engine/fast_math.h"
 #include "engine/filter_controls.h"
 
 namespace Morvane {

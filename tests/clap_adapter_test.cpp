@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "core/plugin.h"
-#include "framework/chunk/chunk_format.h"
-#include "framework/chunk/chunk_writer.h"
+#include "rejected_states.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "tools/clap_host.h"
@@ -166,18 +165,7 @@ TEST(ClapLibrary, StateRoundTripsByteForByteAndBadStatesChangeNothing) {
     ASSERT_TRUE(b.load_state(saved));
     EXPECT_EQ(b.save_state(), saved);
 
-    // A malformed chunk, a truncated one and a state with an out-of-range setting.
-    qor::StateMap bad;
-    bad.version = 7;
-    bad.values = {{45, 10.0f}, {121, -12.0f}};
-    std::vector<std::uint8_t> refused;
-    {
-        qor::VectorOutputStream stream(refused);
-        qor::chunk::ChunkWriter writer(stream, qor::chunk::kStateChunkType);
-        writer.write_object(bad);
-    }
-    const std::vector<std::vector<std::uint8_t>> rejected = {
-        {1, 2, 3}, std::vector<std::uint8_t>(saved.begin(), saved.begin() + 40), refused, {}};
+    const auto rejected = morvane_test::rejected_states(saved);
     for (const auto& bytes : rejected) {
         EXPECT_FALSE(b.load_state(bytes));
         EXPECT_EQ(b.save_state(), saved);

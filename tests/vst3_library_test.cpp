@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "framework/chunk/chunk_format.h"
-#include "framework/chunk/chunk_writer.h"
+#include "rejected_states.h"
 #include "framework/vst3/vst3_text.h"
 #include "tools/vst3_host.h"
 
@@ -317,17 +316,7 @@ TEST(Vst3Library, StateRoundTripsAndBadStatesChangeNothing) {
     EXPECT_EQ(b.save_state(), saved);
     EXPECT_NEAR(b.controller().getParamNormalized(id_of(b, "Tune")), 0.75, 1e-6);
 
-    qor::StateMap bad;
-    bad.version = 7;
-    bad.values = {{45, 10.0f}, {121, -12.0f}};
-    std::vector<std::uint8_t> refused;
-    {
-        qor::VectorOutputStream stream(refused);
-        qor::chunk::ChunkWriter writer(stream, qor::chunk::kStateChunkType);
-        writer.write_object(bad);
-    }
-    const std::vector<std::vector<std::uint8_t>> rejected = {
-        {1, 2, 3}, std::vector<std::uint8_t>(saved.begin(), saved.begin() + 40), refused, {}};
+    const auto rejected = morvane_test::rejected_states(saved);
     for (const auto& bytes : rejected) {
         EXPECT_FALSE(b.load_state(bytes));
         EXPECT_EQ(b.save_state(), saved);
