@@ -72,6 +72,13 @@ F4 phase_increment(const WavetableSlot& slot, F4 pitch, F4 phase_offset, F4 prev
     return F4(slot.frequency_scale) * exp2_accurate(pitch) + (phase_offset - prev_phase_offset) * F4(kPerFrame);
 }
 
+// The phase moves on by the block's increments; the offset just applied
+// becomes the reference for the next block's frequency deviation.
+void end_block(OscState& s, F4 inc, F4 phase_offset) {
+    s.phase = wrap_phase(s.phase + F4(static_cast<float>(kSubBlockFrames)) * inc);
+    s.prev_phase_offset = phase_offset;
+}
+
 void silence(F4 out[kSubBlockFrames]) {
     for (int n = 0; n < kSubBlockFrames; ++n) out[n] = F4(0.0f);
 }
@@ -117,15 +124,13 @@ void read_plain(OscState& s, F4 pitch, F4 phase_offset, F4 out[kSubBlockFrames])
             out[n] = select(small, read_rows(plain, start + F4(static_cast<float>(n + 1)) * inc), out[n]);
     }
 
-    s.phase = wrap_phase(s.phase + F4(static_cast<float>(kSubBlockFrames)) * inc);
-    s.prev_phase_offset = phase_offset;
+    end_block(s, inc, phase_offset);
 }
 
 void advance_plain(OscState& s, F4 pitch, F4 phase_offset) {
     if (s.slot == nullptr) return;
     const F4 inc = phase_increment(*s.slot, clamp_pitch(pitch), phase_offset, s.prev_phase_offset);
-    s.phase = wrap_phase(s.phase + F4(static_cast<float>(kSubBlockFrames)) * inc);
-    s.prev_phase_offset = phase_offset;
+    end_block(s, inc, phase_offset);
 }
 
 void read_phase_modulated(OscState& s, F4 pitch, F4 phase_offset, const F4 modulation[kSubBlockFrames],
@@ -157,8 +162,7 @@ void read_phase_modulated(OscState& s, F4 pitch, F4 phase_offset, const F4 modul
     }
 
     s.prev_modulation = m_prev;
-    s.phase = wrap_phase(s.phase + F4(static_cast<float>(kSubBlockFrames)) * inc);
-    s.prev_phase_offset = phase_offset;
+    end_block(s, inc, phase_offset);
 }
 
 void read_window_synced(OscState& b, F4 master_pitch, F4 master_phase_offset, F4 ratio_exponent,
