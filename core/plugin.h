@@ -263,7 +263,7 @@ void Plugin::process(std::span<const qor::AudioBus<T>>, std::span<qor::AudioBus<
 
     const qor::TransportInfo t = host->transport();
     const float tempo = t.tempo_valid && t.tempo >= 0.0f ? t.tempo : -1.0f;
-    const float beats = t.playing && t.beats_valid ? static_cast<float>(t.position_beats) : -1.0f;
+    const double beats = t.playing && t.beats_valid ? t.position_beats : -1.0;
     synth.begin_block(oversampling_active_ ? frames * 2 : frames, tempo, beats);
 
     T* left = outputs[0].channels[0];

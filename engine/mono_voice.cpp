@@ -1,11 +1,8 @@
 #include "engine/mono_voice.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "engine/fast_math.h"
 #include "engine/random.h"
-#include "engine/voice_group.h"
 #include "engine/voice_render.h"
 
 namespace Morvane {
@@ -16,7 +13,8 @@ constexpr float kStep = 1.0f / kSubBlockFrames;
 
 } // namespace
 
-MonoVoice::MonoVoice(const VoiceShared& shared, float* global_sources) : shared_(shared), sources_(global_sources) {
+MonoVoice::MonoVoice(const VoiceShared& shared, float* global_sources, GlobalModulators& global)
+    : shared_(shared), sources_(global_sources), global_(global) {
     for (auto& vector : osc_)
         for (int s = 0; s < kWavetableSlots; ++s) vector[s].slot = &shared.slots[s];
     for (auto& vector : noise_)
@@ -29,14 +27,19 @@ MonoVoice::MonoVoice(const VoiceShared& shared, float* global_sources) : shared_
 float MonoVoice::detune() const { return random_note_detune(); }
 float MonoVoice::draw_random() const { return random_voice_value(); }
 
-bool MonoVoice::silent() const { return envelopes[0].finished(0); }
+bool MonoVoice::silent() const { return modulators.lane_silent(shared_, 0); }
 
 void MonoVoice::note_on(std::uint8_t velocity, float random, float alternate) {
     sources_[static_cast<int>(ModSlot::Velocity)] = velocity * (1.0f / 127.0f);
     sources_[static_cast<int>(ModSlot::Random)] = random;
     sources_[static_cast<int>(ModSlot::Alternate)] = alternate;
     const bool was_silent = silent();
-    for (auto& e : envelopes) e.trigger(0);
+    modulators.start_lane(shared_, 0, true);
+    for (int m = 0; m < 4; ++m) {
+        const LfoSettings& lfo = shared_.lfo[m];
+        const bool looping = shared_.mod_types[m] == ModType::Lfo || shared_.mod_types[m] == ModType::Xlfo;
+        if (looping && lfo.retrigger && !lfo.global) global_.place(shared_, m, lfo.start_phase);
+    }
     if (was_silent) {
         for (int s = 0; s < kWavetableSlots; ++s) {
             if (!shared_.slots[s].reset_phase) continue;
@@ -46,22 +49,18 @@ void MonoVoice::note_on(std::uint8_t velocity, float random, float alternate) {
 }
 
 void MonoVoice::release() {
-    for (auto& e : envelopes) e.release(0);
+    modulators.release_lane(0);
     sources_[static_cast<int>(ModSlot::Pressure)] = 0.0f;
 }
 
+// The voice's modulators run on vectors like a voice group's, with the global
+// array in every lane; lane 0 goes back into the array.
 void MonoVoice::evaluate_modulators() {
-    for (int i = 0; i < shared_.order_count; ++i) {
-        const int unit = shared_.order[i];
-        float g = 0.0f;
-        if (unit < 4 && shared_.mod_types[unit] == ModType::Adsr) {
-            const float rate = fast_exp2(shared_.values[rate_destination(unit)].evaluate(sources_));
-            g = envelopes[unit].evaluate(F4(rate))[0];
-        }
-        const float amp = std::clamp(shared_.values[amp_destination(unit)].evaluate(sources_), -1.0f, 1.0f);
-        sources_[unit] = g * amp;
-        if (unit < 4) sources_[kRawModOutput + unit] = g;
-    }
+    F4 lanes[kSourceArraySize];
+    for (int i = 0; i < kSourceArraySize; ++i) lanes[i] = F4(sources_[i]);
+    modulators.evaluate(shared_, lanes, &global_, sources_);
+    for (int unit = 0; unit < kModUnits; ++unit) sources_[unit] = lanes[unit][0];
+    for (int m = 0; m < 4; ++m) sources_[kRawModOutput + m] = lanes[kRawModOutput + m][0];
 }
 
 void MonoVoice::render(float* out) {
@@ -135,7 +134,7 @@ void MonoVoice::render(float* out) {
 }
 
 void MonoVoice::reset() {
-    for (auto& e : envelopes) e.reset();
+    modulators.reset(shared_);
     filters[0].reset(filter_g(shared_.pitch_base, F4(shared_.values[static_cast<int>(ModDestination::Filter1Cutoff)].base)));
     filters[1].reset(filter_g(shared_.pitch_base, F4(shared_.values[static_cast<int>(ModDestination::Filter2Cutoff)].base)));
     for (auto& vector : noise_)

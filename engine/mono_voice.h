@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "engine/envelope.h"
 #include "engine/filter_slot.h"
+#include "engine/modulator_bank.h"
 #include "engine/stereo_block.h"
 #include "engine/voice_shared.h"
 
@@ -14,7 +14,8 @@ namespace Morvane {
 // voice mode and fill the global source array that the effects read.
 class MonoVoice {
 public:
-    MonoVoice(const VoiceShared& shared, float* global_sources);
+    // The mono voice runs the engine-wide LFOs and XLFOs (global).
+    MonoVoice(const VoiceShared& shared, float* global_sources, GlobalModulators& global);
     MonoVoice(const MonoVoice&) = delete;
     MonoVoice& operator=(const MonoVoice&) = delete;
 
@@ -33,18 +34,21 @@ public:
 
     // Evaluates the modulators into the global source array.
     void evaluate_modulators();
+    // After a routing change.
+    void set_order(const std::uint8_t* order, int count) { modulators.set_order(shared_, order, count, true); }
     // Writes the voice's block into out, or silence once its amplitude
     // envelope has finished.
     void render(float* out);
     bool silent() const;
     void reset();
 
-    std::array<Envelope4, 4> envelopes;
+    ModulatorBank modulators;
     FilterSlot filters[2];
 
 private:
     const VoiceShared& shared_;
     float* sources_;
+    GlobalModulators& global_;
     float alternate_ = 0.5f;
     std::array<std::array<OscState, kWavetableSlots>, 2> osc_{};
     std::array<std::array<NoiseState, kWavetableSlots>, 2> noise_{};

@@ -13,11 +13,6 @@ namespace Morvane {
 
 namespace {
 
-void assign_points(ShapePointList& list, std::span<const ShapePoint> points) {
-    const std::size_t n = std::min<std::size_t>(points.size(), kMaxShapePoints);
-    list.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
 constexpr int kPoly = 2;
 
 } // namespace
@@ -42,14 +37,17 @@ float Synth::Voice::detune() const { return random_note_detune(); }
 
 // --- construction, rate, reset --------------------------------------------
 
-Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()) {
+Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make_unique<Shapes>()) {
     prepare_wavetable_fft();
     shared_.slots = slots_.get();
+    shared_.mseg_shapes = shapes_->mseg.data();
+    shared_.xlfo_shapes = shapes_->xlfo.data();
+    shared_.xform_curves = shapes_->xform.data();
     for (auto& g : groups_) {
         g = std::make_unique<VoiceGroup>();
         g->attach(shared_);
     }
-    mono_ = std::make_unique<MonoVoice>(shared_, global_sources_.data());
+    mono_ = std::make_unique<MonoVoice>(shared_, global_sources_.data(), global_mods_);
     for (int v = 0; v < kPolyVoices; ++v) {
         voices_[v] = Voice{this, groups_[v / 4].get(), static_cast<std::uint8_t>(v % 4), 0xFF};
         poly_manager_.add_voice(&voices_[v]);
@@ -57,22 +55,25 @@ Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()) {
     retrigger_manager_.emplace(mono_.get(), true);
     mono_manager_ = &*retrigger_manager_;
 
+    // Every drawn shape starts as a single point until the plug-in sends its own.
     const ShapePoint single{0.0f, 0.0f, 0.5f};
-    for (auto& m : settings_.modulators) {
-        m.lfo_points.assign(1, single);
-        m.mseg_points.assign(1, single);
+    for (int i = 0; i < 4; ++i) {
+        set_lfo_shape(i, {&single, 1});
+        set_mseg_shape(i, {&single, 1});
+        set_xform_curve(i, {&single, 1}, false, false);
     }
-    for (auto& x : settings_.xforms) x.curve.assign(1, single);
+    place_global_modulators();
 
     // Until the plug-in hands its settings over: full amplitude for every
     // modulation unit, neutral rates.
     for (int unit = 0; unit < kModUnits; ++unit) shared_.values[amp_destination(unit)].base = 1.0f;
     update_unison();
     set_sample_rate(48000);
+    rebuild_routing();
 }
 
 bool Synth::lane_sounding(int voice) const {
-    return !voices_[voice].group->lane_silent(voices_[voice].lane);
+    return !voices_[voice].group->lane_silent(shared_, voices_[voice].lane);
 }
 
 void Synth::set_sample_rate(std::int64_t rate) {
@@ -88,12 +89,7 @@ void Synth::set_sample_rate(std::int64_t rate) {
     controller_coefficient_ = control_coefficient(r, 0.01f);
     for (auto& o : shared_.oscillators) o.noise.set_sample_rate(r, oversampling_);
     update_rate_bases();
-}
-
-void Synth::update_rate_bases() {
-    const float block_rate = std::log2(16.0f / static_cast<float>(sample_rate_));
-    for (int m = 0; m < 4; ++m)
-        shared_.values[rate_destination(m)].base = block_rate + std::log2(mod_rate_factor_[m]);
+    update_xform_coefficients();
 }
 
 void Synth::reset() {
@@ -106,17 +102,20 @@ void Synth::reset() {
     for (auto& g : groups_) g->reset(shared_);
     mono_->reset();
     mono_manager_->reset();
+    place_global_modulators();
 }
 
 // --- block rendering -------------------------------------------------------
 
-void Synth::begin_block(std::uint32_t frames, float, float) {
+void Synth::begin_block(std::uint32_t frames, float tempo_bpm, double song_position_beats) {
     block_frames_ = frames;
     smoother_.begin_block((frames + 15) >> 4);
     if (routing_dirty_) {
         routing_dirty_ = false;
         rebuild_routing();
     }
+    renormalise_lfos();
+    update_lfo_timing(tempo_bpm, song_position_beats);
 }
 
 void Synth::apply_smoothed() {
@@ -161,48 +160,6 @@ void Synth::render_block(float* out) {
     float* result = effects_.process(out);
     if (result != out) std::memcpy(out, result, sizeof(float) * 2 * kBlockFrames);
     ++blocks_rendered_;
-}
-
-// --- modulation routing ----------------------------------------------------
-
-void Synth::rebuild_routing() {
-    // Unit i depends on unit j when j feeds i's amplitude, or is an Xform's input.
-    std::array<std::uint8_t, kModUnits> depends{};   // bit j: i depends on j
-    for (int i = 0; i < kModUnits; ++i) {
-        const ModValue& amp = shared_.values[amp_destination(i)];
-        for (int e = 0; e < amp.count; ++e) {
-            const int j = amp.entries[e].source;
-            if (j < kModUnits && j != i) depends[i] |= static_cast<std::uint8_t>(1u << j);
-        }
-        if (i >= 4) {
-            const int j = settings_.xforms[i - 4].source;
-            if (j < kModUnits && j != i) depends[i] |= static_cast<std::uint8_t>(1u << j);
-        }
-    }
-    // Stable topological order: the lowest-index ready unit goes next; a cycle
-    // is broken by taking the lowest-index unit left.
-    std::array<std::uint8_t, kModUnits> sorted{};
-    std::uint8_t placed = 0;
-    for (int n = 0; n < kModUnits; ++n) {
-        int pick = -1;
-        for (int i = 0; i < kModUnits && pick < 0; ++i)
-            if (!(placed & (1u << i)) && (depends[i] & ~placed) == 0) pick = i;
-        for (int i = 0; i < kModUnits && pick < 0; ++i)
-            if (!(placed & (1u << i))) pick = i;
-        sorted[n] = static_cast<std::uint8_t>(pick);
-        placed |= static_cast<std::uint8_t>(1u << pick);
-    }
-
-    shared_.routing_masks.fill(0);
-    for (int d = 0; d < kModDestinationCount; ++d) {
-        const ModValue& v = shared_.values[d];
-        for (int e = 0; e < v.count; ++e)
-            if (v.entries[e].source < kModUnits) shared_.routing_masks[v.entries[e].source] |= std::uint64_t{1} << d;
-    }
-
-    shared_.order_count = 0;
-    for (std::uint8_t unit : sorted)
-        if (unit == 0 || shared_.routed(unit)) shared_.order[shared_.order_count++] = unit;
 }
 
 // --- note input --------------------------------------------------------------
@@ -443,102 +400,6 @@ void Synth::set_macro_x(float level) {
 void Synth::set_macro_y(float level) {
     settings_.macro_y = level;
     smoother_.set_target(ParameterSmoother::T2, 3, level);
-}
-
-// --- modulators ----------------------------------------------------------------
-
-template <class F> void Synth::for_each_voice_store(F&& f) {
-    for (auto& g : groups_) f(g->envelopes);
-    f(mono_->envelopes);
-}
-
-void Synth::set_mod_type(int slot, std::int32_t type) {
-    settings_.modulators[slot].type = type;
-    shared_.mod_types[slot] = static_cast<ModType>(type);
-}
-void Synth::set_mod_amount(int slot, float amount) {
-    settings_.modulators[slot].amount = amount;
-    shared_.values[amp_destination(slot)].base = amount;
-}
-void Synth::set_mod_rate(int slot, float factor) {
-    settings_.modulators[slot].rate = factor;
-    mod_rate_factor_[slot] = factor > 0.0f ? factor : 1.0f;
-    update_rate_bases();
-}
-void Synth::set_envelope_attack(int slot, float seconds) {
-    settings_.modulators[slot].attack = seconds;
-    for_each_voice_store([&](auto& env) { env[slot].set_attack_time(seconds); });
-}
-void Synth::set_envelope_decay(int slot, float seconds) {
-    settings_.modulators[slot].decay = seconds;
-    for_each_voice_store([&](auto& env) { env[slot].set_decay_time(seconds); });
-}
-void Synth::set_envelope_sustain(int slot, float level) {
-    settings_.modulators[slot].sustain = level;
-    for_each_voice_store([&](auto& env) { env[slot].set_sustain(level); });
-}
-void Synth::set_envelope_release(int slot, float seconds) {
-    settings_.modulators[slot].release = seconds;
-    for_each_voice_store([&](auto& env) { env[slot].set_release_time(seconds); });
-}
-void Synth::set_envelope_curves(int slot, float attack_curve, float decay_curve) {
-    settings_.modulators[slot].attack_curve = attack_curve;
-    settings_.modulators[slot].decay_curve = decay_curve;
-    for_each_voice_store([&](auto& env) {
-        env[slot].set_attack_curve(attack_curve);
-        env[slot].set_decay_release_curve(decay_curve);
-    });
-}
-void Synth::set_lfo_waveform(int slot, std::int32_t shape) { settings_.modulators[slot].lfo_shape = shape; }
-void Synth::set_lfo_rate_mode(int slot, std::int32_t mode) { settings_.modulators[slot].rate_mode = mode; }
-void Synth::set_lfo_start_phase(int slot, float phase) {
-    auto& m = settings_.modulators[slot];
-    if (phase < 0.999f) {
-        m.start_phase = phase;
-        m.retrigger = true;
-    } else {
-        m.retrigger = false;
-    }
-}
-void Synth::set_mod_unipolar(int slot, bool on) { settings_.modulators[slot].unipolar = on; }
-void Synth::set_lfo_global(int slot, bool on) { settings_.modulators[slot].global = on; }
-void Synth::set_lfo_shape(int slot, std::span<const ShapePoint> points) {
-    assign_points(settings_.modulators[slot].lfo_points, points);
-}
-void Synth::set_mseg_shape(int slot, std::span<const ShapePoint> points) {
-    assign_points(settings_.modulators[slot].mseg_points, points);
-}
-void Synth::set_xform_source(int slot, std::uint8_t source) {
-    settings_.xforms[slot].source = source;
-    routing_dirty_ = true;
-}
-void Synth::set_xform_amplitude(int slot, float amplitude) {
-    settings_.xforms[slot].amplitude = amplitude;
-    shared_.values[amp_destination(4 + slot)].base = amplitude;
-}
-void Synth::set_xform_smoothing(int slot, float seconds) { settings_.xforms[slot].smoothing = seconds; }
-void Synth::set_xform_curve(int slot, std::span<const ShapePoint> points, bool bipolar_input,
-                            bool bipolar_output) {
-    auto& x = settings_.xforms[slot];
-    assign_points(x.curve, points);
-    x.bipolar_input = bipolar_input;
-    x.bipolar_output = bipolar_output;
-}
-
-void Synth::set_matrix(int destination, std::span<const MatrixEntry> entries) {
-    if (destination < 0 || destination >= kModDestinationCount) return;
-    auto& d = settings_.matrix[destination];
-    ModValue& v = shared_.values[destination];
-    d.count = 0;
-    v.count = 0;
-    for (const MatrixEntry& e : entries) {
-        if (d.count == kMaxEntriesPerDestination) break;
-        if (e.amount == 0.0f || e.source >= kModSourceCount) continue;
-        const float amount = engine_amount(destination, e);
-        d.entries[d.count++] = {e.source, amount};
-        v.entries[v.count++] = {e.source, amount};
-    }
-    routing_dirty_ = true;
 }
 
 void Synth::set_effect_enabled(Effect effect, bool on) {

@@ -62,7 +62,9 @@ public:
 
     void set_sample_rate(std::int64_t rate);
     void reset();
-    void begin_block(std::uint32_t frames, float tempo_bpm, float song_position_beats);
+    // A tempo below 1 BPM counts as 120; a negative position leaves the
+    // song-locked LFOs running free for the block.
+    void begin_block(std::uint32_t frames, float tempo_bpm, double song_position_beats);
     void render_block(float* out);   // 16 interleaved stereo frames
 
     // Note and controller input.
@@ -175,6 +177,8 @@ public:
     const Voice& voice(int v) const { return voices_[v]; }
     const MonoVoice& mono_voice() const { return *mono_; }
     const EffectChain& effect_chain() const { return effects_; }
+    const GlobalModulators& global_modulators() const { return global_mods_; }
+    float tempo() const { return tempo_; }
     bool lane_sounding(int voice) const;
     std::int64_t sample_rate() const { return sample_rate_; }
     std::uint64_t blocks_rendered() const { return blocks_rendered_; }
@@ -189,15 +193,26 @@ private:
     void start_poly_lane(Voice& voice, std::uint8_t velocity);
     void rebuild_routing();
     void update_rate_bases();
+    void update_lfo_timing(float tempo_bpm, double song_position_beats);
+    void renormalise_lfos();
+    void place_global_modulators();
+    void update_xform_coefficients();
     void update_unison();
     void assemble_effects();
     void apply_smoothed();
-    template <class F> void for_each_voice_store(F&& f);
+    template <class F> void for_each_bank(F&& f);
     bool poly_mode() const { return settings_.voice_mode == 2; }
     ModValue& value(ModDestination d) { return shared_.values[static_cast<int>(d)]; }
 
+    // The drawn shapes of the four slots, shared by every voice.
+    struct Shapes {
+        std::array<Shape, 4> mseg, xlfo, xform;
+    };
+
     SynthSettings settings_;
     std::unique_ptr<WavetableSlot[]> slots_;
+    std::unique_ptr<Shapes> shapes_;
+    GlobalModulators global_mods_;
     VoiceShared shared_;
     std::array<float, kSourceArraySize> global_sources_{};
     std::array<std::unique_ptr<VoiceGroup>, 2> groups_;
@@ -214,6 +229,7 @@ private:
     float alternate_ = 0.5f;   // engine-wide, flips at every poly voice start
     std::uint32_t oversampling_ = 0;
     std::array<float, 4> mod_rate_factor_{1.0f, 1.0f, 1.0f, 1.0f};
+    float tempo_ = 120.0f;
     bool routing_dirty_ = true;
     EffectChain effects_;
     std::int64_t sample_rate_ = 48000;

@@ -1,6 +1,5 @@
 #include "engine/voice_group.h"
 
-#include "engine/fast_math.h"
 #include "engine/voice_render.h"
 
 namespace Morvane {
@@ -25,33 +24,13 @@ void VoiceGroup::attach(const VoiceShared& shared) {
         }
 }
 
-bool VoiceGroup::active(const VoiceShared& shared) const {
-    if (envelopes[0].any_active()) return true;
-    for (int m = 1; m < 4; ++m)
-        if (shared.mod_types[m] == ModType::Adsr && envelopes[m].any_active()) return true;
-    return false;
-}
-
-void VoiceGroup::evaluate_modulators(const VoiceShared& shared) {
-    for (int i = 0; i < shared.order_count; ++i) {
-        const int unit = shared.order[i];
-        F4 out(0.0f);
-        if (unit < 4 && shared.mod_types[unit] == ModType::Adsr) {
-            const F4 rate = fast_exp2(shared.values[rate_destination(unit)].evaluate(sources));
-            out = envelopes[unit].evaluate(rate);
-        }
-        const F4 amp = clamp(shared.values[amp_destination(unit)].evaluate(sources), F4(-1.0f), F4(1.0f));
-        sources[unit] = out * amp;
-    }
-}
-
 void VoiceGroup::render(const VoiceShared& shared, const float* global, float* out) {
     for (int s = static_cast<int>(ModSlot::MacroX); s <= static_cast<int>(ModSlot::ModWheel); ++s)
         sources[s] = F4(global[s]);
     const float bend = shared.pitch_bend * shared.bend_range;
     sources[static_cast<int>(ModSlot::Note)] = (sources[kNotePitch] + F4(bend - 5.0f)) * F4(0.25f);
 
-    evaluate_modulators(shared);
+    modulators.evaluate(shared, sources, nullptr, global);
 
     const F4 note = shared.fixed_pitch ? F4(shared.fixed_note) : sources[kNotePitch];
     const F4 pitch = note + F4(shared.pitch_base + bend) + value(shared, ModDestination::Tune, sources);
@@ -108,10 +87,8 @@ void VoiceGroup::start_lane(const VoiceShared& shared, int lane, float velocity,
     set_lane_source(static_cast<int>(ModSlot::Velocity), lane, velocity);
     set_lane_source(static_cast<int>(ModSlot::Alternate), lane, alternate);
     set_lane_source(static_cast<int>(ModSlot::Random), lane, random);
-    const bool silent = lane_silent(lane);
-    envelopes[0].trigger(lane);
-    for (int m = 1; m < 4; ++m)
-        if (shared.routed(m)) envelopes[m].trigger(lane);
+    const bool silent = lane_silent(shared, lane);
+    modulators.start_lane(shared, lane, false);
     if (silent) {
         for (int s = 0; s < kWavetableSlots; ++s) {
             if (!shared.slots[s].reset_phase) continue;
@@ -122,12 +99,12 @@ void VoiceGroup::start_lane(const VoiceShared& shared, int lane, float velocity,
 }
 
 void VoiceGroup::release_lane(int lane) {
-    for (auto& e : envelopes) e.release(lane);
+    modulators.release_lane(lane);
     set_lane_source(static_cast<int>(ModSlot::Pressure), lane, 0.0f);
 }
 
 void VoiceGroup::reset(const VoiceShared& shared) {
-    for (auto& e : envelopes) e.reset();
+    modulators.reset(shared);
     const F4 g1 = filter_g(shared.pitch_base, shared.values[static_cast<int>(ModDestination::Filter1Cutoff)].evaluate(sources));
     const F4 g2 = filter_g(shared.pitch_base, shared.values[static_cast<int>(ModDestination::Filter2Cutoff)].evaluate(sources));
     filters[0].reset(g1);

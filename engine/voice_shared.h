@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/lfo.h"
 #include "engine/mod_matrix.h"
 #include "engine/mod_value.h"
 #include "engine/oscillator.h"
+#include "engine/shape_segment.h"
 #include "engine/unison.h"
 #include "engine/wavetable.h"
 
@@ -36,6 +38,13 @@ struct OscillatorSettings {
     UnisonLayout unison;
 };
 
+// Destination indices of a unit's amplitude and a modulator's rate.
+inline int amp_destination(int unit) {
+    return unit < 4 ? static_cast<int>(ModDestination::Mod1Amp) + 2 * unit
+                    : static_cast<int>(ModDestination::ModXform1Amp) + (unit - 4);
+}
+inline int rate_destination(int modulator) { return static_cast<int>(ModDestination::Mod1Rate) + 2 * modulator; }
+
 // Everything the voices read from the engine; written only by the engine's
 // setters, between sub-blocks.
 struct VoiceShared {
@@ -48,17 +57,25 @@ struct VoiceShared {
     std::int32_t filter_routing = 0;
     std::uint8_t filter_link = 0;
     std::array<ModType, 4> mod_types{};
+    std::array<LfoSettings, 4> lfo{};
+    // Drawn shapes, one per slot, owned by the engine.
+    const Shape* mseg_shapes = nullptr;
+    const Shape* xlfo_shapes = nullptr;
+    const Shape* xform_curves = nullptr;
+    std::array<std::uint8_t, 4> xform_sources{kNoSource, kNoSource, kNoSource, kNoSource};
+    std::array<float, 4> xform_coefficients{1.0f, 1.0f, 1.0f, 1.0f};   // smoothing per sub-block
     std::uint8_t fixed_pitch = 0;
     float fixed_note = 0.0f;    // octaves
     float bend_range = 0.0f;    // octaves
     float pitch_bend = 0.0f;    // smoothed, -1..1
-    // Evaluation order of the modulation units and the destinations each one
-    // reaches (bit d for destination d).
-    std::array<std::uint8_t, kModUnits> order{};
-    std::uint8_t order_count = 0;
+    // The destinations each modulation unit reaches (bit d for destination d),
+    // and the units that run: those routed somewhere or feeding a running
+    // Xform (bit u for unit u; modulator 1 always runs).
     std::array<std::uint64_t, kModUnits> routing_masks{};
+    std::uint8_t running_units = 1;
 
     bool routed(int unit) const { return routing_masks[unit] != 0; }
+    bool running(int unit) const { return (running_units >> unit) & 1u; }
 };
 
 } // namespace Morvane

@@ -356,8 +356,10 @@ TEST_F(EngineTest, MatrixAmountsArriveInEngineUnits) {
 TEST_F(EngineTest, EvaluationOrderPutsAUnitAfterTheUnitsFeedingIt) {
     auto order = [&] {
         render(1);   // the order is rebuilt at the next block start
-        const auto& s = synth->shared();
-        return std::vector<int>(s.order.begin(), s.order.begin() + s.order_count);
+        const auto& bank = synth->mono_voice().modulators;
+        std::vector<int> units;
+        for (int i = 0; i < bank.item_count(); ++i) units.push_back(bank.items()[i].unit);
+        return units;
     };
     EXPECT_EQ(order(), std::vector<int>{0});   // modulator 1 always runs
 
