@@ -79,7 +79,7 @@ F4 Lfo4::step(std::int32_t shape, F4 f) {
         const F4 h = triangle(square_);
         // The triangle's slope, +-2f per step, as 1 (rising) or 0, with a
         // fraction in the sub-block where it turns.
-        const F4 slope = (h - square_prev_) * F4(0.25f) / max(f, F4(kSlowSquare)) + F4(0.5f);
+        const F4 slope = clamp((h - square_prev_) * F4(0.25f) / max(f, F4(kSlowSquare)) + F4(0.5f), F4(0.0f), one);
         square_prev_ = h;
         const F4 slow = select(square_ <= one, one, F4(0.0f));
         return select(f <= F4(kSlowSquare), slow, slope);

@@ -22,8 +22,9 @@ constexpr std::uint64_t kIncrement[4] = {1442695040888963407ull, 704602925438635
 struct alignas(64) Lane {
     std::atomic<std::uint64_t> state;
 };
-Lane lanes[4] = {{0x853c49e6748fea9bull}, {0xda3e39cb94b95bdbull},
-                 {0x2545f4914f6cdd1dull}, {0x9e3779b97f4a7c15ull}};
+constexpr std::uint64_t kSeeds[4] = {0x853c49e6748fea9bull, 0xda3e39cb94b95bdbull, 0x2545f4914f6cdd1dull,
+                                     0x9e3779b97f4a7c15ull};
+Lane lanes[4] = {{kSeeds[0]}, {kSeeds[1]}, {kSeeds[2]}, {kSeeds[3]}};
 
 float step_lane(int lane) {
     const std::uint64_t next =
@@ -37,6 +38,10 @@ float step_lane(int lane) {
 }
 
 } // namespace
+
+void restart_random_stream() {
+    for (int i = 0; i < 4; ++i) lanes[i].state.store(kSeeds[i], std::memory_order_relaxed);
+}
 
 F4 random_2_4() { return F4(step_lane(0), step_lane(1), step_lane(2), step_lane(3)); }
 

@@ -9,6 +9,10 @@ namespace Morvane {
 // detune, the "Random" source and noise all draw from it). Lock-free; two
 // threads drawing at once may occasionally repeat a value, which is harmless.
 
+// Puts every lane back at its start seed, so that a render can be repeated
+// sample for sample. Call it only while no engine draws.
+void restart_random_stream();
+
 // Four uniform floats in [2, 4): 23 random mantissa bits with exponent 1.
 // Subtract 3 for a bipolar value in [-1, 1).
 F4 random_2_4();
