@@ -16,11 +16,42 @@ struct Setup {
     int voices = 8;
     bool heavy = false;        // unison 7 on both oscillators, both filters "MO Lowpass 4" in series
     bool oversampling = false; // the engine at twice the host rate
+    bool modulated = false;    // all four modulators and Xforms, each routed to three destinations
 };
+
+// ADSR, MSEG, per-voice LFO and XLFO; Xforms of velocity, two modulators and
+// the note; every unit reaches three destinations.
+void add_modulation(Morvane::Plugin& p) {
+    using Morvane::ModDestination;
+    auto& m = p.modulators;
+    for (int i = 0; i < 4; ++i) m[i].type = i;
+    m[1].mseg_points = {{0.0f, 0.0f, 0.5f}, {0.3f, 1.0f, 0.3f}, {1.0f, 0.5f, 0.7f}, {60.0f, 0.2f, 0.5f}};
+    m[2].lfo_shape = 1;
+    m[2].global = false;
+    m[3].xlfo_points = {{0.3f, 1.0f, 0.5f}, {0.6f, 0.2f, 0.8f}, {1.0f, 0.0f, 0.5f}};
+    const std::uint8_t xform_sources[] = {8, 1, 2, 9};
+    for (int x = 0; x < 4; ++x) {
+        p.xforms[x].source = xform_sources[x];
+        p.xforms[x].curve = {{0.0f, 0.0f, 0.5f}, {0.4f, 0.7f, 0.3f}, {1.0f, 1.0f, 0.5f}};
+    }
+    const ModDestination targets[8][3] = {
+        {ModDestination::Filter1Cutoff, ModDestination::Osc2Amp, ModDestination::ReverbMix},
+        {ModDestination::OscPitch, ModDestination::Filter2Cutoff, ModDestination::Mod3Rate},
+        {ModDestination::VoicePan, ModDestination::Filter1Reso, ModDestination::Mod1Amp},
+        {ModDestination::Osc1XMod, ModDestination::FilterBalance, ModDestination::ChorusMix},
+        {ModDestination::Osc1Amp, ModDestination::Filter2Reso, ModDestination::Tune},
+        {ModDestination::OscPhase, ModDestination::FilterOffset, ModDestination::DelayMix},
+        {ModDestination::Osc2XMod, ModDestination::Mod2Amp, ModDestination::EqGain1},
+        {ModDestination::ModXform1Amp, ModDestination::Mod4Rate, ModDestination::PhaserFreq}};
+    for (int unit = 0; unit < 8; ++unit)
+        for (ModDestination d : targets[unit])
+            p.matrix[static_cast<int>(d)].push_back({static_cast<std::uint8_t>(unit), 0, 10.0f});
+}
 
 class PlayingPlugin {
 public:
     explicit PlayingPlugin(const Setup& s) {
+        if (s.modulated) add_modulation(*plugin);
         plugin->push_all_settings();
         {
             std::lock_guard lock(plugin->command_lock());
@@ -74,9 +105,13 @@ void BM_InitialSoundOneVoice(benchmark::State& state) { run(state, {1, false, fa
 void BM_InitialSoundEightVoices(benchmark::State& state) { run(state, {8, false, false}); }
 void BM_HeavyEightVoices(benchmark::State& state) { run(state, {8, true, false}); }
 void BM_HeavyEightVoicesOversampled(benchmark::State& state) { run(state, {8, true, true}); }
+void BM_ModulatedEightVoices(benchmark::State& state) { run(state, {8, false, false, true}); }
+void BM_ModulatedHeavyEightVoices(benchmark::State& state) { run(state, {8, true, false, true}); }
 BENCHMARK(BM_InitialSoundOneVoice);
 BENCHMARK(BM_InitialSoundEightVoices);
 BENCHMARK(BM_HeavyEightVoices);
 BENCHMARK(BM_HeavyEightVoicesOversampled);
+BENCHMARK(BM_ModulatedEightVoices);
+BENCHMARK(BM_ModulatedHeavyEightVoices);
 
 } // namespace

@@ -118,10 +118,6 @@ bool ModulatorBank::any_active(const VoiceShared& shared) const {
     return false;
 }
 
-void ModulatorBank::renormalise() {
-    for (auto& l : lfos) l.renormalise();
-}
-
 void ModulatorBank::reset(const VoiceShared& shared) {
     for (auto& e : envelopes) e.reset();
     for (auto& m : msegs) m.reset();

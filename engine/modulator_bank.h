@@ -60,7 +60,6 @@ public:
     bool lane_silent(const VoiceShared& shared, int lane) const;
     // Whether any lane still has a running envelope that keeps the voice alive.
     bool any_active(const VoiceShared& shared) const;
-    void renormalise();
     void reset(const VoiceShared& shared);
 
     const ModEvaluationItem* items() const { return items_.data(); }

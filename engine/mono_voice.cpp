@@ -54,13 +54,17 @@ void MonoVoice::release() {
 }
 
 // The voice's modulators run on vectors like a voice group's, with the global
-// array in every lane; lane 0 goes back into the array.
+// array in every lane; lane 0 goes back into the array. Values read only the
+// 17 modulation sources.
 void MonoVoice::evaluate_modulators() {
     F4 lanes[kSourceArraySize];
-    for (int i = 0; i < kSourceArraySize; ++i) lanes[i] = F4(sources_[i]);
+    for (int i = 0; i < kModSourceCount; ++i) lanes[i] = F4(sources_[i]);
     modulators.evaluate(shared_, lanes, &global_, sources_);
-    for (int unit = 0; unit < kModUnits; ++unit) sources_[unit] = lanes[unit][0];
-    for (int m = 0; m < 4; ++m) sources_[kRawModOutput + m] = lanes[kRawModOutput + m][0];
+    for (int i = 0; i < modulators.item_count(); ++i) {
+        const int unit = modulators.items()[i].unit;
+        sources_[unit] = lanes[unit][0];
+        if (unit < 4) sources_[kRawModOutput + unit] = lanes[kRawModOutput + unit][0];
+    }
 }
 
 void MonoVoice::render(float* out) {

@@ -110,9 +110,13 @@ void Synth::update_lfo_timing(float tempo_bpm, double song_position_beats) {
     }
 }
 
+// Only running sines drift; the other shapes keep no rotating pair.
 void Synth::renormalise_lfos() {
-    for (auto& l : global_mods_.lfos) l.renormalise();
-    for (auto& g : groups_) g->modulators.renormalise();
+    for (int m = 0; m < 4; ++m) {
+        if (shared_.mod_types[m] != ModType::Lfo || shared_.lfo[m].shape != static_cast<int>(LfoShape::Sine)) continue;
+        global_mods_.lfos[m].renormalise();
+        for (auto& g : groups_) g->modulators.lfos[m].renormalise();
+    }
 }
 
 void Synth::place_global_modulators() {

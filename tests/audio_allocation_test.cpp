@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
@@ -73,6 +74,72 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
         counting = false;
         EXPECT_EQ(allocations.load(), 0);
     }
+}
+
+// Every modulator type, all four Xforms and a full matrix, with matrix lists,
+// drawn shapes and modulator settings changing while notes play.
+TEST(AudioAllocation, ModulationChangesNeverAllocateOnTheAudioPath) {
+    using Morvane::ModSlot;
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    const std::vector<Morvane::ShapePoint> shapes[2] = {
+        {{0.0f, 0.0f, 0.5f}, {0.05f, 1.0f, 0.3f}, {0.2f, 0.4f, 0.8f}, {0.5f, 0.0f, 0.5f}},
+        {{0.2f, 1.0f, 0.7f}, {0.5f, 0.1f, 0.5f}, {0.5f, 0.6f, 0.5f}, {1.0f, 0.3f, 0.2f}}};
+    auto entries = [](int i) {
+        std::vector<Morvane::MatrixEntry> list;
+        for (int e = 0; e < 10; ++e)   // more than a destination keeps
+            list.push_back({static_cast<std::uint8_t>((i + e) % 17), 0, static_cast<float>(e % 3) * 10.0f});
+        return list;
+    };
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        for (int m = 0; m < 4; ++m) {
+            p.modulators[m].type = m;
+            p.modulators[m].global = m == 3;
+            p.modulators[m].rate_mode = 3 + m % 3;
+            p.queue_key(Morvane::key::ModType + m);
+            p.queue_key(Morvane::key::LfoGlobal + m);
+            p.queue_key(Morvane::key::LfoRateMode + m);
+        }
+        for (int x = 0; x < 4; ++x) {
+            p.xforms[x].source = static_cast<std::uint8_t>(x == 0 ? 8 : x - 1);
+            p.queue_key(Morvane::key::XformSource + x);
+            p.set_xform_curve(x, shapes[x % 2]);
+        }
+        for (int d = 0; d < Morvane::kModDestinationCount; ++d) {
+            p.matrix[d] = entries(d);
+            p.apply_matrix_destination(d);
+        }
+    }
+    f.host.transport_info = {true, true, true, 128.0f, 0, 0.0};
+    auto one_block = [&](int i) {
+        // The editor's side: its own allocations are not the audio thread's.
+        {
+            std::lock_guard lock(p.command_lock());
+            p.set_mod_points(i % 4, shapes[i % 2]);
+            p.set_mod_points_b((i + 1) % 4, shapes[(i + 1) % 2]);
+            p.set_xform_curve(i % 4, shapes[i % 2]);
+            p.set_lfo_start_phase(i % 4, (i % 5) * 0.25f);
+            p.set_mod_unipolar(i % 4, i % 2 == 0);
+            p.matrix[i % Morvane::kModDestinationCount] = entries(i);
+            p.apply_matrix_destination(i % Morvane::kModDestinationCount);
+            p.modulators[i % 4].lfo_shape = i % 6;
+            p.queue_key(Morvane::key::LfoShape + i % 4);
+            p.clear_events();
+            p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(i % 7), static_cast<std::uint8_t>(40 + i % 40), 100));
+            p.push_event(qor::Event::note_off(11, static_cast<std::uint8_t>(40 + (i + 20) % 40)));
+        }
+        f.host.transport_info.position_beats = i * 0.1;
+        counting = true;
+        f.block(static_cast<std::uint32_t>(1 + (i * 37) % 600));
+        counting = false;
+    };
+    for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
+    allocations = 0;
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(p.synth.mono_voice().modulators.item_count(), 8);
 }
 
 const char* kFeatures[] = {nullptr};
