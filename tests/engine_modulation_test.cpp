@@ -3,6 +3,7 @@
 // modulate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -183,6 +184,24 @@ TEST_F(ModulationTest, LfosNeverKeepAVoiceAliveButEnvelopesDo) {
     run(2);
     EXPECT_TRUE(synth->group(0).active(synth->shared()));
     EXPECT_FALSE(synth->lane_sounding(0));   // silent: modulator 1 has finished
+}
+
+// The envelope's times through the engine's rate: attack 0 completes in the
+// first block, a 100 ms decay lasts 300 blocks at 48 kHz.
+TEST_F(ModulationTest, EnvelopeTimesAreSecondsAtTheEngineRate) {
+    for (std::int64_t rate : {48000, 96000}) {
+        SCOPED_TRACE(rate);
+        synth->set_sample_rate(rate);
+        synth->set_envelope_decay(0, 0.1f);
+        synth->set_envelope_sustain(0, 0.5f);
+        synth->reset();
+        synth->note_on(60, 100);
+        const auto env = run(700, static_cast<int>(ModSlot::Mod1));
+        EXPECT_FLOAT_EQ(env[0], 1.0f);
+        const int decay_blocks = static_cast<int>(std::find(env.begin(), env.end(), 0.5f) - env.begin());
+        EXPECT_NEAR(decay_blocks, 0.1 * static_cast<double>(rate) / 16.0, 1.0);
+        synth->note_off(60);
+    }
 }
 
 // Modulator 1 as an MSEG: the voice lasts as long as the drawn envelope, in
