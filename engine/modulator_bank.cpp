@@ -6,6 +6,10 @@ namespace Morvane {
 
 namespace {
 
+// Rate exponents beyond these are frozen or instant anyway; inside them the
+// fast exponent stays valid whatever the matrix adds.
+constexpr float kSlowestRate = -64.0f, kFastestRate = 24.0f;
+
 F4 lfo_output(const LfoSettings& s, F4 u) { return s.unipolar ? u : u - F4(0.5f); }
 float lfo_output(const LfoSettings& s, float u) { return s.unipolar ? u : u - 0.5f; }
 
@@ -57,7 +61,9 @@ void ModulatorBank::evaluate(const VoiceShared& shared, F4* sources, GlobalModul
                              const float* global_sources) {
     for (int i = 0; i < count_; ++i) {
         const int unit = items_[i].unit;
-        const auto rate = [&] { return shared.values[rate_destination(unit)].evaluate(sources); };
+        const auto rate = [&] {
+            return clamp(shared.values[rate_destination(unit)].evaluate(sources), F4(kSlowestRate), F4(kFastestRate));
+        };
         F4 g(0.0f);
         switch (items_[i].evaluator) {
         case ModEvaluator::Adsr: g = envelopes[unit].evaluate(fast_exp2(rate())); break;

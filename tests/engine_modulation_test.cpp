@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "engine/synth.h"
@@ -291,6 +292,55 @@ TEST_F(ModulationTest, ModulatorsScaleEachOthersAmplitudeInTheSameBlock) {
     // Same block: the envelope (1 at sustain) times the LFO's fresh value.
     EXPECT_FLOAT_EQ(synth->global_sources()[static_cast<int>(ModSlot::Mod1)],
                     synth->global_sources()[static_cast<int>(ModSlot::Mod2)]);
+}
+
+// Random patches with extreme settings: whatever the matrix and the drawn
+// shapes say, the output stays finite (huge amounts may make it loud).
+TEST_F(ModulationTest, RandomExtremePatchesStayFinite) {
+    std::mt19937 random(1234);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const float amounts[] = {0.5f, -3.0f, 100.0f, -100.0f, 1e6f, -1e6f};
+    for (int patch = 0; patch < 40; ++patch) {
+        SCOPED_TRACE(patch);
+        SetUp();
+        std::vector<Morvane::ShapePoint> points;
+        for (int m = 0; m < 4; ++m) {
+            synth->set_mod_type(m, pick(4));
+            synth->set_lfo_waveform(m, pick(6));
+            synth->set_lfo_rate_mode(m, pick(6));
+            synth->set_lfo_global(m, pick(2));
+            synth->set_lfo_start_phase(m, uniform(0.0f, 1.0f));
+            synth->set_mod_unipolar(m, pick(2));
+            synth->set_mod_rate(m, uniform(0.01f, 16.0f));
+            points.clear();
+            const int n = 1 + pick(8);
+            for (int i = 0; i < n; ++i)   // unsorted x, curves at and beyond the ends
+                points.push_back({uniform(-0.5f, 2.0f) * (pick(4) == 0 ? 1e-4f : 1.0f), uniform(0.0f, 1.0f),
+                                  static_cast<float>(pick(5)) * 0.25f});
+            synth->set_mseg_shape(m, points);
+            synth->set_lfo_shape(m, points);
+            synth->set_xform_curve(m, points, pick(2), pick(2));
+            synth->set_xform_source(m, static_cast<std::uint8_t>(pick(17)));
+            synth->set_xform_smoothing(m, pick(2) * uniform(0.0f, 1.0f));
+        }
+        for (int d = 0; d < Morvane::kModDestinationCount; ++d) {
+            std::vector<Morvane::MatrixEntry> entries;
+            for (int e = pick(4); e > 0; --e)
+                entries.push_back({static_cast<std::uint8_t>(pick(17)), static_cast<std::uint8_t>(pick(2)),
+                                   amounts[pick(6)]});
+            synth->set_matrix(d, entries);
+        }
+        for (int k = 0; k < 4; ++k) synth->note_on(static_cast<std::uint8_t>(40 + 7 * k), static_cast<std::uint8_t>(1 + pick(127)));
+        synth->set_pitch_bend(uniform(-1.0f, 1.0f));
+        synth->set_mod_wheel(uniform(0.0f, 1.0f));
+        left.clear();
+        run(200, kRaw, uniform(0.0f, 300.0f), pick(2) ? -1.0 : uniform(0.0f, 1e4f));
+        synth->note_off(40);
+        run(100);
+        for (float x : left) ASSERT_TRUE(std::isfinite(x)) << x;
+        for (int s = 0; s < Morvane::kSourceArraySize; ++s) ASSERT_TRUE(std::isfinite(synth->global_sources()[s])) << s;
+    }
 }
 
 } // namespace
