@@ -68,15 +68,13 @@ void ModulatorBank::evaluate(const VoiceShared& shared, F4* sources, GlobalModul
         switch (items_[i].evaluator) {
         case ModEvaluator::Adsr: g = envelopes[unit].evaluate(fast_exp2(rate())); break;
         case ModEvaluator::Mseg: g = msegs[unit].evaluate(shared.mseg_shapes[unit], rate()); break;
-        case ModEvaluator::VoiceLfo: {
-            const LfoSettings& s = shared.lfo[unit];
-            g = lfo_output(s, lfos[unit].step(s.shape, min(fast_exp2(rate()), F4(Lfo4::kMaxStep))));
-            break;
-        }
+        case ModEvaluator::VoiceLfo:
         case ModEvaluator::GlobalLfo: {
-            if (!global) break;
+            const bool own = items_[i].evaluator == ModEvaluator::VoiceLfo;
+            if (!own && !global) break;
+            Lfo4& lfo = own ? lfos[unit] : global->lfos[unit];
             const LfoSettings& s = shared.lfo[unit];
-            g = lfo_output(s, global->lfos[unit].step(s.shape, min(fast_exp2(rate()), F4(Lfo4::kMaxStep))));
+            g = lfo_output(s, lfo.step(s.shape, min(fast_exp2(rate()), F4(Lfo4::kMaxStep))));
             break;
         }
         case ModEvaluator::GlobalXlfo: {

@@ -110,9 +110,6 @@ void build_xlfo_shape(Shape& shape, std::span<const ShapePoint> input) {
     shape.segments.clear();
     for (std::size_t i = 1; i < kept.size(); ++i)
         shape.segments.push_back(make_segment(kept[i - 1].x, kept[i - 1].y, kept[i].x, kept[i].y, kept[i].curve));
-    shape.explicit_start = points.front().x < kStepWidth;
-    shape.first_y = kept.front().y;
-    shape.first_curve = points.front().curve;
     shape.length = kept.back().x;
 }
 
@@ -132,9 +129,6 @@ void build_xform_curve(Shape& shape, std::span<const ShapePoint> input, bool bip
         y = py;
     }
     if (shape.segments.empty()) shape.segments.push_back(hold_segment(y));
-    shape.explicit_start = true;
-    shape.first_y = points.front().y - dy;
-    shape.first_curve = points.front().curve;
     shape.length = x;
 }
 

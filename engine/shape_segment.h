@@ -38,10 +38,11 @@ struct Shape {
     static constexpr int kCapacity = 258;   // 256 points, a start and a hold
 
     boost::container::static_vector<ShapeSegment, kCapacity> segments;
+    float length = 0.0f;           // the last point's x (a loop's length)
+    // An MSEG's first point, for the glide a retrigger starts with.
     bool explicit_start = false;   // the first point sits at x = 0
     float first_y = 0.0f;
     float first_curve = 0.5f;
-    float length = 0.0f;           // the last point's x (a loop's length)
 
     // The first segment whose end is at or beyond x (the last one when none is).
     int find(float x) const;

@@ -177,8 +177,6 @@ public:
     const Voice& voice(int v) const { return voices_[v]; }
     const MonoVoice& mono_voice() const { return *mono_; }
     const EffectChain& effect_chain() const { return effects_; }
-    const GlobalModulators& global_modulators() const { return global_mods_; }
-    float tempo() const { return tempo_; }
     bool lane_sounding(int voice) const;
     std::int64_t sample_rate() const { return sample_rate_; }
     std::uint64_t blocks_rendered() const { return blocks_rendered_; }

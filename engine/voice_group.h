@@ -39,7 +39,6 @@ public:
     F4 sources[kSourceArraySize];
 
 private:
-
     std::array<std::array<OscState, kWavetableSlots>, kMaxUnisonLayers> osc_{};
     std::array<std::array<NoiseState, kWavetableSlots>, kMaxUnisonLayers> noise_{};
     std::array<std::array<F4, kMaxUnisonLayers>, 2> xmod_ramp_{};
