@@ -17,6 +17,7 @@ struct Setup {
     bool heavy = false;        // unison 7 on both oscillators, both filters "MO Lowpass 4" in series
     bool oversampling = false; // the engine at twice the host rate
     bool modulated = false;    // all four modulators and Xforms, each routed to three destinations
+    bool effects = false;      // all six effects on (chorus with two voices, ping-pong delay)
 };
 
 // ADSR, MSEG, per-voice LFO and XLFO; Xforms of velocity, two modulators and
@@ -57,6 +58,18 @@ public:
             std::lock_guard lock(plugin->command_lock());
             plugin->set_voice_mode(2);
             plugin->set_oversampling(s.oversampling);
+            if (s.effects) {
+                auto& fx = plugin->effects;
+                fx.distortion_on = fx.phaser_on = fx.chorus_on = fx.reverb_on = fx.delay_on = fx.eq_on = true;
+                fx.chorus_two_voices = true;
+                fx.delay_mode = 2;
+                fx.eq_shape = {1, 1};
+                for (std::uint32_t k : {Morvane::key::DistortOn, Morvane::key::PhaserOn, Morvane::key::ChorusOn,
+                                        Morvane::key::ReverbOn, Morvane::key::DelayOn, Morvane::key::EqOn,
+                                        Morvane::key::ChorusTwoVoices, Morvane::key::DelayMode,
+                                        Morvane::key::Eq1Shape, Morvane::key::Eq2Shape})
+                    plugin->queue_key(k);
+            }
             if (s.heavy) {
                 plugin->set_unison_voices(7);
                 plugin->set_osc_unison(0, true);
@@ -107,11 +120,17 @@ void BM_HeavyEightVoices(benchmark::State& state) { run(state, {8, true, false})
 void BM_HeavyEightVoicesOversampled(benchmark::State& state) { run(state, {8, true, true}); }
 void BM_ModulatedEightVoices(benchmark::State& state) { run(state, {8, false, false, true}); }
 void BM_ModulatedHeavyEightVoices(benchmark::State& state) { run(state, {8, true, false, true}); }
+void BM_InitialSoundEightVoicesAllEffects(benchmark::State& state) { run(state, {8, false, false, false, true}); }
+void BM_HeavyEightVoicesAllEffects(benchmark::State& state) { run(state, {8, true, false, false, true}); }
+void BM_HeavyEightVoicesOversampledAllEffects(benchmark::State& state) { run(state, {8, true, true, false, true}); }
 BENCHMARK(BM_InitialSoundOneVoice);
 BENCHMARK(BM_InitialSoundEightVoices);
 BENCHMARK(BM_HeavyEightVoices);
 BENCHMARK(BM_HeavyEightVoicesOversampled);
 BENCHMARK(BM_ModulatedEightVoices);
 BENCHMARK(BM_ModulatedHeavyEightVoices);
+BENCHMARK(BM_InitialSoundEightVoicesAllEffects);
+BENCHMARK(BM_HeavyEightVoicesAllEffects);
+BENCHMARK(BM_HeavyEightVoicesOversampledAllEffects);
 
 } // namespace

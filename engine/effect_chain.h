@@ -43,10 +43,26 @@ public:
         return block;
     }
     std::size_t size() const { return count_; }
+    const Entry& entry(std::size_t i) const { return entries_[i]; }
 
 private:
     std::array<Entry, kCapacity> entries_{};
     std::size_t count_ = 0;
 };
+
+// Effects that run in the chain carry this flag; releasing an entry clears
+// it, so the engine can tell an effect that stays in the chain (and keeps its
+// tail) from one that comes back and must start from silence.
+struct ChainMember {
+    bool in_chain = false;
+};
+
+// The chain entry of an effect P with `float* process(const float* sources,
+// float* block)`, processing in place.
+template <class P> EffectChain::Entry chain_entry(P& processor, const float* sources) {
+    return {&processor, sources, EffectChain::kSourceCount,
+            [](void* self, const float* s, float* block) { return static_cast<P*>(self)->process(s, block); },
+            [](void* self) { static_cast<P*>(self)->in_chain = false; }};
+}
 
 } // namespace Morvane

@@ -88,6 +88,13 @@ void Synth::set_sample_rate(std::int64_t rate) {
     for (auto& f : mono_->filters) f.set_sample_rate(r);
     controller_coefficient_ = control_coefficient(r, 0.01f);
     for (auto& o : shared_.oscillators) o.noise.set_sample_rate(r, oversampling_);
+    // Lines are resized here, never while rendering.
+    distortion_.set_sample_rate(r);
+    phaser_.set_sample_rate(r);
+    chorus_.set_sample_rate(r);
+    reverb_.set_sample_rate(r);
+    delay_.set_sample_rate(r);
+    equalizer_.set_sample_rate(r);
     update_rate_bases();
     update_xform_coefficients();
 }
@@ -103,6 +110,12 @@ void Synth::reset() {
     mono_->reset();
     mono_manager_->reset();
     place_global_modulators();
+    distortion_.reset();
+    phaser_.reset();
+    chorus_.reset();
+    reverb_.reset();
+    delay_.reset();
+    equalizer_.reset();
 }
 
 // --- block rendering -------------------------------------------------------
@@ -115,7 +128,10 @@ void Synth::begin_block(std::uint32_t frames, float tempo_bpm, double song_posit
         rebuild_routing();
     }
     renormalise_lfos();
+    chorus_.begin_block();
+    reverb_.begin_block();
     update_lfo_timing(tempo_bpm, song_position_beats);
+    delay_.set_tempo(tempo_);
 }
 
 void Synth::apply_smoothed() {
@@ -403,6 +419,7 @@ void Synth::set_macro_y(float level) {
 }
 
 void Synth::set_effect_enabled(Effect effect, bool on) {
+    if (effect < 0 || effect >= SynthSettings::EffectCount) return;
     settings_.effect_enabled[effect] = on;
     assemble_effects();
 }
@@ -410,37 +427,139 @@ void Synth::set_effects_master(bool on) {
     settings_.effects_master = on;
     assemble_effects();
 }
+
 // Rebuilt between sub-blocks whenever a switch changes: the enabled
 // processors in the fixed order distortion, phaser, chorus, reverb, delay, EQ.
-// No processor is attached yet, so the chain passes the voices through.
-void Synth::assemble_effects() { effects_.clear(); }
-void Synth::set_distortion_type(std::int32_t type) { settings_.distortion_type = type; }
-void Synth::set_distortion_drive(float drive) { settings_.distortion_drive = drive; }
-void Synth::set_distortion_output(float log2_gain) { settings_.distortion_output = log2_gain; }
-void Synth::set_phaser_frequency(float octaves) { settings_.phaser_frequency = octaves; }
+// An effect that stays in the chain keeps its tail; one that comes back
+// starts from silence instead of replaying what it held when it left.
+void Synth::assemble_effects() {
+    const std::array<bool, SynthSettings::EffectCount> was_in{distortion_.in_chain, phaser_.in_chain, chorus_.in_chain,
+                                               reverb_.in_chain, delay_.in_chain, equalizer_.in_chain};
+    effects_.clear();
+    if (!settings_.effects_master) return;
+    auto add = [&](auto& effect, Effect which) {
+        if (!settings_.effect_enabled[which]) return;
+        if (!was_in[which]) effect.reset();
+        effect.in_chain = true;
+        effects_.append(chain_entry(effect, global_sources_.data()));
+    };
+    add(distortion_, SynthSettings::Distortion);
+    add(phaser_, SynthSettings::Phaser);
+    add(chorus_, SynthSettings::Chorus);
+    add(reverb_, SynthSettings::Reverb);
+    add(delay_, SynthSettings::Delay);
+    add(equalizer_, SynthSettings::Eq);
+}
+
+const void* Synth::effect_processor(Effect effect) const {
+    const void* processors[SynthSettings::EffectCount] = {&distortion_, &phaser_, &chorus_, &reverb_, &delay_, &equalizer_};
+    return effect >= 0 && effect < SynthSettings::EffectCount ? processors[effect] : nullptr;
+}
+
+void Synth::set_distortion_type(std::int32_t type) {
+    settings_.distortion_type = type;
+    distortion_.set_mode(type);
+}
+void Synth::set_distortion_drive(float drive) {
+    settings_.distortion_drive = drive;
+    value(ModDestination::DistortGain).base = drive;
+}
+void Synth::set_distortion_output(float log2_gain) {
+    settings_.distortion_output = log2_gain;
+    value(ModDestination::DistortOutput).base = log2_gain;
+}
+void Synth::set_phaser_frequency(float octaves) {
+    settings_.phaser_frequency = octaves;
+    value(ModDestination::PhaserFreq).base = octaves;
+}
 void Synth::set_phaser_feedback(float feedback, float mix) {
     settings_.phaser_feedback = feedback;
     settings_.phaser_feedback_mix = mix;
+    phaser_.set_feedback_pair(feedback, mix);
 }
-void Synth::set_chorus_rate(float log2_hz) { settings_.chorus_rate = log2_hz; }
-void Synth::set_chorus_depth(float log2_seconds) { settings_.chorus_depth = log2_seconds; }
-void Synth::set_chorus_mix(float mix) { settings_.chorus_mix = mix; }
-void Synth::set_chorus_shape(std::int32_t shape) { settings_.chorus_shape = shape; }
-void Synth::set_chorus_two_voices(bool on) { settings_.chorus_two_voices = on; }
-void Synth::set_reverb_size(float size) { settings_.reverb_size = size; }
-void Synth::set_reverb_time(float log2_seconds) { settings_.reverb_time = log2_seconds; }
-void Synth::set_reverb_color(float hz) { settings_.reverb_color = hz; }
-void Synth::set_reverb_mix(float mix) { settings_.reverb_mix = mix; }
-void Synth::set_reverb_diffusion(bool on) { settings_.reverb_diffusion = on; }
-void Synth::set_delay_factor(float factor) { settings_.delay_factor = factor; }
-void Synth::set_delay_color(float hz) { settings_.delay_color = hz; }
-void Synth::set_delay_feedback(float feedback) { settings_.delay_feedback = feedback; }
-void Synth::set_delay_mix(float mix) { settings_.delay_mix = mix; }
-void Synth::set_delay_mode(std::int32_t mode) { settings_.delay_mode = mode; }
-void Synth::set_delay_time_base(std::int32_t base) { settings_.delay_time_base = base; }
-void Synth::set_eq_frequency(int band, float octaves) { settings_.eq_frequency[band] = octaves; }
-void Synth::set_eq_q(int band, float q) { settings_.eq_q[band] = q; }
-void Synth::set_eq_gain(int band, float log2_gain) { settings_.eq_gain[band] = log2_gain; }
-void Synth::set_eq_type(int band, std::int32_t type) { settings_.eq_type[band] = type; }
+void Synth::set_chorus_rate(float log2_hz) {
+    settings_.chorus_rate = log2_hz;
+    value(ModDestination::ChorusRate).base = log2_hz;
+}
+void Synth::set_chorus_depth(float log2_seconds) {
+    settings_.chorus_depth = log2_seconds;
+    value(ModDestination::ChorusDepth).base = log2_seconds;
+}
+void Synth::set_chorus_mix(float mix) {
+    settings_.chorus_mix = mix;
+    value(ModDestination::ChorusMix).base = mix;
+}
+void Synth::set_chorus_shape(std::int32_t shape) {
+    settings_.chorus_shape = shape;
+    chorus_.set_lfo_mode(shape);
+}
+void Synth::set_chorus_two_voices(bool on) {
+    settings_.chorus_two_voices = on;
+    chorus_.set_voices(on);
+}
+void Synth::set_reverb_size(float size) {
+    settings_.reverb_size = size;
+    reverb_.set_room_size(size);
+}
+void Synth::set_reverb_time(float log2_seconds) {
+    settings_.reverb_time = log2_seconds;
+    value(ModDestination::ReverbTime).base = log2_seconds;
+}
+void Synth::set_reverb_color(float hz) {
+    settings_.reverb_color = hz;
+    reverb_.set_color(hz);
+}
+void Synth::set_reverb_mix(float mix) {
+    settings_.reverb_mix = mix;
+    value(ModDestination::ReverbMix).base = mix;
+}
+void Synth::set_reverb_diffusion(bool on) {
+    settings_.reverb_diffusion = on;
+    reverb_.set_diffusion(on);
+}
+void Synth::set_delay_factor(float factor) {
+    settings_.delay_factor = factor;
+    delay_.set_factor(factor);
+}
+void Synth::set_delay_color(float hz) {
+    settings_.delay_color = hz;
+    delay_.set_color(hz);
+}
+void Synth::set_delay_feedback(float feedback) {
+    settings_.delay_feedback = feedback;
+    value(ModDestination::DelayFeedback).base = feedback;
+}
+void Synth::set_delay_mix(float mix) {
+    settings_.delay_mix = mix;
+    value(ModDestination::DelayMix).base = mix;
+}
+void Synth::set_delay_mode(std::int32_t mode) {
+    settings_.delay_mode = mode;
+    delay_.set_mode(mode);
+}
+void Synth::set_delay_time_base(std::int32_t base) {
+    settings_.delay_time_base = base;
+    delay_.set_time_base(base);
+}
+void Synth::set_eq_frequency(int band, float octaves) {
+    if (band < 0 || band > 1) return;
+    settings_.eq_frequency[band] = octaves;
+    value(band == 0 ? ModDestination::EqFreq1 : ModDestination::EqFreq2).base = octaves;
+}
+void Synth::set_eq_q(int band, float q) {
+    if (band < 0 || band > 1) return;
+    settings_.eq_q[band] = q;
+    equalizer_.set_damping(band, q);
+}
+void Synth::set_eq_gain(int band, float log2_gain) {
+    if (band < 0 || band > 1) return;
+    settings_.eq_gain[band] = log2_gain;
+    value(band == 0 ? ModDestination::EqGain1 : ModDestination::EqGain2).base = log2_gain;
+}
+void Synth::set_eq_type(int band, std::int32_t type) {
+    if (band < 0 || band > 1) return;
+    settings_.eq_type[band] = type;
+    equalizer_.set_band_type(band, type);
+}
 
 } // namespace Morvane

@@ -6,10 +6,16 @@
 #include <optional>
 #include <span>
 
+#include "engine/chorus.h"
+#include "engine/delay.h"
+#include "engine/distortion.h"
 #include "engine/effect_chain.h"
+#include "engine/equalizer.h"
 #include "engine/mod_matrix.h"
 #include "engine/mono_voice.h"
 #include "engine/parameter_smoother.h"
+#include "engine/phaser.h"
+#include "engine/reverb.h"
 #include "engine/shape_point.h"
 #include "engine/synth_settings.h"
 #include "engine/voice_group.h"
@@ -177,6 +183,8 @@ public:
     const Voice& voice(int v) const { return voices_[v]; }
     const MonoVoice& mono_voice() const { return *mono_; }
     const EffectChain& effect_chain() const { return effects_; }
+    // The processor behind an effect, as the chain's entries hold it.
+    const void* effect_processor(Effect effect) const;
     bool lane_sounding(int voice) const;
     std::int64_t sample_rate() const { return sample_rate_; }
     std::uint64_t blocks_rendered() const { return blocks_rendered_; }
@@ -229,6 +237,14 @@ private:
     std::array<float, 4> mod_rate_factor_{1.0f, 1.0f, 1.0f, 1.0f};
     float tempo_ = 120.0f;
     bool routing_dirty_ = true;
+    // The effects read their modulated values from shared_.values and the
+    // global sources, so they are built after both.
+    Distortion distortion_{shared_.values.data()};
+    Phaser phaser_{shared_.values.data()};
+    Chorus chorus_{shared_.values.data()};
+    Reverb reverb_{shared_.values.data()};
+    Delay delay_{shared_.values.data()};
+    Equalizer equalizer_{shared_.values.data()};
     EffectChain effects_;
     std::int64_t sample_rate_ = 48000;
     std::uint64_t blocks_rendered_ = 0;

@@ -27,6 +27,9 @@ struct F4 {
 
     static F4 load(const float* p) { return F4(_mm_loadu_ps(p)); }
     void store(float* p) const { _mm_storeu_ps(p, v); }
+    // Two floats (one stereo frame) into lanes 0 and 1, the others zero; and back.
+    static F4 load2(const float* p) { return F4(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p))); }
+    void store2(float* p) const { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
     float operator[](int lane) const {
         alignas(16) float t[4];
         _mm_store_ps(t, v);
@@ -78,6 +81,8 @@ inline F4 exp2_int(F4 n) {
     const __m128i e = _mm_add_epi32(_mm_cvttps_epi32(n.v), _mm_set1_epi32(127));
     return F4(_mm_castsi128_ps(_mm_slli_epi32(e, 23)));
 }
+// Lanes 2 and 3 moved down: (a2, a3, a2, a3).
+inline F4 high_pair(F4 a) { return F4(_mm_movehl_ps(a.v, a.v)); }
 inline float horizontal_sum(F4 a) {
     __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
     s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
@@ -100,6 +105,8 @@ struct F4 {
 
     static F4 load(const float* p) { return F4(p[0], p[1], p[2], p[3]); }
     void store(float* p) const { std::memcpy(p, v, sizeof v); }
+    static F4 load2(const float* p) { return F4(p[0], p[1], 0.0f, 0.0f); }
+    void store2(float* p) const { std::memcpy(p, v, 2 * sizeof(float)); }
     float operator[](int lane) const { return v[lane]; }
     void set_lane(int lane, float x) { v[lane] = x; }
 
@@ -172,6 +179,7 @@ inline F4 exp2_int(F4 n) {
         r.v[i] = F4::from_bits(static_cast<std::uint32_t>(static_cast<std::int32_t>(n.v[i]) + 127) << 23);
     return r;
 }
+inline F4 high_pair(F4 a) { return F4(a.v[2], a.v[3], a.v[2], a.v[3]); }
 inline float horizontal_sum(F4 a) { return (a.v[0] + a.v[2]) + (a.v[1] + a.v[3]); }
 inline F4 horizontal_sums(F4 a, F4 b, F4 c, F4 d) {
     return F4(horizontal_sum(a), horizontal_sum(b), horizontal_sum(c), horizontal_sum(d));

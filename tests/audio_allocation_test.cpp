@@ -142,6 +142,71 @@ TEST(AudioAllocation, ModulationChangesNeverAllocateOnTheAudioPath) {
     EXPECT_EQ(p.synth.mono_voice().modulators.item_count(), 8);
 }
 
+// Every effect running while their switches, modes, sizes and colours change
+// between blocks, the host tempo moves and the matrix modulates them.
+TEST(AudioAllocation, EffectChangesNeverAllocateOnTheAudioPath) {
+    using Morvane::ModDestination;
+    namespace key = Morvane::key;
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    auto& fx = p.effects;
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        fx.distortion_on = fx.phaser_on = fx.chorus_on = fx.reverb_on = fx.delay_on = fx.eq_on = true;
+        for (std::uint32_t k : {key::DistortOn, key::PhaserOn, key::ChorusOn, key::ReverbOn, key::DelayOn, key::EqOn})
+            p.queue_key(k);
+        for (ModDestination d : {ModDestination::ChorusDepth, ModDestination::ReverbTime, ModDestination::DelayFactor,
+                                 ModDestination::DistortGain, ModDestination::EqFreq1, ModDestination::PhaserFreq}) {
+            p.matrix[static_cast<int>(d)] = {{16, 0, 50.0f}, {9, 0, 30.0f}};
+            p.apply_matrix_destination(static_cast<int>(d));
+        }
+    }
+    std::uint32_t switches[] = {key::DistortOn, key::PhaserOn, key::ChorusOn, key::ReverbOn, key::DelayOn,
+                                key::EqOn, key::EffectsOn};
+    auto one_block = [&](int i) {
+        {
+            std::lock_guard lock(p.command_lock());
+            if (i % 50 == 25) {   // an effect (or all of them) off for a while
+                fx.distortion_on = fx.phaser_on = fx.chorus_on = fx.reverb_on = fx.delay_on = fx.eq_on = true;
+                p.effects_on = true;
+                const int which = (i / 50) % 7;
+                bool* flags[] = {&fx.distortion_on, &fx.phaser_on, &fx.chorus_on, &fx.reverb_on,
+                                 &fx.delay_on, &fx.eq_on, &p.effects_on};
+                *flags[which] = false;
+                for (std::uint32_t k : switches) p.queue_key(k);
+            }
+            fx.distortion_type = i % 5;
+            fx.delay_mode = (i / 3) % 5;
+            fx.delay_time_base = (i / 7) % 4;
+            fx.chorus_shape = (i / 2) % 2;
+            fx.chorus_two_voices = (i / 5) % 2 == 0;
+            fx.reverb_diffusion = (i / 11) % 2 == 0;
+            fx.eq_shape = {i % 2, (i / 2) % 2};
+            for (std::uint32_t k : {key::DistortType, key::DelayMode, key::DelayTimeBase, key::ChorusShape,
+                                    key::ChorusTwoVoices, key::ReverbDiffusion, key::Eq1Shape, key::Eq2Shape})
+                p.queue_key(k);
+            p.reverb_size.set_display(20.0f + static_cast<float>(i % 17) * 10.0f);
+            p.parameter_edited(p.reverb_size);
+            p.delay_factor.set_display(0.125f * static_cast<float>(1 + i % 64));
+            p.parameter_edited(p.delay_factor);
+            p.clear_events();
+            p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(i % 7), static_cast<std::uint8_t>(40 + i % 40), 100));
+            p.push_event(qor::Event::with_value(5, qor::EventType::ModWheel, static_cast<float>(i % 10) * 0.1f));
+            p.push_event(qor::Event::note_off(11, static_cast<std::uint8_t>(40 + (i + 20) % 40)));
+        }
+        f.host.transport_info.tempo = 60.0f + static_cast<float>(i % 120);
+        counting = true;
+        f.block(static_cast<std::uint32_t>(1 + (i * 37) % 600));
+        counting = false;
+    };
+    f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
+    for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
+    allocations = 0;
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    EXPECT_EQ(allocations.load(), 0);
+}
+
 const char* kFeatures[] = {nullptr};
 constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morvane3", "", "", "", "", "", "", kFeatures};
 using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;

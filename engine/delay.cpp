@@ -1,0 +1,199 @@
+#include "engine/delay.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "engine/denormal_guard.h"
+#include "engine/fast_math.h"
+#include "engine/mod_matrix.h"
+#include "engine/stereo_block.h"
+
+namespace Morvane {
+namespace {
+
+// Tap time ratios (left, right) per mode.
+constexpr float kTapRatios[5][2] = {{1.0f, 1.0f}, {1.0f, 2.0f}, {1.1304f, 2.0f}, {1.0f, 3.0f}, {2.0f, 3.0f}};
+
+std::uint32_t line_frames(float seconds, float rate) {
+    return std::bit_ceil(static_cast<std::uint32_t>(std::ceil(seconds * rate)));
+}
+
+float flush(float x) { return std::abs(x) >= kDenormalThreshold ? x : 0.0f; }
+
+bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
+
+} // namespace
+
+Delay::Delay(const ModValue* values)
+    : factor_mod_(values[static_cast<int>(ModDestination::DelayFactor)]),
+      feedback_(values[static_cast<int>(ModDestination::DelayFeedback)]),
+      mix_(values[static_cast<int>(ModDestination::DelayMix)]) {
+    set_sample_rate(48000.0f);
+}
+
+void Delay::set_sample_rate(float rate) {
+    sample_rate_ = rate;
+    const std::uint32_t stereo = line_frames(4.0f, rate), mono = line_frames(8.0f, rate);
+    stereo_line_.assign(2 * static_cast<std::size_t>(stereo), 0.0f);
+    mono_line_.assign(mono, 0.0f);
+    stereo_mask_ = stereo - 1;
+    mono_mask_ = mono - 1;
+    const double angle = 2.0 * std::numbers::pi * 7.52 / rate;
+    rotate_cos_ = static_cast<float>(std::cos(angle));
+    rotate_sin_ = static_cast<float>(std::sin(angle));
+    smoothing_ = control_coefficient(rate, 0.02f);
+    update_filters();
+    update_base_time();
+    reset();
+}
+
+void Delay::reset() {
+    std::fill(stereo_line_.begin(), stereo_line_.end(), 0.0f);
+    std::fill(mono_line_.begin(), mono_line_.end(), 0.0f);
+    stereo_write_ = mono_write_ = 0;
+    stereo_lowpass_ = stereo_highpass_ = F4(0.0f);
+    mono_lowpass_ = mono_highpass_ = 0.0f;
+    smooth1_ = smooth2_ = base_time_;
+    time_ = std::clamp(base_time_ * fast_exp2(std::clamp(factor_mod_.base, -20.0f, 20.0f)), 1.0f, max_time());
+    mix_ramp_.jump(mix_.base);
+}
+
+void Delay::set_factor(float factor) {
+    if (!std::isfinite(factor) || factor <= 0.0f) return;
+    factor_ = factor;
+    update_base_time();
+}
+
+void Delay::set_time_base(std::int32_t base) {
+    time_base_ = std::clamp<std::int32_t>(base, Ms100, EighthTriplet);
+    update_base_time();
+}
+
+void Delay::set_mode(std::int32_t mode) {
+    mode = std::clamp<std::int32_t>(mode, Single, PingPong21);
+    // The two kinds of mode use different lines. The one taking over has sat
+    // idle since it was last used: start it empty rather than replay that.
+    if (ping_pong(mode) != ping_pong(mode_)) {
+        if (ping_pong(mode)) {
+            std::fill(mono_line_.begin(), mono_line_.end(), 0.0f);
+            mono_lowpass_ = mono_highpass_ = 0.0f;
+        } else {
+            std::fill(stereo_line_.begin(), stereo_line_.end(), 0.0f);
+            stereo_lowpass_ = stereo_highpass_ = F4(0.0f);
+        }
+    }
+    mode_ = mode;
+}
+
+void Delay::set_color(float hz) {
+    if (!std::isfinite(hz) || hz <= 0.0f) return;
+    color_ = hz;
+    update_filters();
+}
+
+void Delay::set_tempo(float bpm) {
+    if (!(bpm >= 1.0f) || !std::isfinite(bpm)) bpm = 120.0f;
+    if (bpm == tempo_) return;
+    tempo_ = bpm;
+    update_base_time();
+}
+
+float Delay::max_time() const {
+    if (!ping_pong(mode_)) return static_cast<float>(stereo_mask_ - 1);
+    return static_cast<float>(mono_mask_ - 1) / std::max(kTapRatios[mode_][0], kTapRatios[mode_][1]);
+}
+
+void Delay::update_base_time() {
+    const float beats[4] = {0.1f, 30.0f / tempo_, 45.0f / tempo_, 20.0f / tempo_};
+    base_time_ = factor_ * sample_rate_ * beats[time_base_];
+}
+
+void Delay::update_filters() {
+    const double lo = std::max(20.0, color_ / 4.0);
+    const double hi = std::min(16000.0, color_ * 4.0);
+    feedback_scale_ = static_cast<float>((lo + hi) / hi);
+    lowpass_ = FirstOrderCoefficients::lowpass(hi, sample_rate_);
+    highpass_ = FirstOrderCoefficients::highpass(lo, sample_rate_);
+}
+
+float* Delay::process(const float* sources, float* block) {
+    // Slow modulation, about 0.47 Hz, kept on the unit circle.
+    const float c = mod_cos_ * rotate_cos_ - mod_sin_ * rotate_sin_;
+    const float s = mod_cos_ * rotate_sin_ + mod_sin_ * rotate_cos_;
+    const float norm = 1.0f / std::sqrt(c * c + s * s);
+    mod_cos_ = c * norm;
+    mod_sin_ = s * norm;
+
+    smooth1_ += (base_time_ - smooth1_) * smoothing_;
+    smooth2_ += (smooth1_ - smooth2_) * smoothing_;
+    const float factor = fast_exp2(std::clamp(factor_mod_.evaluate(sources), -20.0f, 20.0f));
+    // Never shorter than a frame (the tap would read the slot being written)
+    // and never longer than the line: a slow host tempo or a large factor
+    // can ask for more than it holds.
+    const float target = std::clamp(smooth2_ * factor * (1.0f + 0.001f * mod_cos_), 1.0f, max_time());
+    const float step = (target - time_) * (1.0f / kSubBlockFrames);
+    const float feedback = std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_;
+    const float mix = mix_.evaluate(sources);
+    mix_ramp_.begin(mix);
+    if (ping_pong(mode_))
+        render_ping_pong(block, step, feedback);
+    else
+        render_single(block, step, feedback);
+    mix_ramp_.finish(mix);
+    time_ = target;
+    return block;
+}
+
+void Delay::render_single(float* block, float step, float feedback) {
+    float* line = stereo_line_.data();
+    float time = time_;
+    const F4 fb(feedback);
+    for (int i = 0; i < kSubBlockFrames; ++i) {
+        float* frame = block + 2 * i;
+        time += step;
+        const auto whole = static_cast<std::uint32_t>(time);
+        const F4 fraction(time - static_cast<float>(whole));
+        const std::uint32_t at = (stereo_write_ - whole) & stereo_mask_;
+        const F4 newer = F4::load2(line + 2 * at);
+        const F4 older = F4::load2(line + 2 * ((at - 1) & stereo_mask_));
+        const F4 tap = newer + (older - newer) * fraction;
+        const F4 filtered = highpass_.process(lowpass_.process(tap, stereo_lowpass_), stereo_highpass_);
+        const F4 x = F4::load2(frame);
+        flush_denormal(x + fb * filtered).store2(line + 2 * stereo_write_);
+        mix_ramp_.step();
+        (F4(mix_ramp_.dry()) * x + F4(mix_ramp_.wet()) * filtered).store2(frame);
+        stereo_write_ = (stereo_write_ + 1) & stereo_mask_;
+    }
+    stereo_lowpass_ = flush_denormal(stereo_lowpass_);
+    stereo_highpass_ = flush_denormal(stereo_highpass_);
+}
+
+void Delay::render_ping_pong(float* block, float step, float feedback) {
+    float* line = mono_line_.data();
+    const float ratio_left = kTapRatios[mode_][0], ratio_right = kTapRatios[mode_][1];
+    auto read = [&](float t) {
+        const auto whole = static_cast<std::uint32_t>(t);
+        const float fraction = t - static_cast<float>(whole);
+        const std::uint32_t at = (mono_write_ - whole) & mono_mask_;
+        const float newer = line[at];
+        return newer + (line[(at - 1) & mono_mask_] - newer) * fraction;
+    };
+    float time = time_;
+    for (int i = 0; i < kSubBlockFrames; ++i) {
+        float* frame = block + 2 * i;
+        time += step;
+        const float left = read(time * ratio_left), right = read(time * ratio_right);
+        const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
+        line[mono_write_] = flush(highpass_.process(lowpass_.process(input, mono_lowpass_), mono_highpass_));
+        mix_ramp_.step();
+        frame[0] = mix_ramp_.dry() * frame[0] + mix_ramp_.wet() * left;
+        frame[1] = mix_ramp_.dry() * frame[1] + mix_ramp_.wet() * right;
+        mono_write_ = (mono_write_ + 1) & mono_mask_;
+    }
+    mono_lowpass_ = flush(mono_lowpass_);
+    mono_highpass_ = flush(mono_highpass_);
+}
+
+} // namespace Morvane
