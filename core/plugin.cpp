@@ -147,6 +147,9 @@ void Plugin::update_master_gain() {
 
 void Plugin::set_sample_rate(double rate) {
     sample_rate = rate;
+    // The host calls this on the main thread: room for the oversampled rate
+    // now keeps the oversampling switch from allocating on the audio thread.
+    synth.reserve_sample_rate(static_cast<std::int64_t>(rate * 2.0));
     engine_rate_ = static_cast<std::int64_t>(rate * (oversampling_active_ ? 2.0 : 1.0));
     synth.set_sample_rate(engine_rate_);
     for (int k = 0; k < kModulators; ++k) apply(key::LfoRateMode + k);

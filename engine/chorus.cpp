@@ -37,9 +37,17 @@ Chorus::Chorus(const ModValue* values)
     set_sample_rate(48000.0f);
 }
 
+namespace {
+std::uint32_t line_frames(float rate) {
+    return std::bit_ceil(std::max(4u, static_cast<std::uint32_t>(std::ceil(rate / 100.0f))));
+}
+} // namespace
+
+void Chorus::reserve(float max_rate) { line_.reserve(2 * static_cast<std::size_t>(line_frames(max_rate))); }
+
 void Chorus::set_sample_rate(float rate) {
     sample_rate_ = rate;
-    const auto frames = std::bit_ceil(std::max(4u, static_cast<std::uint32_t>(std::ceil(rate / 100.0f))));
+    const auto frames = line_frames(rate);
     line_.assign(2 * static_cast<std::size_t>(frames), 0.0f);
     mask_ = frames - 1;
     lowpass_ = FirstOrderCoefficients::lowpass(8000.0, rate);

@@ -20,6 +20,9 @@ public:
     explicit Chorus(const ModValue* values);
 
     void set_sample_rate(float rate);
+    // Makes room for rates up to max_rate, so that a later set_sample_rate
+    // within it does not allocate.
+    void reserve(float max_rate);
     void reset();
     void set_lfo_mode(std::int32_t mode);   // 0 triangle, 1 sine
     void set_voices(bool two);

@@ -33,6 +33,11 @@ Delay::Delay(const ModValue* values)
     set_sample_rate(48000.0f);
 }
 
+void Delay::reserve(float max_rate) {
+    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, max_rate)));
+    mono_line_.reserve(line_frames(8.0f, max_rate));
+}
+
 void Delay::set_sample_rate(float rate) {
     sample_rate_ = rate;
     const std::uint32_t stereo = line_frames(4.0f, rate), mono = line_frames(8.0f, rate);

@@ -21,6 +21,9 @@ public:
     explicit Delay(const ModValue* values);
 
     void set_sample_rate(float rate);
+    // Makes room for rates up to max_rate, so that a later set_sample_rate
+    // within it does not allocate.
+    void reserve(float max_rate);
     void reset();
     void set_factor(float factor);   // 0.125..8, times the time base
     void set_time_base(std::int32_t base);

@@ -27,9 +27,9 @@ public:
 
 private:
     struct Band {
-        const ModValue* frequency;   // exponent: g = 2^(value + pitch_base) = π f / rate
-        const ModValue* gain;        // log2 of the amplitude gain A
-        std::int32_t type;
+        const ModValue* frequency = nullptr;   // exponent: g = 2^(value + pitch_base) = π f / rate
+        const ModValue* gain = nullptr;        // log2 of the amplitude gain A
+        std::int32_t type = LowShelf;
         float damping = 4.0f;
         F4 s1, s2;                   // lanes: left, right
     };

@@ -121,12 +121,29 @@ std::uint32_t diffuser_samples(float rate, double k, float size) {
 
 Reverb::Reverb(const ModValue* values) : values_(values) { set_sample_rate(48000.0f); }
 
+std::uint32_t Reverb::slots_for(float rate) {
+    std::uint32_t slots = 2;
+    while (slots < rate) slots <<= 1;
+    return slots;
+}
+
+std::size_t Reverb::diffusion_samples_for(float rate) {
+    std::size_t total = 0;
+    for (int d = 0; d < kDiffusers; ++d) total += diffuser_samples(rate, kDiffuserLength[d], kMaxSize);
+    return total;
+}
+
+void Reverb::reserve(float max_rate) {
+    if (!(max_rate > 0.0f) || !std::isfinite(max_rate)) return;
+    lines_.reserve(std::size_t{kLines} * (slots_for(max_rate) + 1) * 4);
+    diffusion_.reserve(diffusion_samples_for(max_rate));
+}
+
 void Reverb::set_sample_rate(float rate) {
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
     rate_ = rate;
 
-    std::uint32_t slots = 2;
-    while (slots < rate) slots <<= 1;
+    const std::uint32_t slots = slots_for(rate);
     slots_ = slots;
     mask_ = slots - 1;
     longest_delay_ = static_cast<float>(slots - 2);

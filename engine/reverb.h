@@ -32,6 +32,9 @@ public:
 
     // Resizes and clears everything; may allocate.
     void set_sample_rate(float rate);
+    // Makes room for rates up to max_rate, so that a later set_sample_rate
+    // within it does not allocate.
+    void reserve(float max_rate);
     // Back to silence. The modulation keeps turning.
     void reset();
     // 16 interleaved stereo frames, in place; returns block.
@@ -53,6 +56,8 @@ public:
     float wet_gain() const { return wet_; }
 
 private:
+    static std::uint32_t slots_for(float rate);
+    static std::size_t diffusion_samples_for(float rate);
     float* line_start(int line);
     void update_lengths();
     void clear_diffusers();

@@ -99,6 +99,14 @@ void Synth::set_sample_rate(std::int64_t rate) {
     update_xform_coefficients();
 }
 
+void Synth::reserve_sample_rate(std::int64_t max_rate) {
+    if (max_rate <= 0) return;
+    const float r = static_cast<float>(max_rate);
+    chorus_.reserve(r);
+    reverb_.reserve(r);
+    delay_.reserve(r);
+}
+
 void Synth::reset() {
     ++resets_;
     bend_current_ = 0.0f;

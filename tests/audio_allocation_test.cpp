@@ -186,6 +186,7 @@ TEST(AudioAllocation, EffectChangesNeverAllocateOnTheAudioPath) {
             for (std::uint32_t k : {key::DistortType, key::DelayMode, key::DelayTimeBase, key::ChorusShape,
                                     key::ChorusTwoVoices, key::ReverbDiffusion, key::Eq1Shape, key::Eq2Shape})
                 p.queue_key(k);
+            if (i % 100 == 50) p.set_oversampling(!p.oversampling);   // the engine rate doubles or halves
             p.reverb_size.set_display(20.0f + static_cast<float>(i % 17) * 10.0f);
             p.parameter_edited(p.reverb_size);
             p.delay_factor.set_display(0.125f * static_cast<float>(1 + i % 64));
