@@ -138,14 +138,18 @@ template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
         to_int(delay, whole);
         const F4 fraction = delay - trunc(delay);
         // Tap lanes read left, right, left, right.
-        alignas(16) float newer[4] = {}, older[4] = {};
-        for (int t = 0; t < (TwoVoices ? 4 : 2); ++t) {
-            const std::uint32_t at = (write_ - static_cast<std::uint32_t>(whole[t])) & mask_;
-            newer[t] = line[2 * at + (t & 1)];
-            older[t] = line[2 * ((at - 1) & mask_) + (t & 1)];
+        auto tap = [&](int t, std::uint32_t back) {
+            return line[2 * ((write_ - static_cast<std::uint32_t>(whole[t]) - back) & mask_) + (t & 1)];
+        };
+        F4 n, o;
+        if constexpr (TwoVoices) {
+            n = F4(tap(0, 0), tap(1, 0), tap(2, 0), tap(3, 0));
+            o = F4(tap(0, 1), tap(1, 1), tap(2, 1), tap(3, 1));
+        } else {
+            n = F4(tap(0, 0), tap(1, 0), 0.0f, 0.0f);
+            o = F4(tap(0, 1), tap(1, 1), 0.0f, 0.0f);
         }
-        const F4 n = F4::load(newer);
-        const F4 taps = n + (F4::load(older) - n) * fraction;
+        const F4 taps = n + (o - n) * fraction;
         F4 wet = taps;
         if constexpr (TwoVoices) wet = taps + high_pair(taps);
         wet = highpass_.process(lowpass_.process(wet, lowpass_state_), highpass_state_);

@@ -171,34 +171,51 @@ void Delay::render_single(float* block, float step, float feedback) {
         (F4(mix_ramp_.dry()) * x + F4(mix_ramp_.wet()) * filtered).store2(frame);
         stereo_write_ = (stereo_write_ + 1) & stereo_mask_;
     }
+    // The tap was written seconds ago and has left the cache; fetch what the
+    // next sub-block reads.
+    const std::uint32_t next = (stereo_write_ + kSubBlockFrames - static_cast<std::uint32_t>(time)) & stereo_mask_;
+    __builtin_prefetch(line + 2 * next);
+    __builtin_prefetch(line + 2 * ((next + kSubBlockFrames) & stereo_mask_));
     stereo_lowpass_ = flush_denormal(stereo_lowpass_);
     stereo_highpass_ = flush_denormal(stereo_highpass_);
 }
 
 void Delay::render_ping_pong(float* block, float step, float feedback) {
     float* line = mono_line_.data();
-    const float ratio_left = kTapRatios[mode_][0], ratio_right = kTapRatios[mode_][1];
-    auto read = [&](float t) {
-        const auto whole = static_cast<std::uint32_t>(t);
-        const float fraction = t - static_cast<float>(whole);
-        const std::uint32_t at = (mono_write_ - whole) & mono_mask_;
-        const float newer = line[at];
-        return newer + (line[(at - 1) & mono_mask_] - newer) * fraction;
-    };
-    float time = time_;
+    const std::uint32_t mask = mono_mask_;
+    // Both taps at once: lane 0 left, lane 1 right.
+    const F4 ratios(kTapRatios[mode_][0], kTapRatios[mode_][1], 0.0f, 0.0f);
+    const F4 time_step = ratios * F4(step);
+    F4 times = ratios * F4(time_);
+    float low = mono_lowpass_, high = mono_highpass_;
+    std::uint32_t write = mono_write_;
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
-        time += step;
-        const float left = read(time * ratio_left), right = read(time * ratio_right);
+        times += time_step;
+        std::int32_t whole[4];
+        to_int(times, whole);
+        const F4 fraction = times - trunc(times);
+        const std::uint32_t left_at = (write - static_cast<std::uint32_t>(whole[0])) & mask;
+        const std::uint32_t right_at = (write - static_cast<std::uint32_t>(whole[1])) & mask;
+        const F4 newer(line[left_at], line[right_at], 0.0f, 0.0f);
+        const F4 older(line[(left_at - 1) & mask], line[(right_at - 1) & mask], 0.0f, 0.0f);
+        const F4 taps = newer + (older - newer) * fraction;
+        const float right = taps[1];
         const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
-        line[mono_write_] = flush(highpass_.process(lowpass_.process(input, mono_lowpass_), mono_highpass_));
+        line[write] = flush(highpass_.process(lowpass_.process(input, low), high));
         mix_ramp_.step();
-        frame[0] = mix_ramp_.dry() * frame[0] + mix_ramp_.wet() * left;
-        frame[1] = mix_ramp_.dry() * frame[1] + mix_ramp_.wet() * right;
-        mono_write_ = (mono_write_ + 1) & mono_mask_;
+        (F4(mix_ramp_.dry()) * F4::load2(frame) + F4(mix_ramp_.wet()) * taps).store2(frame);
+        write = (write + 1) & mask;
     }
-    mono_lowpass_ = flush(mono_lowpass_);
-    mono_highpass_ = flush(mono_highpass_);
+    // The taps were written seconds ago and have left the cache; fetch what
+    // the next sub-block reads.
+    std::int32_t whole[4];
+    to_int(times, whole);
+    __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[0])) & mask));
+    __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[1])) & mask));
+    mono_write_ = write;
+    mono_lowpass_ = flush(low);
+    mono_highpass_ = flush(high);
 }
 
 } // namespace Morvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
@@ -29,13 +30,13 @@ float finite_clamp(float x, float lo, float hi, float fallback) {
 // regrouped around v = x − (k + g)·s1 − s2, so that the states only wait for
 // one multiply-add after v, and each output is a sum of s1, s2 and v.
 struct BandCoefficients {
-    F4 k_plus_g;          // k + g
-    F4 e1, two_g, e2;     // s1 += e1·v; s2 += 2g·s1 + e2·v
-    F4 o1, o2, ov;        // y = o1·s1 + o2·s2 + ov·v
+    float k_plus_g;          // k + g
+    float e1, two_g, e2;     // s1 += e1·v; s2 += 2g·s1 + e2·v
+    float o1, o2, ov;        // y = o1·s1 + o2·s2 + ov·v
 
     BandCoefficients(std::int32_t type, float g, float k, float log2_gain) {
-        const float h = std::exp2(0.5f * log2_gain);           // √A
-        const float root_h = std::exp2(0.25f * log2_gain);     // √√A
+        const float root_h = exp2_accurate(F4(0.25f * log2_gain))[0];   // √√A
+        const float h = root_h * root_h;                                // √A
         float mix_lp = 1.0f, mix_hp = 1.0f;
         const float mix_bp = h * k;
         if (type == Equalizer::Peaking) {
@@ -48,22 +49,47 @@ struct BandCoefficients {
             mix_lp = h * h;
         }
         const float d = 1.0f / (g * g + k * g + 1.0f);
-        k_plus_g = F4(k + g);
-        e1 = F4(2.0f * g * d);
-        two_g = F4(2.0f * g);
-        e2 = F4(2.0f * g * g * d);
-        o1 = F4(mix_lp * g + mix_bp);
-        o2 = F4(mix_lp);
-        ov = F4(d * (mix_lp * g * g + mix_bp * g + mix_hp));
+        k_plus_g = k + g;
+        e1 = 2.0f * g * d;
+        two_g = 2.0f * g;
+        e2 = 2.0f * g * g * d;
+        o1 = mix_lp * g + mix_bp;
+        o2 = mix_lp;
+        ov = d * (mix_lp * g * g + mix_bp * g + mix_hp);
+    }
+};
+
+// Both bands in one vector: lanes 0 and 1 run band 1 on frame n (left,
+// right) while lanes 2 and 3 run band 2 on band 1's output of frame n − 1.
+// The two recurrences then share one chain of operations per frame.
+struct PackedBands {
+    // With v = x − s2 − (k + g)·s1 substituted, each new state is a plain
+    // weighted sum of the old states and the input, so the chain from one
+    // frame to the next is a multiply and two adds.
+    F4 a11, a12, b1;   // s1' = a11·s1 + a12·s2 + b1·x
+    F4 a21, a22, b2;   // s2' = a21·s1 + a22·s2 + b2·x
+    F4 c1, c2, d;      // y = c1·s1 + c2·s2 + d·x
+
+    PackedBands(const BandCoefficients& p, const BandCoefficients& q) {
+        auto pack = [&](auto f) { return F4(f(p), f(p), f(q), f(q)); };
+        a11 = pack([](const BandCoefficients& c) { return 1.0f - c.e1 * c.k_plus_g; });
+        a12 = pack([](const BandCoefficients& c) { return -c.e1; });
+        b1 = pack([](const BandCoefficients& c) { return c.e1; });
+        a21 = pack([](const BandCoefficients& c) { return c.two_g - c.e2 * c.k_plus_g; });
+        a22 = pack([](const BandCoefficients& c) { return 1.0f - c.e2; });
+        b2 = pack([](const BandCoefficients& c) { return c.e2; });
+        c1 = pack([](const BandCoefficients& c) { return c.o1 - c.ov * c.k_plus_g; });
+        c2 = pack([](const BandCoefficients& c) { return c.o2 - c.ov; });
+        d = pack([](const BandCoefficients& c) { return c.ov; });
     }
 
     F4 tick(F4 x, F4& s1, F4& s2) const {
-        // A tiny input times a tiny coefficient (low g) would be a denormal.
-        x = flush_denormal(x);
-        const F4 v = (x - s2) - k_plus_g * s1;
-        const F4 y = o1 * s1 + o2 * s2 + ov * v;
-        s2 = flush_denormal(s2 + two_g * s1 + e2 * v);
-        s1 = flush_denormal(s1 + e1 * v);
+        const F4 y = (c1 * s1 + c2 * s2) + d * x;
+        // Near the top of the range both poles sit close to zero and the
+        // states can fall by orders of magnitude per frame.
+        const F4 n1 = flush_denormal((a11 * s1 + a12 * s2) + b1 * x);
+        s2 = flush_denormal((a21 * s1 + a22 * s2) + b2 * x);
+        s1 = n1;
         return y;
     }
 };
@@ -110,19 +136,47 @@ float* Equalizer::process(const float* sources, float* block) {
         const float log2_gain = finite_clamp(b.gain->evaluate(sources), -kMaxLog2Gain, kMaxLog2Gain, 0.0f);
         return BandCoefficients(b.type, g, b.damping, log2_gain);
     };
-    const BandCoefficients c1 = coefficients(b1);
-    const BandCoefficients c2 = coefficients(b2);
+    const PackedBands c(coefficients(b1), coefficients(b2));
 
-    F4 s11 = b1.s1, s12 = b1.s2, s21 = b2.s1, s22 = b2.s2;
-    for (int i = 0; i < kSubBlockFrames; ++i) {
-        float* frame = block + 2 * i;
-        const F4 y1 = c1.tick(F4::load2(frame), s11, s12);
-        c2.tick(y1, s21, s22).store2(frame);
+    // Lanes: band 1 left, right, band 2 left, right.
+    F4 s1(b1.s1[0], b1.s1[1], b2.s1[0], b2.s1[1]);
+    F4 s2(b1.s2[0], b1.s2[1], b2.s2[0], b2.s2[1]);
+    const F4 first_band(1.0f, 1.0f, 0.0f, 0.0f);
+    const F4 second_band(0.0f, 0.0f, 1.0f, 1.0f);
+    const F4 band1_lanes = first_band != F4(0.0f);
+    const F4 band2_lanes = second_band != F4(0.0f);
+    // A tiny input times a tiny coefficient (low g) would be a denormal.
+    F4 x = flush_denormal(F4::load2(block));
+    {
+        // Frame 0 enters band 1; band 2 has nothing yet and keeps its state.
+        F4 n1 = s1, n2 = s2;
+        const F4 y = c.tick(x, n1, n2);
+        s1 = select(band1_lanes, n1, s1);
+        s2 = select(band1_lanes, n2, s2);
+        x = low_pair_with_high(F4::load2(block + 2), y);
     }
-    b1.s1 = s11;
-    b1.s2 = s12;
-    b2.s1 = s21;
-    b2.s2 = s22;
+    for (int i = 1; i < kSubBlockFrames; ++i) {
+        const F4 y = c.tick(flush_denormal(x), s1, s2);
+        store_high_pair(y, block + 2 * (i - 1));
+        if (i + 1 < kSubBlockFrames) x = low_pair_with_high(F4::load2(block + 2 * (i + 1)), y);
+        else x = low_pair_with_high(F4(0.0f), y);
+    }
+    {
+        // The last frame leaves band 2; band 1 waits for the next sub-block.
+        F4 n1 = s1, n2 = s2;
+        const F4 y = c.tick(flush_denormal(x), n1, n2);
+        s1 = select(band2_lanes, n1, s1);
+        s2 = select(band2_lanes, n2, s2);
+        store_high_pair(y, block + 2 * (kSubBlockFrames - 1));
+    }
+    // An infinite input leaves infinite states; they must not outlive the sub-block.
+    const F4 largest(std::numeric_limits<float>::max());
+    s1 = s1 & (abs(s1) <= largest);
+    s2 = s2 & (abs(s2) <= largest);
+    b1.s1 = F4(s1[0], s1[1], 0.0f, 0.0f);
+    b1.s2 = F4(s2[0], s2[1], 0.0f, 0.0f);
+    b2.s1 = F4(s1[2], s1[3], 0.0f, 0.0f);
+    b2.s2 = F4(s2[2], s2[3], 0.0f, 0.0f);
     return block;
 }
 

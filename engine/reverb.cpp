@@ -296,19 +296,68 @@ float* Reverb::process(const float* sources, float* block) {
     F4 newer[kFrames][kLines], older[kFrames][kLines], eta[kFrames][kLines];
     float* lines[kLines];
     for (int l = 0; l < kLines; ++l) lines[l] = line_start(l);
-    for (int n = 0; n < kFrames; ++n) {
-        const std::uint32_t write = first_write + static_cast<std::uint32_t>(n);
-#pragma GCC unroll 4
-        for (int l = 0; l < kLines; ++l) {
-            const float* line = lines[l];
+    const F4 interpolation_top(0.9f), interpolation_bottom(1.1f);
+    for (int l = 0; l < kLines; ++l) {
+        const float* line = lines[l];
+        const F4 first = clamp(base_length_[l] + modulation[0] * offset_sign[l], shortest, longest);
+        const F4 last = clamp(base_length_[l] + modulation[kFrames - 1] * offset_sign[l], shortest, longest);
+        const F4 whole = trunc(first);
+        if (!any(whole != trunc(last))) {
+            // The modulation moves a read by a few hundredths of a sample per
+            // sub-block, so nearly always no read crosses a whole slot: the
+            // reads then walk forward one slot per frame, and each frame's
+            // older sample is the previous frame's newer one.
+            std::int32_t back[4];
+            to_int(whole, back);
+            std::uint32_t slot[4];
+            for (int c = 0; c < 4; ++c) slot[c] = (first_write - static_cast<std::uint32_t>(back[c])) & mask;
+            // The slot before slot 0 is the guard copy of the last one.
+            const float* guarded = line - 4;
+            F4 before(guarded[4 * slot[0]], guarded[4 * slot[1] + 1], guarded[4 * slot[2] + 2], guarded[4 * slot[3] + 3]);
+            const std::uint32_t last = kFrames - 1;
+            if (slot[0] + last <= mask && slot[1] + last <= mask && slot[2] + last <= mask && slot[3] + last <= mask) {
+                // No read wraps around the ring in this sub-block.
+                const float* p0 = line + 4 * slot[0];
+                const float* p1 = line + 4 * slot[1] + 1;
+                const float* p2 = line + 4 * slot[2] + 2;
+                const float* p3 = line + 4 * slot[3] + 3;
+                // The next sub-block reads the 16 slots after these: the
+                // lines are far too long to stay in cache between passes.
+                for (const float* p : {p0, p1, p2, p3})
+                    for (int ahead = 64; ahead < 128; ahead += 16) __builtin_prefetch(p + ahead);
+#pragma GCC unroll 16
+                for (int n = 0; n < kFrames; ++n) {
+                    const F4 now(p0[4 * n], p1[4 * n], p2[4 * n], p3[4 * n]);
+                    newer[n][l] = now;
+                    older[n][l] = before;
+                    before = now;
+                }
+            } else {
+                for (int n = 0; n < kFrames; ++n) {
+                    const auto step = static_cast<std::uint32_t>(n);
+                    const F4 now(line[4 * ((slot[0] + step) & mask)], line[4 * ((slot[1] + step) & mask) + 1],
+                                 line[4 * ((slot[2] + step) & mask) + 2], line[4 * ((slot[3] + step) & mask) + 3]);
+                    newer[n][l] = now;
+                    older[n][l] = before;
+                    before = now;
+                }
+            }
+            for (int n = 0; n < kFrames; ++n) {
+                const F4 fraction =
+                    clamp(base_length_[l] + modulation[n] * offset_sign[l], shortest, longest) - whole;
+                eta[n][l] = (interpolation_top - fraction) / (interpolation_bottom + fraction);
+            }
+            continue;
+        }
+        for (int n = 0; n < kFrames; ++n) {
+            const std::uint32_t write = first_write + static_cast<std::uint32_t>(n);
             const F4 delay = clamp(base_length_[l] + modulation[n] * offset_sign[l], shortest, longest);
             std::int32_t at[4];
             const F4 fraction = read_offsets(delay, write, mask, at);
-            // The slot before slot 0 is the guard copy of the last one.
             newer[n][l] = F4(line[at[0]], line[at[1]], line[at[2]], line[at[3]]);
             older[n][l] = F4(line[at[0] - 4], line[at[1] - 4], line[at[2] - 4], line[at[3] - 4]);
             // First-order all-pass interpolation; the 0.1 offset keeps η away from ±1.
-            eta[n][l] = (F4(0.9f) - fraction) / (F4(1.1f) + fraction);
+            eta[n][l] = (interpolation_top - fraction) / (interpolation_bottom + fraction);
         }
     }
 
@@ -319,8 +368,9 @@ float* Reverb::process(const float* sources, float* block) {
     }
     const F4 kappa(crossover_coefficient_);
     const F4 h(high_band_factor_);
-    const F4 odd_first(-1.0f, 1.0f, -1.0f, 1.0f);
-    const F4 even_first(1.0f, -1.0f, 1.0f, -1.0f);
+    // Sign flips of the lanes that take a difference.
+    const F4 odd_first(-0.0f, 0.0f, -0.0f, 0.0f);
+    const F4 even_first(0.0f, -0.0f, 0.0f, -0.0f);
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
     F4 lowpass_state = lowpass_state_, highpass_state = highpass_state_;
     float dry = dry_, wet = wet_;
@@ -340,10 +390,10 @@ float* Reverb::process(const float* sources, float* block) {
         const F4 a(diffused[n]);
         write = (write + 1) & mask;
         const F4 into[kLines] = {
-            flush_denormal(shuffle<2, 2, 0, 0>(o[3]) + shuffle<3, 3, 1, 1>(o[3]) * odd_first - a),
-            flush_denormal(shuffle<1, 1, 3, 3>(o[0]) + shuffle<0, 0, 2, 2>(o[0]) * even_first + a),
-            flush_denormal(shuffle<0, 0, 2, 2>(o[1]) + shuffle<1, 1, 3, 3>(o[1]) * odd_first + a),
-            flush_denormal(shuffle<1, 1, 3, 3>(o[2]) + shuffle<0, 0, 2, 2>(o[2]) * even_first - a),
+            flush_denormal(shuffle<2, 2, 0, 0>(o[3]) + (shuffle<3, 3, 1, 1>(o[3]) ^ odd_first) - a),
+            flush_denormal(shuffle<1, 1, 3, 3>(o[0]) + (shuffle<0, 0, 2, 2>(o[0]) ^ even_first) + a),
+            flush_denormal(shuffle<0, 0, 2, 2>(o[1]) + (shuffle<1, 1, 3, 3>(o[1]) ^ odd_first) + a),
+            flush_denormal(shuffle<1, 1, 3, 3>(o[2]) + (shuffle<0, 0, 2, 2>(o[2]) ^ even_first) - a),
         };
         for (int l = 0; l < kLines; ++l) into[l].store(lines[l] + std::size_t{write} * 4);
         if (write == mask)
@@ -359,8 +409,7 @@ float* Reverb::process(const float* sources, float* block) {
         dry += dry_step;
         wet += wet_step;
         float* frame = block + 2 * n;
-        frame[0] = dry * frame[0] + wet * wet_signal[0];
-        frame[1] = dry * frame[1] + wet * wet_signal[1];
+        (F4(dry) * F4::load2(frame) + F4(wet) * wet_signal).store2(frame);
     }
     for (int l = 0; l < kLines; ++l) {
         interpolation_[l] = previous[l];

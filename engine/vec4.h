@@ -59,6 +59,7 @@ struct F4 {
     friend F4 operator!=(F4 a, F4 b) { return F4(_mm_cmpneq_ps(a.v, b.v)); }
     friend F4 operator&(F4 a, F4 b) { return F4(_mm_and_ps(a.v, b.v)); }
     friend F4 operator|(F4 a, F4 b) { return F4(_mm_or_ps(a.v, b.v)); }
+    friend F4 operator^(F4 a, F4 b) { return F4(_mm_xor_ps(a.v, b.v)); }
 };
 
 inline F4 min(F4 a, F4 b) { return F4(_mm_min_ps(a.v, b.v)); }
@@ -83,6 +84,10 @@ inline F4 exp2_int(F4 n) {
 }
 // Lanes 2 and 3 moved down: (a2, a3, a2, a3).
 inline F4 high_pair(F4 a) { return F4(_mm_movehl_ps(a.v, a.v)); }
+// (a0, a1, b0, b1).
+inline F4 low_pair_with_high(F4 a, F4 b) { return F4(_mm_movelh_ps(a.v, b.v)); }
+// Lanes 2 and 3 stored as two floats.
+inline void store_high_pair(F4 a, float* p) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), a.v); }
 inline float horizontal_sum(F4 a) {
     __m128 s = _mm_add_ps(a.v, _mm_movehl_ps(a.v, a.v));
     s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
@@ -150,6 +155,9 @@ struct F4 {
     friend F4 operator|(F4 a, F4 b) {
         return map(a, b, [](float x, float y) { return from_bits(bits(x) | bits(y)); });
     }
+    friend F4 operator^(F4 a, F4 b) {
+        return map(a, b, [](float x, float y) { return from_bits(bits(x) ^ bits(y)); });
+    }
 };
 
 inline F4 min(F4 a, F4 b) { return F4::map(a, b, [](float x, float y) { return y < x ? y : x; }); }
@@ -180,6 +188,8 @@ inline F4 exp2_int(F4 n) {
     return r;
 }
 inline F4 high_pair(F4 a) { return F4(a.v[2], a.v[3], a.v[2], a.v[3]); }
+inline F4 low_pair_with_high(F4 a, F4 b) { return F4(a.v[0], a.v[1], b.v[0], b.v[1]); }
+inline void store_high_pair(F4 a, float* p) { std::memcpy(p, a.v + 2, 2 * sizeof(float)); }
 inline float horizontal_sum(F4 a) { return (a.v[0] + a.v[2]) + (a.v[1] + a.v[3]); }
 inline F4 horizontal_sums(F4 a, F4 b, F4 c, F4 d) {
     return F4(horizontal_sum(a), horizontal_sum(b), horizontal_sum(c), horizontal_sum(d));
