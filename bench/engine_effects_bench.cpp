@@ -133,15 +133,3 @@ BENCHMARK(BM_Equalizer);
 BENCHMARK(BM_FullChain)->Arg(48000)->Arg(96000);
 
 } // namespace
-namespace {
-void BM_ReverbAtRate(benchmark::State& state) {
-    auto chain = std::make_unique<Chain>(static_cast<float>(state.range(0)));
-    Noise noise;
-    float block[32];
-    for (auto _ : state) {
-        noise.fill(block);
-        benchmark::DoNotOptimize(chain->reverb.process(chain->values.sources.data(), block));
-    }
-}
-BENCHMARK(BM_ReverbAtRate)->Arg(6000)->Arg(12000)->Arg(48000)->Arg(192000);
-}

@@ -267,13 +267,13 @@ float* Reverb::process(const float* sources, float* block) {
 
     // Read offsets of the 16 frames from the two rotating pairs, kept as
     // (x1, y1, x2, y2): x' = x·cos + y·sin, y' = y·cos − x·sin.
-    F4 modulation[kFrames];
+    F4Slot modulation[kFrames];
     {
         const F4 cosines(cos1_, cos1_, cos2_, cos2_);
         const F4 sines(sin1_, -sin1_, sin2_, -sin2_);
         const F4 depth(depth_);
         F4 pairs(x1_, y1_, x2_, y2_);
-        for (F4& mu : modulation) {
+        for (F4Slot& mu : modulation) {
             pairs = pairs * cosines + shuffle<1, 0, 3, 2>(pairs) * sines;
             mu = (pairs + F4(0.5f)) * depth;
         }
@@ -293,7 +293,7 @@ float* Reverb::process(const float* sources, float* block) {
     const std::uint32_t first_write = write_;
     const F4 shortest(static_cast<float>(kFrames));
     const F4 longest(longest_delay_);
-    F4 newer[kFrames][kLines], older[kFrames][kLines], eta[kFrames][kLines];
+    F4Slot newer[kFrames][kLines], older[kFrames][kLines], eta[kFrames][kLines];
     float* lines[kLines];
     for (int l = 0; l < kLines; ++l) lines[l] = line_start(l);
     const F4 interpolation_top(0.9f), interpolation_bottom(1.1f);
@@ -367,7 +367,7 @@ float* Reverb::process(const float* sources, float* block) {
         low[l] = crossover_[l];
     }
     const F4 kappa(crossover_coefficient_);
-    const F4 h(high_band_factor_);
+    const F4 high_share((1.0f - crossover_coefficient_) * high_band_factor_);
     // Sign flips of the lanes that take a difference.
     const F4 odd_first(-0.0f, 0.0f, -0.0f, 0.0f);
     const F4 even_first(0.0f, -0.0f, 0.0f, -0.0f);
@@ -381,9 +381,11 @@ float* Reverb::process(const float* sources, float* block) {
         for (int l = 0; l < kLines; ++l) {
             // |η| can be close to 0, so this memory may fall by any factor per frame.
             previous[l] = flush_denormal(eta[n][l] * (newer[n][l] - previous[l]) + older[n][l]);
-            const F4 v = previous[l] * gain[l];
-            low[l] = low[l] + (v - low[l]) * kappa;
-            o[l] = low[l] + (v - low[l]) * h;
+            // The crossover's lowpass moves by κ of the difference; the rest
+            // of the difference is the high band, which keeps h of itself.
+            const F4 difference = previous[l] * gain[l] - low[l];
+            low[l] = low[l] + difference * kappa;
+            o[l] = low[l] + difference * high_share;
         }
 
         // Ring 4 → 1 → 2 → 3 → 4, each channel pair turned by 45°.

@@ -203,4 +203,15 @@ inline F4 floor_small(F4 x) { return trunc(x + F4(256.0f)) - F4(256.0f); }
 // Fractional part, truncating toward zero: x - trunc(x).
 inline F4 frac_trunc(F4 x) { return x - trunc(x); }
 
+// A vector kept in memory between two loops, left uninitialised (an F4
+// starts at zero, which costs a fill for large arrays of them).
+struct alignas(16) F4Slot {
+    float lanes[4];
+    F4Slot& operator=(F4 x) {
+        x.store(lanes);
+        return *this;
+    }
+    operator F4() const { return F4::load(lanes); }
+};
+
 } // namespace Morvane
