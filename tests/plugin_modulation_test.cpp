@@ -116,4 +116,48 @@ TEST(PluginModulation, AFullMatrixSurvivesAStateRoundTripAndRendersIdentically) 
     EXPECT_GT(changed, a.size() / 4);
 }
 
+// Every effect on, in modes other than the defaults, with a matrix entry on
+// an effect destination: a loaded state rebuilds the same chain and sound.
+TEST(PluginModulation, EffectsFromAStateRebuildTheChainAndRenderIdentically) {
+    namespace key = Morvane::key;
+    PluginFixture original;
+    auto& p = original.p();
+    auto& fx = p.effects;
+    fx.distortion_on = fx.phaser_on = fx.chorus_on = fx.reverb_on = fx.delay_on = fx.eq_on = true;
+    fx.distortion_type = 2;
+    fx.chorus_shape = 1;
+    fx.chorus_two_voices = true;
+    fx.delay_mode = 3;
+    fx.delay_time_base = 1;
+    fx.eq_shape = {1, 0};
+    fx.reverb_diffusion = false;
+    p.matrix[static_cast<int>(ModDestination::DelayMix)] = {{9, 0, 40.0f}};
+    p.push_all_settings();
+    original.block();
+    ASSERT_EQ(original.p().synth.effect_chain().size(), 6u);
+
+    qor::StateMap saved;
+    p.collect_state(saved, true);
+    PluginFixture loaded;
+    loaded.p().apply_state(saved, true);
+    loaded.block();
+    EXPECT_EQ(loaded.p().synth.effect_chain().size(), 6u);
+    EXPECT_EQ(loaded.engine().delay_mode, 3);
+    EXPECT_FALSE(loaded.engine().reverb_diffusion);
+
+    const auto a = play(original);
+    const auto b = play(loaded);
+    ASSERT_EQ(a.size(), b.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+    EXPECT_EQ(differing, 0u);
+
+    // The effects are heard.
+    PluginFixture plain;
+    const auto c = play(plain);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) changed += std::fabs(a[i] - c[i]) > 1e-3f;
+    EXPECT_GT(changed, a.size() / 4);
+}
+
 } // namespace
