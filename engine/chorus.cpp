@@ -127,19 +127,27 @@ float* Chorus::process(const float* sources, float* block) {
 }
 
 template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
+    // Working copies: the block and the line are written through pointers,
+    // which would otherwise make every member a memory round trip per frame.
     const F4 step = (target - delays_) * F4(1.0f / kSubBlockFrames);
     F4 delay = delays_;
     float* line = line_.data();
+    const std::uint32_t mask = mask_;
+    std::uint32_t write = write_;
+    const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
+    F4 low = lowpass_state_, high = highpass_state_;
+    MixRamp ramp = mix_ramp_;
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
-        std::memcpy(line + 2 * write_, frame, 2 * sizeof(float));
+        const F4 x = F4::load2(frame);
+        x.store2(line + 2 * write);
         delay += step;
         std::int32_t whole[4];
         to_int(delay, whole);
         const F4 fraction = delay - trunc(delay);
         // Tap lanes read left, right, left, right.
         auto tap = [&](int t, std::uint32_t back) {
-            return line[2 * ((write_ - static_cast<std::uint32_t>(whole[t]) - back) & mask_) + (t & 1)];
+            return line[2 * ((write - static_cast<std::uint32_t>(whole[t]) - back) & mask) + (t & 1)];
         };
         F4 n, o;
         if constexpr (TwoVoices) {
@@ -152,14 +160,15 @@ template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
         const F4 taps = n + (o - n) * fraction;
         F4 wet = taps;
         if constexpr (TwoVoices) wet = taps + high_pair(taps);
-        wet = highpass_.process(lowpass_.process(wet, lowpass_state_), highpass_state_);
-        mix_ramp_.step();
-        const F4 x = F4::load2(frame);
-        (F4(mix_ramp_.dry()) * x + F4(mix_ramp_.wet()) * wet).store2(frame);
-        write_ = (write_ + 1) & mask_;
+        wet = highpass.process(lowpass.process(wet, low), high);
+        ramp.step();
+        (F4(ramp.dry()) * x + F4(ramp.wet()) * wet).store2(frame);
+        write = (write + 1) & mask;
     }
-    lowpass_state_ = flush_denormal(lowpass_state_);
-    highpass_state_ = flush_denormal(highpass_state_);
+    write_ = write;
+    mix_ramp_ = ramp;
+    lowpass_state_ = flush_denormal(low);
+    highpass_state_ = flush_denormal(high);
     delays_ = target;
 }
 

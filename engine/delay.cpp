@@ -152,7 +152,14 @@ float* Delay::process(const float* sources, float* block) {
 }
 
 void Delay::render_single(float* block, float step, float feedback) {
+    // Working copies: the block and the line are written through pointers,
+    // which would otherwise make every member a memory round trip per frame.
     float* line = stereo_line_.data();
+    const std::uint32_t mask = stereo_mask_;
+    std::uint32_t write = stereo_write_;
+    const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
+    F4 low = stereo_lowpass_, high = stereo_highpass_;
+    MixRamp ramp = mix_ramp_;
     float time = time_;
     const F4 fb(feedback);
     for (int i = 0; i < kSubBlockFrames; ++i) {
@@ -160,24 +167,26 @@ void Delay::render_single(float* block, float step, float feedback) {
         time += step;
         const auto whole = static_cast<std::uint32_t>(time);
         const F4 fraction(time - static_cast<float>(whole));
-        const std::uint32_t at = (stereo_write_ - whole) & stereo_mask_;
+        const std::uint32_t at = (write - whole) & mask;
         const F4 newer = F4::load2(line + 2 * at);
-        const F4 older = F4::load2(line + 2 * ((at - 1) & stereo_mask_));
+        const F4 older = F4::load2(line + 2 * ((at - 1) & mask));
         const F4 tap = newer + (older - newer) * fraction;
-        const F4 filtered = highpass_.process(lowpass_.process(tap, stereo_lowpass_), stereo_highpass_);
+        const F4 filtered = highpass.process(lowpass.process(tap, low), high);
         const F4 x = F4::load2(frame);
-        flush_denormal(x + fb * filtered).store2(line + 2 * stereo_write_);
-        mix_ramp_.step();
-        (F4(mix_ramp_.dry()) * x + F4(mix_ramp_.wet()) * filtered).store2(frame);
-        stereo_write_ = (stereo_write_ + 1) & stereo_mask_;
+        flush_denormal(x + fb * filtered).store2(line + 2 * write);
+        ramp.step();
+        (F4(ramp.dry()) * x + F4(ramp.wet()) * filtered).store2(frame);
+        write = (write + 1) & mask;
     }
     // The tap was written seconds ago and has left the cache; fetch what the
     // next sub-block reads.
-    const std::uint32_t next = (stereo_write_ + kSubBlockFrames - static_cast<std::uint32_t>(time)) & stereo_mask_;
+    const std::uint32_t next = (write + kSubBlockFrames - static_cast<std::uint32_t>(time)) & mask;
     __builtin_prefetch(line + 2 * next);
-    __builtin_prefetch(line + 2 * ((next + kSubBlockFrames) & stereo_mask_));
-    stereo_lowpass_ = flush_denormal(stereo_lowpass_);
-    stereo_highpass_ = flush_denormal(stereo_highpass_);
+    __builtin_prefetch(line + 2 * ((next + kSubBlockFrames) & mask));
+    stereo_write_ = write;
+    mix_ramp_ = ramp;
+    stereo_lowpass_ = flush_denormal(low);
+    stereo_highpass_ = flush_denormal(high);
 }
 
 void Delay::render_ping_pong(float* block, float step, float feedback) {
@@ -187,6 +196,9 @@ void Delay::render_ping_pong(float* block, float step, float feedback) {
     const F4 ratios(kTapRatios[mode_][0], kTapRatios[mode_][1], 0.0f, 0.0f);
     const F4 time_step = ratios * F4(step);
     F4 times = ratios * F4(time_);
+    // Working copies, as above.
+    const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
+    MixRamp ramp = mix_ramp_;
     float low = mono_lowpass_, high = mono_highpass_;
     std::uint32_t write = mono_write_;
     for (int i = 0; i < kSubBlockFrames; ++i) {
@@ -202,9 +214,9 @@ void Delay::render_ping_pong(float* block, float step, float feedback) {
         const F4 taps = newer + (older - newer) * fraction;
         const float right = taps[1];
         const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
-        line[write] = flush(highpass_.process(lowpass_.process(input, low), high));
-        mix_ramp_.step();
-        (F4(mix_ramp_.dry()) * F4::load2(frame) + F4(mix_ramp_.wet()) * taps).store2(frame);
+        line[write] = flush(highpass.process(lowpass.process(input, low), high));
+        ramp.step();
+        (F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps).store2(frame);
         write = (write + 1) & mask;
     }
     // The taps were written seconds ago and have left the cache; fetch what
@@ -214,6 +226,7 @@ void Delay::render_ping_pong(float* block, float step, float feedback) {
     __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[0])) & mask));
     __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[1])) & mask));
     mono_write_ = write;
+    mix_ramp_ = ramp;
     mono_lowpass_ = flush(low);
     mono_highpass_ = flush(high);
 }

@@ -201,8 +201,10 @@ struct CrushShaper {
 // sub-block. A level-domain result is divided by the mean of the frame's and
 // the previous frame's input gain.
 template <class Shaper>
-void shape_block(const Shaper& shaper, float* block, const float* in_gain, const float* out_gain,
+void shape_block(const Shaper& shared_shaper, float* block, const float* in_gain, const float* out_gain,
                  const float* previous_input) {
+    // A local copy: stores into the block could otherwise alias its constants.
+    const Shaper shaper = shared_shaper;
     const F4 x_before(0.0f, 0.0f, previous_input[0], previous_input[1]);
     typename Shaper::Point last = shaper.eval(silence_below_threshold(F4(in_gain[0]) * x_before));
     for (int i = 0; i < kSubBlockFrames / 2; ++i) {
