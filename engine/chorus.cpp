@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "engine/denormal_guard.h"
@@ -28,6 +27,11 @@ void small_rotation(float a, float& c, float& s) {
 
 float triangle(float phase) { return phase >= 1.0f ? 2.0f - phase : phase; }
 
+// The next power of two at or above a hundredth of a second.
+std::uint32_t line_frames(float rate) {
+    return std::bit_ceil(std::max(4u, static_cast<std::uint32_t>(std::ceil(rate / 100.0f))));
+}
+
 } // namespace
 
 Chorus::Chorus(const ModValue* values)
@@ -36,12 +40,6 @@ Chorus::Chorus(const ModValue* values)
       mix_(values[static_cast<int>(ModDestination::ChorusMix)]) {
     set_sample_rate(48000.0f);
 }
-
-namespace {
-std::uint32_t line_frames(float rate) {
-    return std::bit_ceil(std::max(4u, static_cast<std::uint32_t>(std::ceil(rate / 100.0f))));
-}
-} // namespace
 
 void Chorus::reserve(float max_rate) { line_.reserve(2 * static_cast<std::size_t>(line_frames(max_rate))); }
 
@@ -80,7 +78,7 @@ void Chorus::begin_block() {
 void Chorus::advance_lfos(float cycles) {
     const float* k = kRateFactors[two_voices_ ? 1 : 0];
     for (int l = 0; l < 2; ++l) {
-        const float step = cycles * k[l];
+        const float step = std::min(kMaxCyclesPerBlock, cycles * k[l]);
         if (sine_) {
             float c, s;
             small_rotation(2.0f * std::numbers::pi_v<float> * step, c, s);
@@ -95,9 +93,8 @@ void Chorus::advance_lfos(float cycles) {
 }
 
 float* Chorus::process(const float* sources, float* block) {
-    const float cycles = std::min(kMaxCyclesPerBlock,
-                                  kSubBlockFrames * fast_exp2(std::clamp(rate_.evaluate(sources), -20.0f, 20.0f)) /
-                                      sample_rate_);
+    const float cycles =
+        kSubBlockFrames * fast_exp2(std::clamp(rate_.evaluate(sources), -20.0f, 20.0f)) / sample_rate_;
     const float depth = std::min(kMaxDepthSeconds, fast_exp2(std::clamp(depth_.evaluate(sources), -40.0f, 0.0f))) *
                         sample_rate_;
 

@@ -20,8 +20,6 @@ std::uint32_t line_frames(float seconds, float rate) {
     return std::bit_ceil(static_cast<std::uint32_t>(std::ceil(seconds * rate)));
 }
 
-float flush(float x) { return std::abs(x) >= kDenormalThreshold ? x : 0.0f; }
-
 bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
 
 } // namespace
@@ -214,7 +212,7 @@ void Delay::render_ping_pong(float* block, float step, float feedback) {
         const F4 taps = newer + (older - newer) * fraction;
         const float right = taps[1];
         const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
-        line[write] = flush(highpass.process(lowpass.process(input, low), high));
+        line[write] = flush_denormal(highpass.process(lowpass.process(input, low), high));
         ramp.step();
         (F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps).store2(frame);
         write = (write + 1) & mask;
@@ -227,8 +225,8 @@ void Delay::render_ping_pong(float* block, float step, float feedback) {
     __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[1])) & mask));
     mono_write_ = write;
     mix_ramp_ = ramp;
-    mono_lowpass_ = flush(low);
-    mono_highpass_ = flush(high);
+    mono_lowpass_ = flush_denormal(low);
+    mono_highpass_ = flush_denormal(high);
 }
 
 } // namespace Morvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/vec4.h"
 
 namespace Morvane {
@@ -12,5 +14,6 @@ namespace Morvane {
 inline constexpr float kDenormalThreshold = 1e-18f;
 
 inline F4 flush_denormal(F4 x) { return x & (abs(x) >= F4(kDenormalThreshold)); }
+inline float flush_denormal(float x) { return std::fabs(x) >= kDenormalThreshold ? x : 0.0f; }
 
 } // namespace Morvane

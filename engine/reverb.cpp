@@ -52,8 +52,6 @@ template <int A, int B, int C, int D> F4 shuffle(F4 x) {
 template <int A, int B, int C, int D> F4 shuffle(F4 x) { return F4(x[A], x[B], x[C], x[D]); }
 #endif
 
-float flush_denormal(float x) { return std::abs(x) < kDenormalThreshold ? 0.0f : x; }
-
 // Splits per-channel delays (whole slots + fraction) and gives each channel's
 // float offset in its line: the slot `whole` before `write`, plus the channel.
 inline F4 read_offsets(F4 delay, std::uint32_t write, std::uint32_t mask, std::int32_t offsets[4]) {
