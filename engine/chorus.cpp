@@ -29,7 +29,7 @@ float triangle(float phase) { return phase >= 1.0f ? 2.0f - phase : phase; }
 
 // The next power of two at or above a hundredth of a second.
 std::uint32_t line_frames(float rate) {
-    return std::bit_ceil(std::max(4u, static_cast<std::uint32_t>(std::ceil(rate / 100.0f))));
+    return std::bit_ceil(std::max(4u, static_cast<std::uint32_t>(std::ceil(std::min(rate, kLongestLineRate) / 100.0f))));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 constexpr float kTapRatios[5][2] = {{1.0f, 1.0f}, {1.0f, 2.0f}, {1.1304f, 2.0f}, {1.0f, 3.0f}, {2.0f, 3.0f}};
 
 std::uint32_t line_frames(float seconds, float rate) {
-    return std::bit_ceil(static_cast<std::uint32_t>(std::ceil(seconds * rate)));
+    return std::bit_ceil(static_cast<std::uint32_t>(std::ceil(seconds * std::min(rate, kLongestLineRate))));
 }
 
 bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }

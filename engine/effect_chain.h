@@ -50,6 +50,12 @@ private:
     std::size_t count_ = 0;
 };
 
+// Effect lines hold seconds of audio, so their size follows the sample rate.
+// They are sized for at most this rate (768 kHz oversampled); above it the
+// longest times shrink instead of the memory growing without bound with
+// whatever rate a host reports.
+inline constexpr float kLongestLineRate = 1536000.0f;
+
 // Effects that run in the chain carry this flag; releasing an entry clears
 // it, so the engine can tell an effect that stays in the chain (and keeps its
 // tail) from one that comes back and must start from silence.

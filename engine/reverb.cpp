@@ -111,7 +111,8 @@ void diffuse(float* section, std::uint32_t length, std::uint32_t& position, floa
 }
 
 std::uint32_t diffuser_samples(float rate, double k, float size) {
-    const auto n = static_cast<std::uint32_t>(static_cast<double>(rate) * k * static_cast<double>(size) * 25.0);
+    const auto n = static_cast<std::uint32_t>(static_cast<double>(std::min(rate, kLongestLineRate)) * k *
+                                              static_cast<double>(size) * 25.0);
     return std::max<std::uint32_t>(n, 1);
 }
 
@@ -121,7 +122,7 @@ Reverb::Reverb(const ModValue* values) : values_(values) { set_sample_rate(48000
 
 std::uint32_t Reverb::slots_for(float rate) {
     std::uint32_t slots = 2;
-    while (slots < rate) slots <<= 1;
+    while (slots < std::min(rate, kLongestLineRate)) slots <<= 1;
     return slots;
 }
 

@@ -110,6 +110,22 @@ TEST(Delay, TimesBeyondTheLineAreHeldInsideIt) {
     }
 }
 
+TEST(Delay, LinesStopGrowingAboveTheLongestLineRate) {
+    // A host may report any rate: the lines are sized for at most 1.536 MHz
+    // (4 s of stereo line there is under 2^23 frames), and times beyond them
+    // are held inside.
+    EffectInputs in;
+    Delay delay{in.values.data()};
+    delay.set_sample_rate(3000000.0f);
+    EXPECT_LT(delay.max_time(), 8388608.0f);
+    delay.set_time_base(Delay::DottedEighth);
+    delay.set_factor(8.0f);
+    delay.reset();
+    const Stereo out = run(delay, in, noise(1600));
+    EXPECT_LE(delay.time(), delay.max_time());
+    EXPECT_TRUE(all_finite(out));
+}
+
 TEST(Delay, SwitchingLineKindsDoesNotReplayOldEchoes) {
     // An echo waiting in the ping-pong line must not come back after a
     // detour through the stereo mode.
