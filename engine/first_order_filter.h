@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -10,9 +11,11 @@ namespace Morvane {
 struct FirstOrderCoefficients {
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
 
-    // Bilinear one-pole highpass at f Hz.
+    // Bilinear one-pole highpass at f Hz. The corner is held below the
+    // Nyquist frequency, where the tangent of the design runs to infinity
+    // (a colour's corner can pass it at low rates).
     static FirstOrderCoefficients highpass(double f, double sample_rate) {
-        const double t = std::tan(std::numbers::pi * f / sample_rate);
+        const double t = std::tan(std::numbers::pi * std::min(f, 0.45 * sample_rate) / sample_rate);
         const double n = 1.0 / (1.0 + t);
         return {static_cast<float>(n), static_cast<float>(-n), static_cast<float>(n * (t - 1.0))};
     }

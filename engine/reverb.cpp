@@ -195,8 +195,7 @@ void Reverb::set_color(float hz) {
     if (std::isnan(hz)) return;
     color_ = std::clamp(hz, 20.0f, 8000.0f);
     lowpass_ = FirstOrderCoefficients::lowpass(std::min(12000.0, 8.0 * color_), rate_);
-    // Held below the Nyquist frequency, where the bilinear design breaks down.
-    highpass_ = FirstOrderCoefficients::highpass(std::min(std::max(40.0, color_ / 8.0), 0.45 * rate_), rate_);
+    highpass_ = FirstOrderCoefficients::highpass(std::max(40.0, color_ / 8.0), rate_);
 }
 
 void Reverb::set_diffusion(bool on) { active_diffusers_ = on ? kDiffusers : 0; }
@@ -301,47 +300,34 @@ float* Reverb::process(const float* sources, float* block) {
         const F4 first = clamp(base_length_[l] + modulation[0] * offset_sign[l], shortest, longest);
         const F4 last = clamp(base_length_[l] + modulation[kFrames - 1] * offset_sign[l], shortest, longest);
         const F4 whole = trunc(first);
-        if (!any(whole != trunc(last))) {
+        std::int32_t back[4];
+        to_int(whole, back);
+        std::uint32_t slot[4];
+        for (int c = 0; c < 4; ++c) slot[c] = (first_write - static_cast<std::uint32_t>(back[c])) & mask;
+        const std::uint32_t span = kFrames - 1;
+        if (!any(whole != trunc(last)) && slot[0] + span <= mask && slot[1] + span <= mask &&
+            slot[2] + span <= mask && slot[3] + span <= mask) {
             // The modulation moves a read by a few hundredths of a sample per
-            // sub-block, so nearly always no read crosses a whole slot: the
-            // reads then walk forward one slot per frame, and each frame's
-            // older sample is the previous frame's newer one.
-            std::int32_t back[4];
-            to_int(whole, back);
-            std::uint32_t slot[4];
-            for (int c = 0; c < 4; ++c) slot[c] = (first_write - static_cast<std::uint32_t>(back[c])) & mask;
-            // The slot before slot 0 is the guard copy of the last one.
-            const float* guarded = line - 4;
-            F4 before(guarded[4 * slot[0]], guarded[4 * slot[1] + 1], guarded[4 * slot[2] + 2], guarded[4 * slot[3] + 3]);
-            const std::uint32_t last = kFrames - 1;
-            if (slot[0] + last <= mask && slot[1] + last <= mask && slot[2] + last <= mask && slot[3] + last <= mask) {
-                // No read wraps around the ring in this sub-block.
-                const float* p0 = line + 4 * slot[0];
-                const float* p1 = line + 4 * slot[1] + 1;
-                const float* p2 = line + 4 * slot[2] + 2;
-                const float* p3 = line + 4 * slot[3] + 3;
-                // The next sub-block reads the 16 slots after these: the
-                // lines are far too long to stay in cache between passes.
-                for (const float* p : {p0, p1, p2, p3})
-                    for (int ahead = 64; ahead < 128; ahead += 16) __builtin_prefetch(p + ahead);
+            // sub-block, so nearly always no read crosses a whole slot (nor,
+            // mostly, the end of the ring): the reads then walk forward one
+            // slot per frame, and each frame's older sample is the previous
+            // frame's newer one. The slot before slot 0 is the guard copy of
+            // the last one.
+            const float* p0 = line + 4 * slot[0];
+            const float* p1 = line + 4 * slot[1] + 1;
+            const float* p2 = line + 4 * slot[2] + 2;
+            const float* p3 = line + 4 * slot[3] + 3;
+            // The next sub-block reads the 16 slots after these: the lines
+            // are far too long to stay in cache between passes.
+            for (const float* p : {p0, p1, p2, p3})
+                for (int ahead = 64; ahead < 128; ahead += 16) __builtin_prefetch(p + ahead);
+            F4 before(p0[-4], p1[-4], p2[-4], p3[-4]);
 #pragma GCC unroll 16
-                for (int n = 0; n < kFrames; ++n) {
-                    const F4 now(p0[4 * n], p1[4 * n], p2[4 * n], p3[4 * n]);
-                    newer[n][l] = now;
-                    older[n][l] = before;
-                    before = now;
-                }
-            } else {
-                for (int n = 0; n < kFrames; ++n) {
-                    const auto step = static_cast<std::uint32_t>(n);
-                    const F4 now(line[4 * ((slot[0] + step) & mask)], line[4 * ((slot[1] + step) & mask) + 1],
-                                 line[4 * ((slot[2] + step) & mask) + 2], line[4 * ((slot[3] + step) & mask) + 3]);
-                    newer[n][l] = now;
-                    older[n][l] = before;
-                    before = now;
-                }
-            }
             for (int n = 0; n < kFrames; ++n) {
+                const F4 now(p0[4 * n], p1[4 * n], p2[4 * n], p3[4 * n]);
+                newer[n][l] = now;
+                older[n][l] = before;
+                before = now;
                 const F4 fraction =
                     clamp(base_length_[l] + modulation[n] * offset_sign[l], shortest, longest) - whole;
                 eta[n][l] = (interpolation_top - fraction) / (interpolation_bottom + fraction);

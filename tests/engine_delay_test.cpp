@@ -126,6 +126,25 @@ TEST(Delay, LinesStopGrowingAboveTheLongestLineRate) {
     EXPECT_TRUE(all_finite(out));
 }
 
+TEST(Delay, ColourBandAboveTheNyquistFrequencyStaysStable) {
+    // At 3 kHz the 2 kHz corner of an 8 kHz colour lies above the Nyquist
+    // frequency; the feedback filters must still decay.
+    for (std::int32_t mode : {Delay::Single, Delay::PingPong11}) {
+        EffectInputs in;
+        in.value(ModDestination::DelayMix).base = 0.5f;
+        in.value(ModDestination::DelayFeedback).base = 0.9f;
+        Delay delay{in.values.data()};
+        delay.set_sample_rate(3000.0f);
+        delay.set_color(8000.0f);
+        delay.set_mode(mode);
+        delay.reset();
+        run(delay, in, noise(320));
+        const Stereo tail = run(delay, in, silence(3000 * 4));
+        EXPECT_TRUE(all_finite(tail)) << mode;
+        EXPECT_LT(peak(tail), 2.0f) << mode;
+    }
+}
+
 TEST(Delay, SwitchingLineKindsDoesNotReplayOldEchoes) {
     // An echo waiting in the ping-pong line must not come back after a
     // detour through the stereo mode.
