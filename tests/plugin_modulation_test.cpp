@@ -73,6 +73,13 @@ std::vector<float> play(PluginFixture& f) {
     return out;
 }
 
+// Samples of two renders of the same length that differ by more than tolerance.
+std::size_t differing(const std::vector<float>& a, const std::vector<float>& b, float tolerance = 0.0f) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += !(std::fabs(a[i] - b[i]) <= tolerance);   // NaN differs
+    return n;
+}
+
 TEST(PluginModulation, AFullMatrixSurvivesAStateRoundTripAndRendersIdentically) {
     PluginFixture original;
     build_modulated_sound(original.p());
@@ -100,20 +107,13 @@ TEST(PluginModulation, AFullMatrixSurvivesAStateRoundTripAndRendersIdentically) 
     const auto b = play(loaded);
     ASSERT_EQ(a.size(), b.size());
     float peak = 0.0f;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        peak = std::max(peak, std::fabs(a[i]));
-        differing += a[i] != b[i];
-    }
+    for (float x : a) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.05f);
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing(a, b), 0u);
 
     // The modulation is heard: the same notes without the matrix sound different.
     PluginFixture plain;
-    const auto c = play(plain);
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) changed += std::fabs(a[i] - c[i]) > 1e-3f;
-    EXPECT_GT(changed, a.size() / 4);
+    EXPECT_GT(differing(a, play(plain), 1e-3f), a.size() / 4);
 }
 
 // Every effect on, in modes other than the defaults, with a matrix entry on
@@ -148,16 +148,11 @@ TEST(PluginModulation, EffectsFromAStateRebuildTheChainAndRenderIdentically) {
     const auto a = play(original);
     const auto b = play(loaded);
     ASSERT_EQ(a.size(), b.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing(a, b), 0u);
 
     // The effects are heard.
     PluginFixture plain;
-    const auto c = play(plain);
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) changed += std::fabs(a[i] - c[i]) > 1e-3f;
-    EXPECT_GT(changed, a.size() / 4);
+    EXPECT_GT(differing(a, play(plain), 1e-3f), a.size() / 4);
 }
 
 } // namespace
