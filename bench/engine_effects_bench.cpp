@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/chorus.h"
-#include "engine/delay.h"
-#include "engine/distortion.h"
-#include "engine/equalizer.h"
-#include "engine/mod_matrix.h"
-#include "engine/phaser.h"
-#include "engine/reverb.h"
-#include "engine/voice_shared.h"
+#include "engine/effects/chorus.h"
+#include "engine/effects/delay.h"
+#include "engine/effects/distortion.h"
+#include "engine/effects/equalizer.h"
+#include "engine/modulators/mod_matrix.h"
+#include "engine/effects/phaser.h"
+#include "engine/effects/reverb.h"
+#include "engine/voices/voice_shared.h"
 
 namespace {
 

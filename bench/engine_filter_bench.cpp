@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/filter_slot.h"
+#include "engine/filters/filter_slot.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/oscillator.h"
-#include "engine/real_fft.h"
-#include "engine/wavetable.h"
+#include "engine/oscillators/oscillator.h"
+#include "engine/oscillators/real_fft.h"
+#include "engine/oscillators/wavetable.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/shape_point.h"
-#include "engine/waveform_render.h"
+#include "engine/modulators/shape_point.h"
+#include "engine/oscillators/waveform_render.h"
 
 namespace Morvane {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/mod_matrix.h"
-#include "engine/shape_point.h"
-#include "engine/waveform_render.h"
+#include "engine/modulators/mod_matrix.h"
+#include "engine/modulators/shape_point.h"
+#include "engine/oscillators/waveform_render.h"
 #include "framework/params/parameter.h"
 
 // The parts of a sound that the plug-in keeps besides its host-visible

@@ -6,8 +6,8 @@
 
 #include "engine/fast_math.h"
 #include "engine/random.h"
-#include "engine/real_fft.h"
-#include "engine/voice_render.h"
+#include "engine/oscillators/real_fft.h"
+#include "engine/voices/voice_render.h"
 
 namespace Morvane {
 

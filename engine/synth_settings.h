@@ -5,9 +5,9 @@
 
 #include <boost/container/static_vector.hpp>
 
-#include "engine/mod_matrix.h"
-#include "engine/shape_point.h"
-#include "engine/waveform_render.h"
+#include "engine/modulators/mod_matrix.h"
+#include "engine/modulators/shape_point.h"
+#include "engine/oscillators/waveform_render.h"
 
 namespace Morvane {
 

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/mod_matrix.h"
-#include "engine/mod_value.h"
-#include "engine/voice_shared.h"
+#include "engine/modulators/mod_matrix.h"
+#include "engine/modulators/mod_value.h"
+#include "engine/voices/voice_shared.h"
 
 namespace Morvane::test {
 

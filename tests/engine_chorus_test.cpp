@@ -5,7 +5,7 @@
 
 #include "denormal_watch.h"
 #include "effect_test_support.h"
-#include "engine/chorus.h"
+#include "engine/effects/chorus.h"
 #include "engine/fast_math.h"
 
 namespace Morvane {

@@ -5,7 +5,7 @@
 
 #include "denormal_watch.h"
 #include "effect_test_support.h"
-#include "engine/delay.h"
+#include "engine/effects/delay.h"
 
 namespace Morvane {
 namespace {

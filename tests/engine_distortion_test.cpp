@@ -8,7 +8,7 @@
 
 #include "denormal_watch.h"
 #include "effect_test_support.h"
-#include "engine/distortion.h"
+#include "engine/effects/distortion.h"
 
 namespace Morvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/effect_chain.h"
+#include "engine/effects/effect_chain.h"
 #include "engine/synth.h"
-#include "engine/waveform_render.h"
+#include "engine/oscillators/waveform_render.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/envelope.h"
+#include "engine/modulators/envelope.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "denormal_watch.h"
 #include "effect_test_support.h"
-#include "engine/equalizer.h"
+#include "engine/effects/equalizer.h"
 
 namespace Morvane {
 namespace {

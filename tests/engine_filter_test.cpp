@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/filter_slot.h"
+#include "engine/filters/filter_slot.h"
 
 namespace Morvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/synth.h"
-#include "engine/waveform_render.h"
+#include "engine/oscillators/waveform_render.h"
 
 namespace {
 

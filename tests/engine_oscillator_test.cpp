@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/fast_math.h"
-#include "engine/oscillator.h"
+#include "engine/oscillators/oscillator.h"
 #include "engine/random.h"
-#include "engine/real_fft.h"
+#include "engine/oscillators/real_fft.h"
 
 namespace Morvane {
 namespace {

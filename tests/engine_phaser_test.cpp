@@ -6,7 +6,7 @@
 #include "denormal_watch.h"
 #include "effect_test_support.h"
 #include "engine/fast_math.h"
-#include "engine/phaser.h"
+#include "engine/effects/phaser.h"
 
 namespace Morvane {
 namespace {

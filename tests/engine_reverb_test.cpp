@@ -8,7 +8,7 @@
 
 #include "denormal_watch.h"
 #include "effect_test_support.h"
-#include "engine/reverb.h"
+#include "engine/effects/reverb.h"
 
 namespace {
 

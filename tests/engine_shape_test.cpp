@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/lfo.h"
-#include "engine/mseg.h"
-#include "engine/shape_segment.h"
+#include "engine/modulators/lfo.h"
+#include "engine/modulators/mseg.h"
+#include "engine/modulators/shape_segment.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/real_fft.h"
-#include "engine/wavetable.h"
+#include "engine/oscillators/real_fft.h"
+#include "engine/oscillators/wavetable.h"
 
 namespace Morvane {
 namespace {

@@ -1,0 +1,232 @@
+#include "engine/effects/delay.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "engine/denormal_guard.h"
+#include "engine/fast_math.h"
+#include "engine/modulators/mod_matrix.h"
+#include "engine/stereo_block.h"
+
+namespace Morvane {
+namespace {
+
+// Tap time ratios (left, right) per mode.
+constexpr float kTapRatios[5][2] = {{1.0f, 1.0f}, {1.0f, 2.0f}, {1.1304f, 2.0f}, {1.0f, 3.0f}, {2.0f, 3.0f}};
+
+std::uint32_t line_frames(float seconds, float rate) {
+    return std::bit_ceil(static_cast<std::uint32_t>(std::ceil(seconds * std::min(rate, kLongestLineRate))));
+}
+
+bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
+
+} // namespace
+
+Delay::Delay(const ModValue* values)
+    : factor_mod_(values[static_cast<int>(ModDestination::DelayFactor)]),
+      feedback_(values[static_cast<int>(ModDestination::DelayFeedback)]),
+      mix_(values[static_cast<int>(ModDestination::DelayMix)]) {
+    set_sample_rate(48000.0f);
+}
+
+void Delay::reserve(float max_rate) {
+    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, max_rate)));
+    mono_line_.reserve(line_frames(8.0f, max_rate));
+}
+
+void Delay::set_sample_rate(float rate) {
+    sample_rate_ = rate;
+    const std::uint32_t stereo = line_frames(4.0f, rate), mono = line_frames(8.0f, rate);
+    stereo_line_.assign(2 * static_cast<std::size_t>(stereo), 0.0f);
+    mono_line_.assign(mono, 0.0f);
+    stereo_mask_ = stereo - 1;
+    mono_mask_ = mono - 1;
+    const double angle = 2.0 * std::numbers::pi * 7.52 / rate;
+    rotate_cos_ = static_cast<float>(std::cos(angle));
+    rotate_sin_ = static_cast<float>(std::sin(angle));
+    smoothing_ = control_coefficient(rate, 0.02f);
+    update_filters();
+    update_base_time();
+    reset();
+}
+
+void Delay::reset() {
+    std::fill(stereo_line_.begin(), stereo_line_.end(), 0.0f);
+    std::fill(mono_line_.begin(), mono_line_.end(), 0.0f);
+    stereo_write_ = mono_write_ = 0;
+    stereo_lowpass_ = stereo_highpass_ = F4(0.0f);
+    mono_lowpass_ = mono_highpass_ = 0.0f;
+    smooth1_ = smooth2_ = base_time_;
+    time_ = std::clamp(base_time_ * fast_exp2(std::clamp(factor_mod_.base, -20.0f, 20.0f)), 1.0f, max_time());
+    mix_ramp_.jump(mix_.base);
+}
+
+void Delay::set_factor(float factor) {
+    if (!std::isfinite(factor) || factor <= 0.0f) return;
+    factor_ = factor;
+    update_base_time();
+}
+
+void Delay::set_time_base(std::int32_t base) {
+    time_base_ = std::clamp<std::int32_t>(base, Ms100, EighthTriplet);
+    update_base_time();
+}
+
+void Delay::set_mode(std::int32_t mode) {
+    mode = std::clamp<std::int32_t>(mode, Single, PingPong21);
+    // The two kinds of mode use different lines. The one taking over has sat
+    // idle since it was last used: start it empty rather than replay that.
+    if (ping_pong(mode) != ping_pong(mode_)) {
+        if (ping_pong(mode)) {
+            std::fill(mono_line_.begin(), mono_line_.end(), 0.0f);
+            mono_lowpass_ = mono_highpass_ = 0.0f;
+        } else {
+            std::fill(stereo_line_.begin(), stereo_line_.end(), 0.0f);
+            stereo_lowpass_ = stereo_highpass_ = F4(0.0f);
+        }
+    }
+    mode_ = mode;
+}
+
+void Delay::set_color(float hz) {
+    if (!std::isfinite(hz) || hz <= 0.0f) return;
+    color_ = hz;
+    update_filters();
+}
+
+void Delay::set_tempo(float bpm) {
+    if (!(bpm >= 1.0f) || !std::isfinite(bpm)) bpm = 120.0f;
+    if (bpm == tempo_) return;
+    tempo_ = bpm;
+    update_base_time();
+}
+
+float Delay::max_time() const {
+    if (!ping_pong(mode_)) return static_cast<float>(stereo_mask_ - 1);
+    return static_cast<float>(mono_mask_ - 1) / std::max(kTapRatios[mode_][0], kTapRatios[mode_][1]);
+}
+
+void Delay::update_base_time() {
+    const float beats[4] = {0.1f, 30.0f / tempo_, 45.0f / tempo_, 20.0f / tempo_};
+    base_time_ = factor_ * sample_rate_ * beats[time_base_];
+}
+
+void Delay::update_filters() {
+    const double lo = std::max(20.0, color_ / 4.0);
+    const double hi = std::min(16000.0, color_ * 4.0);
+    feedback_scale_ = static_cast<float>((lo + hi) / hi);
+    lowpass_ = FirstOrderCoefficients::lowpass(hi, sample_rate_);
+    highpass_ = FirstOrderCoefficients::highpass(lo, sample_rate_);
+}
+
+float* Delay::process(const float* sources, float* block) {
+    // Slow modulation, about 0.47 Hz, kept on the unit circle.
+    const float c = mod_cos_ * rotate_cos_ - mod_sin_ * rotate_sin_;
+    const float s = mod_cos_ * rotate_sin_ + mod_sin_ * rotate_cos_;
+    const float norm = 1.0f / std::sqrt(c * c + s * s);
+    mod_cos_ = c * norm;
+    mod_sin_ = s * norm;
+
+    smooth1_ += (base_time_ - smooth1_) * smoothing_;
+    smooth2_ += (smooth1_ - smooth2_) * smoothing_;
+    const float factor = fast_exp2(std::clamp(factor_mod_.evaluate(sources), -20.0f, 20.0f));
+    // Never shorter than a frame (the tap would read the slot being written)
+    // and never longer than the line: a slow host tempo or a large factor
+    // can ask for more than it holds.
+    const float target = std::clamp(smooth2_ * factor * (1.0f + 0.001f * mod_cos_), 1.0f, max_time());
+    const float step = (target - time_) * (1.0f / kSubBlockFrames);
+    const float feedback = std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_;
+    const float mix = mix_.evaluate(sources);
+    mix_ramp_.begin(mix);
+    if (ping_pong(mode_))
+        render_ping_pong(block, step, feedback);
+    else
+        render_single(block, step, feedback);
+    mix_ramp_.finish(mix);
+    time_ = target;
+    return block;
+}
+
+void Delay::render_single(float* block, float step, float feedback) {
+    // Working copies: the block and the line are written through pointers,
+    // which would otherwise make every member a memory round trip per frame.
+    float* line = stereo_line_.data();
+    const std::uint32_t mask = stereo_mask_;
+    std::uint32_t write = stereo_write_;
+    const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
+    F4 low = stereo_lowpass_, high = stereo_highpass_;
+    MixRamp ramp = mix_ramp_;
+    float time = time_;
+    const F4 fb(feedback);
+    for (int i = 0; i < kSubBlockFrames; ++i) {
+        float* frame = block + 2 * i;
+        time += step;
+        const auto whole = static_cast<std::uint32_t>(time);
+        const F4 fraction(time - static_cast<float>(whole));
+        const std::uint32_t at = (write - whole) & mask;
+        const F4 newer = F4::load2(line + 2 * at);
+        const F4 older = F4::load2(line + 2 * ((at - 1) & mask));
+        const F4 tap = newer + (older - newer) * fraction;
+        const F4 filtered = highpass.process(lowpass.process(tap, low), high);
+        const F4 x = F4::load2(frame);
+        flush_denormal(x + fb * filtered).store2(line + 2 * write);
+        ramp.step();
+        (F4(ramp.dry()) * x + F4(ramp.wet()) * filtered).store2(frame);
+        write = (write + 1) & mask;
+    }
+    // The tap was written seconds ago and has left the cache; fetch what the
+    // next sub-block reads.
+    const std::uint32_t next = (write + kSubBlockFrames - static_cast<std::uint32_t>(time)) & mask;
+    __builtin_prefetch(line + 2 * next);
+    __builtin_prefetch(line + 2 * ((next + kSubBlockFrames) & mask));
+    stereo_write_ = write;
+    mix_ramp_ = ramp;
+    stereo_lowpass_ = flush_denormal(low);
+    stereo_highpass_ = flush_denormal(high);
+}
+
+void Delay::render_ping_pong(float* block, float step, float feedback) {
+    float* line = mono_line_.data();
+    const std::uint32_t mask = mono_mask_;
+    // Both taps at once: lane 0 left, lane 1 right.
+    const F4 ratios(kTapRatios[mode_][0], kTapRatios[mode_][1], 0.0f, 0.0f);
+    const F4 time_step = ratios * F4(step);
+    F4 times = ratios * F4(time_);
+    // Working copies, as above.
+    const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
+    MixRamp ramp = mix_ramp_;
+    float low = mono_lowpass_, high = mono_highpass_;
+    std::uint32_t write = mono_write_;
+    for (int i = 0; i < kSubBlockFrames; ++i) {
+        float* frame = block + 2 * i;
+        times += time_step;
+        std::int32_t whole[4];
+        to_int(times, whole);
+        const F4 fraction = times - trunc(times);
+        const std::uint32_t left_at = (write - static_cast<std::uint32_t>(whole[0])) & mask;
+        const std::uint32_t right_at = (write - static_cast<std::uint32_t>(whole[1])) & mask;
+        const F4 newer(line[left_at], line[right_at], 0.0f, 0.0f);
+        const F4 older(line[(left_at - 1) & mask], line[(right_at - 1) & mask], 0.0f, 0.0f);
+        const F4 taps = newer + (older - newer) * fraction;
+        const float right = taps[1];
+        const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
+        line[write] = flush_denormal(highpass.process(lowpass.process(input, low), high));
+        ramp.step();
+        (F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps).store2(frame);
+        write = (write + 1) & mask;
+    }
+    // The taps were written seconds ago and have left the cache; fetch what
+    // the next sub-block reads.
+    std::int32_t whole[4];
+    to_int(times, whole);
+    __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[0])) & mask));
+    __builtin_prefetch(line + ((write + kSubBlockFrames - static_cast<std::uint32_t>(whole[1])) & mask));
+    mono_write_ = write;
+    mix_ramp_ = ramp;
+    mono_lowpass_ = flush_denormal(low);
+    mono_highpass_ = flush_denormal(high);
+}
+
+} // namespace Morvane
