@@ -64,6 +64,19 @@ void Plugin::build_parameter_tables() {
         params_.push_back(&m.rate);
     }
     for (qor::Parameter* p : params_) by_key_[p->id] = p;
+    // The parameters whose engine form follows value + mod.
+    for (qor::Parameter* p : {static_cast<qor::Parameter*>(&filter_offset), static_cast<qor::Parameter*>(&tune),
+                              static_cast<qor::Parameter*>(&unison_detune), static_cast<qor::Parameter*>(&voice_pan),
+                              static_cast<qor::Parameter*>(&master_volume),
+                              static_cast<qor::Parameter*>(&distort_output),
+                              static_cast<qor::Parameter*>(&reverb_size), static_cast<qor::Parameter*>(&reverb_color),
+                              static_cast<qor::Parameter*>(&delay_factor), static_cast<qor::Parameter*>(&delay_color),
+                              static_cast<qor::Parameter*>(&eq_gain[0]), static_cast<qor::Parameter*>(&eq_gain[1])})
+        p->modulatable = true;
+    for (auto& m : modulators) {
+        m.rate.modulatable = true;
+        m.sustain.modulatable = true;
+    }
     for (auto& m : modulators) {
         by_key_[m.attack.id] = &m.attack;
         by_key_[m.decay.id] = &m.decay;

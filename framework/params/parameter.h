@@ -19,6 +19,8 @@ public:
     const char* unit;
     bool automatable = true;
     std::int32_t step_kind = 0;
+    // The sound follows value + mod: only such parameters offer hosts modulation.
+    bool modulatable = false;
     float min;
     float max;
     std::atomic<float> value;
