@@ -1,32 +1,12 @@
 #include "core/plugin.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "core/default_waves.h"
+#include "engine/units.h"
 
 namespace Morvane {
-
-namespace {
-
-// Offset between the log2 of a frequency in Hz and the engine's pitch
-// exponent (log2(440) - 5.75 octaves).
-constexpr float kHzToPitch = 1.3798636f;
-// log2 of one millisecond: ms exponents to seconds exponents.
-constexpr float kMsToSeconds = 9.965784f;
-constexpr float kGainConstant = 0.11513f;
-
-// True when key lies in [first, first + count); index is then key - first.
-bool in_range(std::uint32_t key, std::uint32_t first, int count, int& index) {
-    if (key < first || key >= first + static_cast<std::uint32_t>(count)) return false;
-    index = static_cast<int>(key - first);
-    return true;
-}
-
-float display_of_modulated(const qor::Parameter& p) { return p.to_display(p.modulated()); }
-
-} // namespace
 
 Plugin::Plugin(qor::IHost& h) : host(&h) {
     events_.reserve(1024);
@@ -63,27 +43,14 @@ void Plugin::build_parameter_tables() {
         params_.push_back(&m.amp);
         params_.push_back(&m.rate);
     }
-    for (qor::Parameter* p : params_) by_key_[p->id] = p;
-    // The parameters whose engine form follows value + mod.
-    for (qor::Parameter* p : {static_cast<qor::Parameter*>(&filter_offset), static_cast<qor::Parameter*>(&tune),
-                              static_cast<qor::Parameter*>(&unison_detune), static_cast<qor::Parameter*>(&voice_pan),
-                              static_cast<qor::Parameter*>(&master_volume),
-                              static_cast<qor::Parameter*>(&distort_output),
-                              static_cast<qor::Parameter*>(&reverb_size), static_cast<qor::Parameter*>(&reverb_color),
-                              static_cast<qor::Parameter*>(&delay_factor), static_cast<qor::Parameter*>(&delay_color),
-                              static_cast<qor::Parameter*>(&eq_gain[0]), static_cast<qor::Parameter*>(&eq_gain[1])})
-        p->modulatable = true;
-    for (auto& m : modulators) {
-        m.rate.modulatable = true;
-        m.sustain.modulatable = true;
+    for (const Setting& s : settings()) {
+        if (!s.parameter) continue;
+        for (int i = 0; i < s.count; ++i) {
+            qor::Parameter& p = s.parameter(*this, i);
+            by_key_[s.key + static_cast<std::uint32_t>(i)] = &p;
+            p.modulatable = s.follows_modulation;
+        }
     }
-    for (auto& m : modulators) {
-        by_key_[m.attack.id] = &m.attack;
-        by_key_[m.decay.id] = &m.decay;
-        by_key_[m.sustain.id] = &m.sustain;
-        by_key_[m.release.id] = &m.release;
-    }
-    for (int k = 0; k < kXforms; ++k) by_key_[key::XformSmoothing + k] = &xforms[k].smoothing;
 }
 
 // ---------------------------------------------------------------- audio thread
@@ -154,7 +121,7 @@ void Plugin::refill_out_block() {
 }
 
 void Plugin::update_master_gain() {
-    const float gain = std::exp(master_volume.modulated() * kGainConstant);
+    const float gain = units::master_db_to_gain(master_volume.modulated());
     master_gain_ = oversampling_active_ ? gain * 0.5f : gain;
 }
 
@@ -165,13 +132,9 @@ void Plugin::set_sample_rate(double rate) {
     synth.reserve_sample_rate(static_cast<std::int64_t>(rate * 2.0));
     engine_rate_ = static_cast<std::int64_t>(rate * (oversampling_active_ ? 2.0 : 1.0));
     synth.set_sample_rate(engine_rate_);
-    for (int k = 0; k < kModulators; ++k) apply(key::LfoRateMode + k);
-    apply(key::NoiseColor);
-    apply(key::NoiseColor + 1);
-    apply(key::Filter1Cutoff);
-    apply(key::Filter2Cutoff);
-    for (int k = 0; k < kXforms; ++k) apply(key::XformSmoothing + k);
-    apply(key::Glide);
+    for (const Setting& s : settings())
+        if (s.rate_dependent)
+            for (int i = 0; i < s.count; ++i) s.apply(*this, i);
 }
 
 // ---------------------------------------------------------------- apply
@@ -193,150 +156,7 @@ void Plugin::apply_phaser_feedback() {
 }
 
 void Plugin::apply(std::uint32_t k) {
-    using SE = SynthSettings;
-    const float rate = static_cast<float>(engine_rate_);
-    int i = 0;
-
-    // Host-visible parameters.
-    switch (k) {
-    case key::MacroX: synth.set_macro_x(macro_x.normalized()); return;
-    case key::MacroY: synth.set_macro_y(macro_y.normalized()); return;
-    case key::Filter1Cutoff: synth.set_filter_cutoff(0, filter1_cutoff.get() - kHzToPitch); return;
-    case key::Filter2Cutoff: synth.set_filter_cutoff(1, filter2_cutoff.get() - kHzToPitch); return;
-    case key::Filter1Q: synth.set_filter_resonance(0, filter1_q.normalized()); return;
-    case key::Filter2Q: synth.set_filter_resonance(1, filter2_q.normalized()); return;
-    case key::FilterOffset: synth.set_filter_offset(filter_offset.modulated() / 12.0f * 0.5f); return;
-    case key::FilterBalance: synth.set_filter_balance(filter_balance.normalized()); return;
-    case key::Glide: {
-        const float t = glide.display() * 0.001f;
-        synth.set_glide(std::min(1.0f, 1.0f / (rate * t * 0.0625f + 0.52f)));
-        return;
-    }
-    case key::Tune: synth.set_tune(tune.modulated() * 0.083333336f); return;
-    case key::UnisonDetune:
-    case key::UnisonStereo:
-    case key::UnisonVoices:
-    case key::OscUnison:
-    case key::OscUnison + 1: apply_unison(); return;
-    case key::VoicePan: synth.set_voice_pan(voice_pan.modulated() * 0.01f); return;
-    case key::MasterVolume: update_master_gain(); return;
-    case key::DistortDrive: synth.set_distortion_drive(distort_drive.normalized() * 8.0f); return;
-    case key::DistortOutput: synth.set_distortion_output(distort_output.modulated() * 0.166096389f); return;
-    case key::PhaserFreq: synth.set_phaser_frequency(phaser_freq.get() - kHzToPitch); return;
-    case key::PhaserFeedback:
-    case key::PhaserPolarity: apply_phaser_feedback(); return;
-    case key::ChorusRate: synth.set_chorus_rate(chorus_rate.get()); return;
-    case key::ChorusDepth: synth.set_chorus_depth(chorus_depth.get() - kMsToSeconds); return;
-    case key::ChorusMix: synth.set_chorus_mix(chorus_mix.normalized()); return;
-    case key::ReverbSize: synth.set_reverb_size(display_of_modulated(reverb_size) * 0.001f); return;
-    case key::ReverbTime: synth.set_reverb_time(reverb_time.get() - kMsToSeconds); return;
-    case key::ReverbColor: synth.set_reverb_color(display_of_modulated(reverb_color)); return;
-    case key::ReverbMix: synth.set_reverb_mix(reverb_mix.normalized()); return;
-    case key::DelayFactor: synth.set_delay_factor(display_of_modulated(delay_factor)); return;
-    case key::DelayColor: synth.set_delay_color(display_of_modulated(delay_color)); return;
-    case key::DelayFeedback: synth.set_delay_feedback(delay_feedback.normalized()); return;
-    case key::DelayMix: synth.set_delay_mix(delay_mix.normalized()); return;
-    case key::EqFreq1:
-    case key::EqFreq2: {
-        const int band = k == key::EqFreq1 ? 0 : 1;
-        synth.set_eq_frequency(band, eq_freq[band].get() - kHzToPitch);
-        return;
-    }
-    case key::EqQ1:
-    case key::EqQ2: {
-        const int band = k == key::EqQ1 ? 0 : 1;
-        synth.set_eq_q(band, 4.0f - 3.9f * eq_q[band].normalized());
-        return;
-    }
-    case key::EqGain1:
-    case key::EqGain2: {
-        const int band = k == key::EqGain1 ? 0 : 1;
-        synth.set_eq_gain(band, eq_gain[band].modulated() * 0.166096404f);
-        return;
-    }
-    default: break;
-    }
-
-    if (in_range(k, key::OscXMod, kOscillators, i)) return synth.set_osc_xmod(i, osc_xmod[i].normalized());
-    if (in_range(k, key::OscAmp, kOscillators, i)) return synth.set_osc_level(i, osc_amp[i].normalized());
-    if (in_range(k, key::ModAmp, kModulators, i)) return synth.set_mod_amount(i, modulators[i].amp.normalized());
-    if (in_range(k, key::ModRate, kModulators, i))
-        return synth.set_mod_rate(i, display_of_modulated(modulators[i].rate));
-    if (in_range(k, key::ModAttack, kModulators, i))
-        return synth.set_envelope_attack(i, modulators[i].attack.display() * 0.001f);
-    if (in_range(k, key::ModDecay, kModulators, i))
-        return synth.set_envelope_decay(i, modulators[i].decay.display() * 0.001f);
-    if (in_range(k, key::ModSustain, kModulators, i))
-        return synth.set_envelope_sustain(i, modulators[i].sustain.normalized());
-    if (in_range(k, key::ModRelease, kModulators, i))
-        return synth.set_envelope_release(i, modulators[i].release.display() * 0.001f);
-    if (in_range(k, key::XformSmoothing, kXforms, i))
-        return synth.set_xform_smoothing(i, xforms[i].smoothing.display() * 0.001f);
-
-    // Settings that are not parameters.
-    if (in_range(k, key::WaveWaveform, kWaveSlots, i))
-        return synth.set_waveform(i, wave_slots[i].table, wave_slots[i].source == WaveSource::RandomTable);
-    if (in_range(k, key::WavePhase, kWaveSlots, i))
-        return synth.set_wave_phase(i, wave_slots[i].phase / 360.0f, wave_slots[i].phase < 359.0f);
-    if (in_range(k, key::WaveRatio, kWaveSlots, i)) return synth.set_wave_ratio(i, wave_slots[i].ratio);
-    if (in_range(k, key::WaveFollowsPitch, kWaveSlots, i))
-        return synth.set_wave_follows_pitch(i, wave_slots[i].follows_osc_pitch);
-    if (in_range(k, key::WaveFollowsPhase, kWaveSlots, i))
-        return synth.set_wave_follows_phase(i, wave_slots[i].follows_osc_phase);
-    if (in_range(k, key::OscXModMode, kOscillators, i)) return synth.set_xmod_mode(i, oscillators[i].xmod_mode);
-    if (in_range(k, key::OscBypassFilters, kOscillators, i))
-        return synth.set_osc_bypass_filters(i, oscillators[i].bypass_filters);
-    if (in_range(k, key::NoiseHighpass, kOscillators, i))
-        return synth.set_noise_highpass(i, oscillators[i].noise_highpass);
-    if (in_range(k, key::NoiseLowpass, kOscillators, i))
-        return synth.set_noise_lowpass(i, oscillators[i].noise_lowpass);
-    if (in_range(k, key::NoiseColor, kOscillators, i)) {
-        const float x = std::numbers::pi_v<float> * oscillators[i].noise_color / rate;
-        return synth.set_noise_color(i, x / (1.0f + x));
-    }
-    if (k == key::Filter1On || k == key::Filter1Type || k == key::Filter2On || k == key::Filter2Type) {
-        const int f = k < key::Filter2On ? 0 : 1;
-        return synth.set_filter_type(f, filters[f].on ? static_cast<std::uint8_t>(filters[f].type) : 255);
-    }
-    if (k == key::FilterRouting) return synth.set_filter_routing(filter_routing);
-    if (k == key::FilterLink) return synth.set_filter_link(filter_link);
-    if (in_range(k, key::ModType, kModulators, i)) return synth.set_mod_type(i, modulators[i].type);
-    if (in_range(k, key::ModAttackCurve, kModulators, i) || in_range(k, key::ModDecayCurve, kModulators, i))
-        return synth.set_envelope_curves(i, modulators[i].attack_curve, modulators[i].decay_curve);
-    if (in_range(k, key::LfoRateMode, kModulators, i)) return synth.set_lfo_rate_mode(i, modulators[i].rate_mode);
-    if (in_range(k, key::LfoStartPhase, kModulators, i))
-        return synth.set_lfo_start_phase(i, modulators[i].start_phase);
-    if (in_range(k, key::LfoShape, kModulators, i)) return synth.set_lfo_waveform(i, modulators[i].lfo_shape);
-    if (in_range(k, key::ModUnipolar, kModulators, i)) return synth.set_mod_unipolar(i, modulators[i].unipolar);
-    if (in_range(k, key::LfoGlobal, kModulators, i)) return synth.set_lfo_global(i, modulators[i].global);
-    if (in_range(k, key::XformSource, kXforms, i)) return synth.set_xform_source(i, xforms[i].source);
-    if (in_range(k, key::XformAmplitude, kXforms, i)) return synth.set_xform_amplitude(i, xforms[i].amplitude);
-    if (k == key::FixedNote || k == key::FixedPitchOn)
-        return synth.set_fixed_pitch(fixed_pitch, static_cast<float>(fixed_note) / 12.0f);
-    if (k == key::BendRange) return synth.set_bend_range(bend_range);
-    if (k == key::VoiceMode) return synth.set_voice_mode(voice_mode);
-    if (in_range(k, key::WindowSync, kOscillators, i))
-        return synth.set_osc_window_sync(i, oscillators[i].window_sync);
-    if (in_range(k, key::OscOn, kOscillators, i)) return synth.set_osc_enabled(i, oscillators[i].on);
-
-    switch (k) {
-    case key::DelayOn: return synth.set_effect_enabled(SE::Delay, effects.delay_on);
-    case key::DelayMode: return synth.set_delay_mode(effects.delay_mode);
-    case key::DelayTimeBase: return synth.set_delay_time_base(effects.delay_time_base);
-    case key::DistortOn: return synth.set_effect_enabled(SE::Distortion, effects.distortion_on);
-    case key::DistortType: return synth.set_distortion_type(effects.distortion_type);
-    case key::EqOn: return synth.set_effect_enabled(SE::Eq, effects.eq_on);
-    case key::Eq1Shape: return synth.set_eq_type(0, effects.eq_shape[0] ? 2 : 0);
-    case key::Eq2Shape: return synth.set_eq_type(1, effects.eq_shape[1] ? 2 : 1);
-    case key::ReverbOn: return synth.set_effect_enabled(SE::Reverb, effects.reverb_on);
-    case key::ReverbDiffusion: return synth.set_reverb_diffusion(effects.reverb_diffusion);
-    case key::ChorusOn: return synth.set_effect_enabled(SE::Chorus, effects.chorus_on);
-    case key::ChorusShape: return synth.set_chorus_shape(effects.chorus_shape);
-    case key::ChorusTwoVoices: return synth.set_chorus_two_voices(effects.chorus_two_voices);
-    case key::PhaserOn: return synth.set_effect_enabled(SE::Phaser, effects.phaser_on);
-    case key::EffectsOn: return synth.set_effects_master(effects_on);
-    default: return;   // keys without an engine form (sources, harmonics settings, oversampling)
-    }
+    if (const SettingAt* at = setting_at(k); at && at->row->apply) at->row->apply(*this, at->index);
 }
 
 // ---------------------------------------------------------------- user-interface thread

@@ -11,6 +11,7 @@
 #include <boost/container/flat_set.hpp>
 
 #include "core/half_band_decimator.h"
+#include "core/setting.h"
 #include "core/sound_records.h"
 #include "core/state_keys.h"
 #include "engine/synth.h"
@@ -69,6 +70,15 @@ public:
     template <class T>
     void process(std::span<const qor::AudioBus<T>> inputs, std::span<qor::AudioBus<T>> outputs,
                  std::uint32_t frames);
+
+    // The table of every setting of a sound, in key order.
+    static std::span<const Setting> settings();
+    struct SettingAt {
+        const Setting* row = nullptr;
+        int index = 0;   // key - row->key
+    };
+    // The row that holds a key; null for keys without a setting.
+    static const SettingAt* setting_at(std::uint32_t key);
 
     // Pushes the current value of one setting into the engine.
     void apply(std::uint32_t key);
@@ -145,9 +155,9 @@ private:
     void rebuild_wave_table(int slot);
     void use_default_wave(int slot, std::int32_t waveform);
 
-    // State reading helpers (plugin_state.cpp).
-    struct DecodedIntegers;
-    DecodedIntegers decode_integers(const StateMap& in) const;
+    // State helpers (plugin_state.cpp).
+    bool written_in(const Setting& s, int index, bool compact) const;
+    void write_blob(StateMap& out, bool compact) const;
     void read_blob(const StateMap& in, bool compact);
 
 public:
