@@ -16,10 +16,12 @@
 #include "engine/effects/phaser.h"
 #include "engine/effects/reverb.h"
 #include "engine/voices/voice_shared.h"
+#include "engine/units.h"
 
 namespace {
 
 using Morvane::ModDestination;
+namespace units = Morvane::units;
 
 // The engine's destination values at the plug-in's initial settings.
 struct Values {
@@ -28,17 +30,17 @@ struct Values {
 
     Values() {
         set(ModDestination::DistortGain, 4.0f);
-        set(ModDestination::PhaserFreq, std::log2(800.0f) - 1.3798636f);
+        set(ModDestination::PhaserFreq, units::log2_hz_to_cutoff(std::log2(800.0f)));
         set(ModDestination::ChorusRate, 0.0f);
-        set(ModDestination::ChorusDepth, 1.0f - 9.965784f);
+        set(ModDestination::ChorusDepth, units::log2_ms_to_log2_seconds(1.0f));
         set(ModDestination::ChorusMix, 0.5f);
         set(ModDestination::ReverbTime, 1.0f);
         set(ModDestination::ReverbMix, 0.5f);
         set(ModDestination::DelayFeedback, 0.5f);
         set(ModDestination::DelayMix, 0.5f);
-        set(ModDestination::EqFreq1, std::log2(200.0f) - 1.3798636f);
+        set(ModDestination::EqFreq1, units::log2_hz_to_cutoff(std::log2(200.0f)));
         set(ModDestination::EqGain1, 1.0f);
-        set(ModDestination::EqFreq2, std::log2(4000.0f) - 1.3798636f);
+        set(ModDestination::EqFreq2, units::log2_hz_to_cutoff(std::log2(4000.0f)));
         set(ModDestination::EqGain2, -1.0f);
     }
     void set(ModDestination d, float base) { v[static_cast<int>(d)].base = base; }

@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/oscillators/real_fft.h"
 #include "engine/voices/voice_render.h"
+#include "engine/units.h"
 
 namespace Morvane {
 
@@ -80,7 +81,7 @@ void Synth::set_sample_rate(std::int64_t rate) {
     if (rate <= 0) return;
     sample_rate_ = rate;
     const float r = static_cast<float>(rate);
-    shared_.pitch_base = std::log2(440.0f / r) - 5.75f;
+    shared_.pitch_base = units::pitch_base(r);
     oversampling_ = rate <= 87999 ? 0 : rate <= 175999 ? 1 : 2;
     for (int s = 0; s < kWavetableSlots; ++s) slots_[s].set_oversampling(oversampling_);
     for (auto& g : groups_)

@@ -7,6 +7,7 @@
 #include "effect_test_support.h"
 #include "engine/effects/chorus.h"
 #include "engine/fast_math.h"
+#include "engine/units.h"
 
 namespace Morvane {
 namespace {
@@ -21,7 +22,7 @@ struct ChorusRig {
 
     ChorusRig(float mix, float depth_ms = 2.0f, float rate_hz = 1.0f) {
         in.value(ModDestination::ChorusMix).base = mix;
-        in.value(ModDestination::ChorusDepth).base = std::log2(depth_ms) - 9.965784f;
+        in.value(ModDestination::ChorusDepth).base = units::log2_ms_to_log2_seconds(std::log2(depth_ms));
         in.value(ModDestination::ChorusRate).base = std::log2(rate_hz);
         chorus.reset();
     }

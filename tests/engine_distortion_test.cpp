@@ -9,6 +9,7 @@
 #include "denormal_watch.h"
 #include "effect_test_support.h"
 #include "engine/effects/distortion.h"
+#include "engine/units.h"
 
 namespace Morvane {
 namespace {
@@ -17,7 +18,7 @@ using test::EffectInputs;
 using test::Stereo;
 
 constexpr std::int32_t kSoft = 0, kHard = 1, kFold = 2, kCrush = 3, kSampleAndHold = 4;
-constexpr float kDbToLog2 = 0.166096389f;
+constexpr float kDbToLog2 = units::kDbToLog2Gain;
 
 // A distortion reading its drive and output gain from its own inputs.
 struct Rig {

@@ -7,6 +7,7 @@
 #include "denormal_watch.h"
 #include "effect_test_support.h"
 #include "engine/effects/equalizer.h"
+#include "engine/units.h"
 
 namespace Morvane {
 namespace {
@@ -23,10 +24,10 @@ struct Rig {
 
     explicit Rig(float sample_rate = 48000.0f) : rate(sample_rate) { effect.set_sample_rate(sample_rate); }
 
-    // The values the plug-in core hands over: log2 Hz − 1.3798636 and dB × 0.166096404.
+    // The values the plug-in core hands over.
     void band(int b, std::int32_t type, float hz, float db, float damping) {
-        in.value(b == 0 ? ModDestination::EqFreq1 : ModDestination::EqFreq2).base = std::log2(hz) - 1.3798636f;
-        in.value(b == 0 ? ModDestination::EqGain1 : ModDestination::EqGain2).base = db * 0.166096404f;
+        in.value(b == 0 ? ModDestination::EqFreq1 : ModDestination::EqFreq2).base = units::log2_hz_to_cutoff(std::log2(hz));
+        in.value(b == 0 ? ModDestination::EqGain1 : ModDestination::EqGain2).base = units::db_to_log2_gain(db);
         effect.set_band_type(b, type);
         effect.set_damping(b, damping);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/filters/filter_slot.h"
+#include "engine/units.h"
 
 namespace Morvane {
 namespace {
@@ -287,8 +288,8 @@ TEST(FilterCutoff, ExponentGivesPiTimesFrequencyOverRateCappedAtPi) {
     const Row rows[] = {{48000.0f, 20.0},     {48000.0f, 1000.0},  {48000.0f, 22000.0}, {44100.0f, 440.0},
                         {48000.0f, 48000.0},  {48000.0f, 96000.0}, {44100.0f, 1.0e7},   {96000.0f, 96000.0}};
     for (const Row& row : rows) {
-        const float pitch_base = std::log2(440.0f / row.rate) - 5.75f;
-        const float cutoff = static_cast<float>(std::log2(row.hz)) - 1.3798636f;
+        const float pitch_base = units::pitch_base(row.rate);
+        const float cutoff = units::log2_hz_to_cutoff(static_cast<float>(std::log2(row.hz)));
         const float g = filter_cutoff_g(F4(pitch_base + cutoff))[0];
         if (row.hz >= row.rate)
             EXPECT_EQ(g, kFilterMaxG) << row.hz;

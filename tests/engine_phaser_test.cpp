@@ -7,6 +7,7 @@
 #include "effect_test_support.h"
 #include "engine/fast_math.h"
 #include "engine/effects/phaser.h"
+#include "engine/units.h"
 
 namespace Morvane {
 namespace {
@@ -27,13 +28,13 @@ struct PhaserRig {
     Phaser phaser{in.values.data()};
 
     PhaserRig(double hz, double n, bool polarity) {
-        in.value(ModDestination::PhaserFreq).base = static_cast<float>(std::log2(hz) - 1.3798636);
+        in.value(ModDestination::PhaserFreq).base = units::log2_hz_to_cutoff(static_cast<float>(std::log2(hz)));
         const auto [d, e] = feedback_pair(n, polarity);
         phaser.set_feedback_pair(d, e);
     }
     // The all-pass coefficient the phaser uses for its frequency.
     double t() const {
-        const float g = fast_exp2(in.value(ModDestination::PhaserFreq).base + std::log2(440.0f / 48000.0f) - 5.75f);
+        const float g = fast_exp2(in.value(ModDestination::PhaserFreq).base + units::pitch_base(48000.0f));
         return (g - 2.0) / (g + 2.0);
     }
     // Expected response: four all-passes inside the feedback loop, solved in

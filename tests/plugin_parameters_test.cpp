@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+
+#include <cmath>
 #include <string>
 
 #include "test_host.h"
+#include "engine/units.h"
 
 namespace {
 
@@ -67,10 +71,11 @@ TEST(PluginParameters, ApplyRulesReachTheEngineConverted) {
 
     const auto& e = f.engine();
     EXPECT_FLOAT_EQ(e.glide, 1.0f / (48000.0f * 0.25f * 0.0625f + 0.52f));
-    EXPECT_NEAR(e.filters[0].cutoff, std::log2(440.0f) - 1.3798636f, 1e-5);
+    // The cutoff exponent against the pitch base is π f / rate.
+    EXPECT_NEAR(std::exp2(p.synth.pitch_base() + e.filters[0].cutoff), std::numbers::pi * 440.0 / 48000.0, 1e-6);
     EXPECT_FLOAT_EQ(e.filter_offset, 0.5f);
     EXPECT_NEAR(e.eq_q[1], 0.1f, 1e-6);
-    EXPECT_NEAR(e.distortion_output, 6.0f * 0.166096389f, 1e-6);
+    EXPECT_NEAR(std::exp2(e.distortion_output), std::pow(10.0, 6.0 / 20.0), 1e-6);   // 6 dB: about twice
     EXPECT_NEAR(e.reverb_size, 0.1f, 1e-5);
     EXPECT_NEAR(e.modulators[2].rate, 4.0f, 1e-5);
     EXPECT_EQ(f.host.edits.load(), 7);

@@ -8,6 +8,7 @@
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
 #include "engine/stereo_block.h"
+#include "engine/units.h"
 
 namespace Morvane {
 
@@ -108,7 +109,7 @@ Equalizer::Equalizer(const ModValue* values) {
 
 void Equalizer::set_sample_rate(float rate) {
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
-    pitch_base_ = std::log2(440.0f / rate) - 5.75f;
+    pitch_base_ = units::pitch_base(rate);
     reset();
 }
 

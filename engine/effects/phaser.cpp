@@ -7,6 +7,7 @@
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
 #include "engine/stereo_block.h"
+#include "engine/units.h"
 
 namespace Morvane {
 
@@ -15,7 +16,7 @@ Phaser::Phaser(const ModValue* values) : frequency_(values[static_cast<int>(ModD
 }
 
 void Phaser::set_sample_rate(float rate) {
-    pitch_base_ = std::log2(440.0f / rate) - 5.75f;
+    pitch_base_ = units::pitch_base(rate);
     reset();
 }
 

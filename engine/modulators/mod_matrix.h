@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/units.h"
+
 namespace Morvane {
 
 // Modulation sources, in engine source-array order.
@@ -65,9 +67,9 @@ inline constexpr std::array<ModDestinationInfo, kModDestinationCount> kModDestin
     {"Reverb Time", false, 1.0f / 12.0f},  {"Reverb Mix", false, 0.01f},
     {"Delay Factor", false, 1.0f / 12.0f}, {"Delay Feedback", false, 0.01f},
     {"Delay Mix", false, 0.01f},
-    {"Distort Gain", false, 0.08f},   {"Distort Output", false, 0.16609639f},
-    {"EQ Freq 1", true, 0.0f},        {"EQ Gain 1", false, 0.16609639f},
-    {"EQ Freq 2", true, 0.0f},        {"EQ Gain 2", false, 0.16609639f},
+    {"Distort Gain", false, 0.08f},   {"Distort Output", false, units::kDbToLog2Gain},
+    {"EQ Freq 1", true, 0.0f},        {"EQ Gain 1", false, units::kDbToLog2Gain},
+    {"EQ Freq 2", true, 0.0f},        {"EQ Gain 2", false, units::kDbToLog2Gain},
     {"Voice Pan", false, 0.01f},      {"Phaser Freq", true, 0.0f},
     {"Chorus Rate", false, 1.0f / 12.0f},
 }};
