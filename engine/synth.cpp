@@ -102,6 +102,9 @@ void Synth::set_sample_rate(std::int64_t rate) {
 void Synth::reserve_sample_rate(std::int64_t max_rate) {
     if (max_rate <= 0) return;
     const float r = static_cast<float>(max_rate);
+    for (auto& g : groups_)
+        for (auto& f : g->filters) f.reserve_sample_rate(r);
+    for (auto& f : mono_->filters) f.reserve_sample_rate(r);
     chorus_.reserve(r);
     reverb_.reserve(r);
     delay_.reserve(r);

@@ -67,9 +67,10 @@ public:
     Synth& operator=(const Synth&) = delete;
 
     void set_sample_rate(std::int64_t rate);
-    // Makes room in the effects' lines for rates up to max_rate, so that a
-    // later set_sample_rate within it (oversampling switched on between two
-    // blocks) does not allocate.
+    // Makes room in the comb filters' and the effects' lines for rates up to
+    // max_rate, so that neither a later set_sample_rate within it
+    // (oversampling switched on between two blocks) nor a switch of a filter
+    // to a comb type allocates.
     void reserve_sample_rate(std::int64_t max_rate);
     void reset();
     // A tempo below 1 BPM counts as 120; a negative position leaves the
