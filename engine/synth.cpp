@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/fast_math.h"
-#include "engine/random.h"
 #include "engine/oscillators/real_fft.h"
 #include "engine/voices/voice_render.h"
 #include "engine/units.h"
@@ -34,13 +33,14 @@ void Synth::Voice::note_on(std::uint8_t note, std::uint8_t velocity) {
 
 void Synth::Voice::release() { group->release_lane(lane); }
 
-float Synth::Voice::detune() const { return random_note_detune(); }
+float Synth::Voice::detune() { return engine->random_.note_detune(); }
 
 // --- construction, rate, reset --------------------------------------------
 
 Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make_unique<Shapes>()) {
     prepare_wavetable_fft();
     shared_.slots = slots_.get();
+    shared_.random = &random_;
     shared_.mseg_shapes = shapes_->mseg.data();
     shared_.xlfo_shapes = shapes_->xlfo.data();
     shared_.xform_curves = shapes_->xform.data();
@@ -103,6 +103,9 @@ void Synth::set_sample_rate(std::int64_t rate) {
 void Synth::reserve_sample_rate(std::int64_t max_rate) {
     if (max_rate <= 0) return;
     const float r = static_cast<float>(max_rate);
+    for (auto& g : groups_)
+        for (auto& f : g->filters) f.reserve_sample_rate(r);
+    for (auto& f : mono_->filters) f.reserve_sample_rate(r);
     chorus_.reserve(r);
     reverb_.reserve(r);
     delay_.reserve(r);
@@ -190,7 +193,7 @@ void Synth::render_block(float* out) {
 // --- note input --------------------------------------------------------------
 
 void Synth::start_poly_lane(Voice& voice, std::uint8_t velocity) {
-    const float random = random_voice_value();
+    const float random = random_.voice_value();
     voice.group->start_lane(shared_, voice.lane, velocity * (1.0f / 127.0f), random, alternate_);
     mono_->note_on(velocity, random, alternate_);
     alternate_ = -alternate_;

@@ -15,6 +15,7 @@
 #include "engine/voices/mono_voice.h"
 #include "engine/parameter_smoother.h"
 #include "engine/effects/phaser.h"
+#include "engine/random.h"
 #include "engine/effects/reverb.h"
 #include "engine/modulators/shape_point.h"
 #include "engine/synth_settings.h"
@@ -47,7 +48,7 @@ public:
         void set_mono_pitch(float octaves);
         void note_on(std::uint8_t note, std::uint8_t velocity);
         void release();
-        float detune() const;
+        float detune();
     };
 
     // One note or controller input, kept for inspection.
@@ -67,11 +68,15 @@ public:
     Synth& operator=(const Synth&) = delete;
 
     void set_sample_rate(std::int64_t rate);
-    // Makes room in the effects' lines for rates up to max_rate, so that a
-    // later set_sample_rate within it (oversampling switched on between two
-    // blocks) does not allocate.
+    // Makes room in the comb filters' and the effects' lines for rates up to
+    // max_rate, so that neither a later set_sample_rate within it
+    // (oversampling switched on between two blocks) nor a switch of a filter
+    // to a comb type allocates.
     void reserve_sample_rate(std::int64_t max_rate);
     void reset();
+    // Puts the engine's random stream back where a fresh engine's starts, so
+    // that a render can be repeated sample for sample.
+    void restart_random() { random_.restart(); }
     // A tempo below 1 BPM counts as 120; a negative position leaves the
     // song-locked LFOs running free for the block.
     void begin_block(std::uint32_t frames, float tempo_bpm, double song_position_beats);
@@ -220,6 +225,8 @@ private:
     };
 
     SynthSettings settings_;
+    // Detunes, "Random" values, random LFOs and noise: this engine's alone.
+    RandomStream random_;
     std::unique_ptr<WavetableSlot[]> slots_;
     std::unique_ptr<Shapes> shapes_;
     GlobalModulators global_mods_;

@@ -208,6 +208,74 @@ TEST(AudioAllocation, EffectChangesNeverAllocateOnTheAudioPath) {
     EXPECT_EQ(allocations.load(), 0);
 }
 
+// The comb filters' delay lines are sized with the plug-in, for the doubled
+// rate too: notes keep sounding through both comb types while filters switch
+// into and out of them and oversampling switches on and off between blocks.
+TEST(AudioAllocation, CombFilterAndOversamplingSwitchesNeverAllocateOnTheAudioPath) {
+    struct Switch {
+        const char* what;
+        int filter;   // -1: oversampling flips instead
+        bool on;
+        std::int32_t type;
+    };
+    const Switch switches[] = {
+        {"oversampling on, both combs running", -1, false, 0},
+        {"filter 1 out of Comb+ into MO Lowpass 4", 0, true, 1},
+        {"oversampling off", -1, false, 0},
+        {"filter 1 into Comb-", 0, true, 9},
+        {"filter 2 off", 1, false, 9},
+        {"oversampling on", -1, false, 0},
+        {"filter 2 back into Comb- at the doubled rate", 1, true, 9},
+        {"filter 1 from Comb- to Comb+", 0, true, 8},
+        {"oversampling off", -1, false, 0},
+        {"filter 2 from Comb- to Comb+", 1, true, 8},
+    };
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        p.filters[0] = {true, 8};   // "Comb+"
+        p.filters[1] = {true, 9};   // "Comb-"
+        p.filter1_q.set_display(90.0f);
+        p.parameter_edited(p.filter1_q);
+        p.queue_key(Morvane::key::Filter1Type);
+        p.queue_key(Morvane::key::Filter2Type);
+    }
+    long blocks_with_allocations = 0;
+    const Switch* last = nullptr;
+    auto one_block = [&](int i) {
+        {
+            std::lock_guard lock(p.command_lock());
+            if (i % 5 == 2) {
+                last = &switches[(i / 5) % std::size(switches)];
+                if (last->filter < 0) {
+                    p.set_oversampling(!p.oversampling);
+                } else {
+                    p.filters[last->filter] = {last->on, last->type};
+                    p.queue_key(last->filter == 0 ? Morvane::key::Filter1Type : Morvane::key::Filter2Type);
+                }
+            }
+            p.clear_events();
+            p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(i % 7), static_cast<std::uint8_t>(40 + i % 40), 100));
+            p.push_event(qor::Event::note_off(11, static_cast<std::uint8_t>(40 + (i + 20) % 40)));
+        }
+        allocations = 0;
+        counting = true;
+        f.block(static_cast<std::uint32_t>(1 + (i * 37) % 600));
+        counting = false;
+        if (allocations.load() != 0 && ++blocks_with_allocations <= 5) {
+            ADD_FAILURE() << "block " << i << " allocated " << allocations.load() << " times after "
+                          << (last ? last->what : "the set-up");
+        }
+    };
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    EXPECT_EQ(blocks_with_allocations, 0);
+    // The switches reached the engine.
+    EXPECT_EQ(p.synth.settings().filters[0].type, 8);
+    EXPECT_EQ(p.synth.settings().filters[1].type, 8);
+}
+
 const char* kFeatures[] = {nullptr};
 constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morvane3", "", "", "", "", "", "", kFeatures};
 using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;

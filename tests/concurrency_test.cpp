@@ -1,10 +1,16 @@
-// The editor thread and a state load race the audio thread. Built with
-// -fsanitize=thread this proves the locking; without it, it still checks
-// that nothing deadlocks and the audio thread keeps running.
+// The editor thread and a state load race the audio thread, and two
+// instances render on two audio threads. Built with -fsanitize=thread this
+// proves the locking and that instances share no engine state; without it,
+// it still checks that nothing deadlocks, the audio thread keeps running and
+// one instance does not change another's sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstddef>
 #include <thread>
+#include <vector>
 
 #include "test_host.h"
 
@@ -61,6 +67,98 @@ TEST(Concurrency, EditorAndStateLoadsRaceTheAudioThread) {
     done = true;
     audio.join();
     EXPECT_GE(blocks.load(), 100);
+}
+
+// Poly notes of a sound that draws at every chance: noise on two waveforms,
+// random LFOs (one per voice, one engine-wide) on the cutoff and level, the
+// "Random" source on the pan, and each note's random detune.
+void use_random_sound(Morvane::Plugin& p) {
+    using Morvane::ModDestination;
+    using Morvane::ModSlot;
+    namespace key = Morvane::key;
+    std::lock_guard lock(p.command_lock());
+    p.set_voice_mode(2);
+    p.set_wave_waveform(0, 14);   // "Noise"
+    p.set_osc_switch(1, true);
+    p.set_wave_waveform(3, 14);
+    for (int m = 1; m < 3; ++m) {
+        p.modulators[m].type = 2;                        // LFO
+        p.modulators[m].lfo_shape = m == 1 ? 4 : 5;      // random steps, random glide
+        p.modulators[m].global = m == 2;
+        for (std::uint32_t k : {key::ModType, key::LfoShape, key::LfoGlobal}) p.queue_key(k + m);
+    }
+    p.filters[0] = {true, 1};
+    p.queue_key(key::Filter1Type);
+    auto route = [&](ModDestination d, ModSlot source, float amount) {
+        p.matrix[static_cast<int>(d)] = {{static_cast<std::uint8_t>(source), 0, amount}};
+        p.apply_matrix_destination(static_cast<int>(d));
+    };
+    route(ModDestination::Filter1Cutoff, ModSlot::Mod2, 24.0f);
+    route(ModDestination::Osc1Amp, ModSlot::Mod3, 40.0f);
+    route(ModDestination::VoicePan, ModSlot::Random, 50.0f);
+    p.filter1_cutoff.set_display(3000.0f);
+    p.parameter_edited(p.filter1_cutoff);
+}
+
+// One host block of overlapping notes.
+void play_block(morvane_test::PluginFixture& f, int i) {
+    f.p().clear_events();
+    if (i % 6 == 0) f.p().push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(40 + (i * 7) % 40), 100));
+    if (i % 6 == 3) f.p().push_event(qor::Event::note_off(9, static_cast<std::uint8_t>(40 + ((i + 27) * 7) % 40)));
+    f.block(static_cast<std::uint32_t>(1 + (i * 37) % 600));
+}
+
+// A fresh instance's output; between_blocks runs after each block.
+template <class BetweenBlocks>
+std::vector<float> render_fresh_instance(BetweenBlocks between_blocks) {
+    morvane_test::PluginFixture f;
+    use_random_sound(f.p());
+    std::vector<float> out;
+    for (int i = 0; i < 150; ++i) {
+        play_block(f, i);
+        const std::size_t frames = 1 + (static_cast<std::size_t>(i) * 37) % 600;
+        out.insert(out.end(), f.out.left.begin(), f.out.left.begin() + static_cast<std::ptrdiff_t>(frames));
+        out.insert(out.end(), f.out.right.begin(), f.out.right.begin() + static_cast<std::ptrdiff_t>(frames));
+        between_blocks();
+    }
+    return out;
+}
+
+// Every instance draws its detunes, random values and noise from its own
+// stream: an instance sounds exactly the same alone and while a second one
+// plays notes on another audio thread, drawing all the while.
+TEST(Concurrency, AnInstanceSoundsTheSameBesideABusyInstanceOnAnotherThread) {
+    const std::vector<float> alone = render_fresh_instance([] {});
+    float peak = 0.0f;
+    for (float x : alone) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.05f);
+
+    // Progress is read relaxed, so the two threads share no ordering that
+    // would hide a race on the engines' state from the thread sanitizer.
+    std::atomic<bool> done{false};
+    std::atomic<long> busy_blocks{0};
+    std::thread busy([&] {
+        morvane_test::PluginFixture f;
+        use_random_sound(f.p());
+        for (int i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            play_block(f, i);
+            busy_blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    while (busy_blocks.load(std::memory_order_relaxed) < 10) std::this_thread::yield();
+    long seen = busy_blocks.load(std::memory_order_relaxed);
+    // The busy instance renders at least one block between any two of ours.
+    const std::vector<float> beside = render_fresh_instance([&] {
+        while (busy_blocks.load(std::memory_order_relaxed) == seen) std::this_thread::yield();
+        seen = busy_blocks.load(std::memory_order_relaxed);
+    });
+    done = true;
+    busy.join();
+
+    ASSERT_EQ(beside.size(), alone.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < alone.size(); ++i) differing += beside[i] != alone[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace

@@ -382,14 +382,15 @@ TEST_P(NoiseRangeTest, StaysWithinRangeAndVaries) {
     const float x = std::numbers::pi_v<float> * 2000.0f / 48000.0f;
     settings.color_coefficient = x / (1.0f + x);
     settings.set_sample_rate(48000.0f, 0);
+    RandomStream random;
     NoiseState s;
     s.settings = &settings;
-    s.reset();
+    s.reset(random);
     double sum = 0.0, squares = 0.0;
     int count = 0;
     F4 block[kFrames];
     for (int b = 0; b < 3000; ++b) {
-        read_noise(s, block);
+        read_noise(s, random, block);
         for (const F4& v : block)
             for (int lane = 0; lane < 4; ++lane) {
                 ASSERT_TRUE(std::isfinite(v[lane]));
@@ -421,14 +422,15 @@ TEST_P(NoiseHoldTest, HoldLengthFollowsTheOversamplingIndex) {
     NoiseSettings settings;
     settings.set_sample_rate(48000.0f * static_cast<float>(hold), os);
     ASSERT_EQ(settings.hold_length, hold);
+    RandomStream random;
     NoiseState s;
     s.settings = &settings;
-    s.reset();
+    s.reset(random);
 
     std::vector<float> x;
     F4 block[kFrames];
     for (int b = 0; b < 40; ++b) {
-        read_noise(s, block);
+        read_noise(s, random, block);
         for (const F4& v : block) x.push_back(v[2]);
     }
     // Straight ramps of `hold` samples, each ending on a fresh value: the
@@ -451,13 +453,14 @@ TEST(Noise, ResetDrawsFreshValuesAndClearsFilters) {
     NoiseSettings settings;
     settings.set_sample_rate(48000.0f, 0);
     settings.brown = 1;
+    RandomStream random;
     NoiseState s;
     s.settings = &settings;
-    s.reset();
+    s.reset(random);
     F4 block[kFrames];
-    for (int b = 0; b < 10; ++b) read_noise(s, block);
+    for (int b = 0; b < 10; ++b) read_noise(s, random, block);
     const F4 before = s.value;
-    s.reset();
+    s.reset(random);
     EXPECT_EQ(s.hold_counter, 0);
     for (int lane = 0; lane < 4; ++lane) {
         EXPECT_EQ(s.brown[lane], 0.0f);
@@ -473,9 +476,10 @@ TEST(RandomGenerator, DrawsUniformValuesInTwoToFourOnIndependentLanes) {
     constexpr int kDraws = 40000, kBuckets = 8;
     int histogram[4][kBuckets] = {};
     double lag_product = 0.0;
-    F4 previous = random_2_4();
+    RandomStream random;
+    F4 previous = random.next_2_4();
     for (int i = 0; i < kDraws; ++i) {
-        const F4 r = random_2_4();
+        const F4 r = random.next_2_4();
         for (int lane = 0; lane < 4; ++lane) {
             ASSERT_GE(r[lane], 2.0f);
             ASSERT_LT(r[lane], 4.0f);
@@ -492,9 +496,23 @@ TEST(RandomGenerator, DrawsUniformValuesInTwoToFourOnIndependentLanes) {
     EXPECT_LT(std::fabs(lag_product / kDraws), 0.01);
 
     for (int i = 0; i < 1000; ++i) {
-        const float r = random_scalar_2_4();
+        const float r = random.next_scalar_2_4();
         ASSERT_GE(r, 2.0f);
         ASSERT_LT(r, 4.0f);
+    }
+}
+
+// Renders repeat sample for sample: a fresh stream and a restarted one draw
+// what the first draws of any other stream were.
+TEST(RandomGenerator, FreshAndRestartedStreamsRepeatTheFirstDraws) {
+    RandomStream used;
+    std::vector<float> first;
+    for (int i = 0; i < 100; ++i) first.push_back(i % 2 ? used.next_2_4()[i % 4] : used.next_scalar_2_4());
+    used.restart();
+    RandomStream fresh;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(i % 2 ? used.next_2_4()[i % 4] : used.next_scalar_2_4(), first[i]) << i;
+        EXPECT_EQ(i % 2 ? fresh.next_2_4()[i % 4] : fresh.next_scalar_2_4(), first[i]) << i;
     }
 }
 

@@ -142,6 +142,7 @@ TEST_F(MsegTest, ReshapingKeepsRunningLanesAtTheirPhaseAndFinishedLanesFinished)
 
 // One cycle of each shape at 1/64 cycle per step, as unipolar outputs.
 TEST(Lfo4, ShapesStartAtTheTopAndRepeatEveryCycle) {
+    Morvane::RandomStream random;
     struct Case { Morvane::LfoShape shape; float first, at_half, low, high; };
     const float f = 1.0f / 64.0f;
     for (Case c : {Case{Morvane::LfoShape::Triangle, 1.0f, 0.0f, 0.0f, 1.0f},
@@ -151,7 +152,7 @@ TEST(Lfo4, ShapesStartAtTheTopAndRepeatEveryCycle) {
         SCOPED_TRACE(static_cast<int>(c.shape));
         Morvane::Lfo4 lfo;
         std::vector<float> out;
-        for (int i = 0; i < 129; ++i) out.push_back(lfo.step(static_cast<std::int32_t>(c.shape), F4(f))[0]);
+        for (int i = 0; i < 129; ++i) out.push_back(lfo.step(static_cast<std::int32_t>(c.shape), F4(f), random)[0]);
         EXPECT_NEAR(out[0], c.first, 1e-3);
         EXPECT_NEAR(out[32], c.at_half, 2e-3);
         EXPECT_NEAR(out[64], out[0], 2e-3);
@@ -164,6 +165,7 @@ TEST(Lfo4, ShapesStartAtTheTopAndRepeatEveryCycle) {
 // The square is the triangle's slope: 1 while it rises, 0 while it falls,
 // and a fraction in the step where it turns.
 TEST(Lfo4, SquareIsOneThenZeroAtAnyRate) {
+    Morvane::RandomStream random;
     for (float f : {0.05f, 0.013f, 0.00005f}) {
         SCOPED_TRACE(f);
         Morvane::Lfo4 lfo;
@@ -171,7 +173,7 @@ TEST(Lfo4, SquareIsOneThenZeroAtAnyRate) {
         float sum = 0.0f;
         int fractional = 0;
         for (int i = 0; i < steps; ++i) {
-            const float u = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Square), F4(f))[0];
+            const float u = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Square), F4(f), random)[0];
             ASSERT_GE(u, 0.0f);
             ASSERT_LE(u, 1.0f);
             if (i < static_cast<int>(0.45f / f)) {
@@ -189,14 +191,15 @@ TEST(Lfo4, SquareIsOneThenZeroAtAnyRate) {
 }
 
 TEST(Lfo4, RandomShapesStayInRangeStepOnlyAtTheirWrapsAndGlideSmoothly) {
+    Morvane::RandomStream random;
     const float f = 0.1f;
     Morvane::Lfo4 steps, smooth;
-    float previous_step = steps.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomStep), F4(f))[0];
-    float previous_smooth = smooth.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomSmooth), F4(f))[0];
+    float previous_step = steps.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomStep), F4(f), random)[0];
+    float previous_smooth = smooth.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomSmooth), F4(f), random)[0];
     int changes = 0;
     for (int i = 1; i < 400; ++i) {
-        const float s = steps.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomStep), F4(f))[0];
-        const float m = smooth.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomSmooth), F4(f))[0];
+        const float s = steps.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomStep), F4(f), random)[0];
+        const float m = smooth.step(static_cast<std::int32_t>(Morvane::LfoShape::RandomSmooth), F4(f), random)[0];
         EXPECT_GE(s, 0.0f);
         EXPECT_LT(s, 1.0f);
         EXPECT_GE(m, -1.0f);
@@ -213,11 +216,12 @@ TEST(Lfo4, RandomShapesStayInRangeStepOnlyAtTheirWrapsAndGlideSmoothly) {
 }
 
 TEST(Lfo4, RenormalisingKeepsTheSineAtFullSwing) {
+    Morvane::RandomStream random;
     Morvane::Lfo4 lfo;
     float low = 1.0f, high = 0.0f;
     for (int i = 0; i < 200000; ++i) {
         if (i % 64 == 0) lfo.renormalise();
-        const float u = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Sine), F4(0.0137f))[0];
+        const float u = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Sine), F4(0.0137f), random)[0];
         if (i > 199000) {
             low = std::min(low, u);
             high = std::max(high, u);
@@ -228,10 +232,11 @@ TEST(Lfo4, RenormalisingKeepsTheSineAtFullSwing) {
 }
 
 TEST(Lfo4, PhaseDerivationPlacesEveryShape) {
+    Morvane::RandomStream random;
     Morvane::Lfo4 lfo;
     lfo.derive(F4(0.0f, 0.25f, 0.5f, 0.75f));
-    const F4 tri = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Triangle), F4(0.0f));
-    const F4 sine = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Sine), F4(0.0f));
+    const F4 tri = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Triangle), F4(0.0f), random);
+    const F4 sine = lfo.step(static_cast<std::int32_t>(Morvane::LfoShape::Sine), F4(0.0f), random);
     const float tri_expected[] = {1.0f, 0.5f, 0.0f, 0.5f};
     const float sine_expected[] = {1.0f, 0.5f, 0.0f, 0.5f};
     for (int lane = 0; lane < 4; ++lane) {

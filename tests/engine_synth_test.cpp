@@ -1,6 +1,7 @@
 // The engine as the plug-in core drives it: notes in, 16-frame blocks out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -56,45 +57,53 @@ double frequency(const std::vector<float>& x, double rate, std::size_t from) {
 double cents(double f, double reference) { return 1200.0 * std::log2(f / reference); }
 
 // One sine oscillator through no filter, a fast ADSR at full sustain.
+std::unique_ptr<Synth> sine_engine(std::int64_t rate) {
+    auto synth = std::make_unique<Synth>();
+    synth->set_sample_rate(rate);
+    for (int s = 0; s < 4; ++s) {
+        synth->set_waveform(s, sine(), false);
+        synth->set_wave_phase(s, 0.0f, true);
+    }
+    synth->set_osc_enabled(0, true);
+    synth->set_osc_enabled(1, false);
+    synth->set_osc_level(0, 1.0f);
+    synth->set_osc_level(1, 1.0f);
+    for (int f = 0; f < 2; ++f) synth->set_filter_type(f, 255);
+    synth->set_filter_routing(0);
+    synth->set_unison(1, 0.0f, 0.0f, 0);
+    synth->set_mod_type(0, 0);
+    synth->set_mod_amount(0, 1.0f);
+    synth->set_envelope_attack(0, 0.0f);
+    synth->set_envelope_decay(0, 0.0f);
+    synth->set_envelope_sustain(0, 1.0f);
+    synth->set_envelope_release(0, 0.0f);
+    synth->set_voice_mode(2);
+    synth->reset();
+    return synth;
+}
+
+// Appends `blocks` sub-blocks of the engine's output.
+void render_into(Synth& synth, Stereo& s, int blocks) {
+    float out[2 * Synth::kBlockFrames];
+    for (int b = 0; b < blocks; ++b) {
+        synth.begin_block(Synth::kBlockFrames, 120.0f, -1.0f);
+        synth.render_block(out);
+        for (int n = 0; n < Synth::kBlockFrames; ++n) {
+            s.left.push_back(out[2 * n]);
+            s.right.push_back(out[2 * n + 1]);
+        }
+    }
+}
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { configure(48000); }
 
-    void configure(std::int64_t rate) {
-        synth = std::make_unique<Synth>();
-        synth->set_sample_rate(rate);
-        for (int s = 0; s < 4; ++s) {
-            synth->set_waveform(s, sine(), false);
-            synth->set_wave_phase(s, 0.0f, true);
-        }
-        synth->set_osc_enabled(0, true);
-        synth->set_osc_enabled(1, false);
-        synth->set_osc_level(0, 1.0f);
-        synth->set_osc_level(1, 1.0f);
-        for (int f = 0; f < 2; ++f) synth->set_filter_type(f, 255);
-        synth->set_filter_routing(0);
-        synth->set_unison(1, 0.0f, 0.0f, 0);
-        synth->set_mod_type(0, 0);
-        synth->set_mod_amount(0, 1.0f);
-        synth->set_envelope_attack(0, 0.0f);
-        synth->set_envelope_decay(0, 0.0f);
-        synth->set_envelope_sustain(0, 1.0f);
-        synth->set_envelope_release(0, 0.0f);
-        synth->set_voice_mode(2);
-        synth->reset();
-    }
+    void configure(std::int64_t rate) { synth = sine_engine(rate); }
 
     Stereo render(int blocks) {
         Stereo s;
-        float out[2 * Synth::kBlockFrames];
-        for (int b = 0; b < blocks; ++b) {
-            synth->begin_block(Synth::kBlockFrames, 120.0f, -1.0f);
-            synth->render_block(out);
-            for (int n = 0; n < Synth::kBlockFrames; ++n) {
-                s.left.push_back(out[2 * n]);
-                s.right.push_back(out[2 * n + 1]);
-            }
-        }
+        render_into(*synth, s, blocks);
         return s;
     }
 
@@ -488,6 +497,62 @@ TEST_F(EngineTest, SawtoothIsBandLimitedAtTheTopOfTheKeyboard) {
     }
     EXPECT_GT(total, 0.0);
     EXPECT_LT((total - harmonic_energy) / total, 1e-4) << "aliased energy share";
+}
+
+// A sound that draws at every chance: noise on waveform B mixed in, a random
+// LFO on the filter cutoff, the "Random" source on the pan, and each note's
+// random detune.
+std::unique_ptr<Synth> random_engine() {
+    auto synth = sine_engine(48000);
+    synth->set_waveform(1, {}, true);
+    synth->set_osc_xmod(0, 0.5f);
+    synth->set_filter_type(0, 1);
+    synth->set_filter_cutoff(0, 7.0f);
+    synth->set_mod_type(1, 2);
+    synth->set_lfo_waveform(1, static_cast<std::int32_t>(Morvane::LfoShape::RandomSmooth));
+    synth->set_lfo_rate_mode(1, 2);
+    synth->set_mod_amount(1, 1.0f);
+    const Morvane::MatrixEntry cutoff{static_cast<std::uint8_t>(Morvane::ModSlot::Mod2), 0, 24.0f};
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::Filter1Cutoff), {&cutoff, 1});
+    const Morvane::MatrixEntry pan{static_cast<std::uint8_t>(Morvane::ModSlot::Random), 0, 1.0f};
+    synth->set_matrix(static_cast<int>(Morvane::ModDestination::VoicePan), {&pan, 1});
+    return synth;
+}
+
+// Overlapping notes, one sub-block of them.
+void play_block(Synth& synth, int block, Stereo& out) {
+    if (block % 40 == 0) synth.note_on(static_cast<std::uint8_t>(48 + (block / 40) % 24), 100);
+    if (block % 40 == 30) synth.note_off(static_cast<std::uint8_t>(48 + (block / 40) % 24));
+    render_into(synth, out, 1);
+}
+
+std::size_t differing(const std::vector<float>& a, const std::vector<float>& b) {
+    std::size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Each engine draws from a random stream of its own that starts at the same
+// seed: two fresh engines rendered in turn each sound exactly like one
+// rendered alone, however the other draws between their blocks.
+TEST(EngineRandom, EachEngineDrawsFromItsOwnStream) {
+    constexpr int kBlocks = 1200;
+    Stereo alone;
+    {
+        const auto synth = random_engine();
+        for (int b = 0; b < kBlocks; ++b) play_block(*synth, b, alone);
+    }
+    EXPECT_GT(alone.peak_left(), 0.05f);
+
+    Stereo first, second;
+    const auto a = random_engine();
+    const auto b = random_engine();
+    for (int block = 0; block < kBlocks; ++block) {
+        play_block(*a, block, first);
+        play_block(*b, block, second);
+    }
+    EXPECT_EQ(differing(first.left, alone.left) + differing(first.right, alone.right), 0u);
+    EXPECT_EQ(differing(second.left, alone.left) + differing(second.right, alone.right), 0u);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/random.h"
 #include "test_host.h"
 
 namespace {
@@ -58,7 +57,7 @@ void build_modulated_sound(Morvane::Plugin& p) {
 
 // Renders a few overlapping notes from a reset engine and a restarted random stream.
 std::vector<float> play(PluginFixture& f) {
-    Morvane::restart_random_stream();
+    f.p().synth.restart_random();
     f.p().reset();
     std::vector<float> out;
     const std::uint8_t keys[] = {48, 55, 60, 64};

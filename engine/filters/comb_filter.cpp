@@ -1,7 +1,6 @@
 #include "engine/filters/comb_filter.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstddef>
 
 #include "engine/denormal_guard.h"
 
@@ -16,28 +15,20 @@ constexpr float kOutputGain = 0.7f;
 
 } // namespace
 
-CombFilter::CombFilter(float sample_rate, F4 g, CombPolarity polarity)
-    : sign_(polarity == CombPolarity::Positive ? 1.0f : -1.0f), ramp_(g) {
+CombFilter::CombFilter(float sample_rate, F4 g, CombLines& lines, CombPolarity polarity)
+    : lines_(&lines), sign_(polarity == CombPolarity::Positive ? 1.0f : -1.0f), ramp_(g) {
     set_sample_rate(sample_rate);
 }
 
-std::uint32_t CombFilter::line_frames(float sample_rate) {
-    const auto wanted = static_cast<std::uint32_t>(std::ceil(sample_rate / 10.0f));
-    std::uint32_t frames = 2;
-    while (frames < wanted) frames <<= 1;
-    return frames;
-}
-
 void CombFilter::set_sample_rate(float rate) {
-    line_frames_ = line_frames(rate);
-    mask_ = line_frames_ - 1;
-    lines_.assign(std::size_t{2} * line_frames_ * 4, 0.0f);
+    lines_->resize(rate);
+    mask_ = lines_->frames() - 1;
     omega_ = F4(2.0f * kPi * 20.0f / rate);
     clear();
 }
 
 void CombFilter::reset(F4 g) {
-    std::fill(lines_.begin(), lines_.end(), 0.0f);
+    lines_->clear();
     clear();
     ramp_.reset(g);
 }
@@ -52,8 +43,8 @@ void CombFilter::process(StereoBlock4& block, F4 g_target, F4 resonance) {
     const F4 r = filter_resonance(resonance);
     // Reading i + 1 frames back must stay inside the line, so longer delays
     // (cutoffs modulated far below 20 Hz) are held at the longest one.
-    const F4 longest(static_cast<float>(line_frames_ - 2));
-    float* const lines[2] = {lines_.data(), lines_.data() + std::size_t{line_frames_} * 4};
+    const F4 longest(static_cast<float>(lines_->frames() - 2));
+    float* const lines[2] = {lines_->line(0), lines_->line(1)};
     F4* const io[2] = {block.left, block.right};
 
     ramp_.begin(g_target);

@@ -1,6 +1,7 @@
 #include "engine/filters/filter_slot.h"
 
 #include <new>
+#include <type_traits>
 
 #include "engine/filters/comb_filter.h"
 #include "engine/filters/ladder_filters.h"
@@ -10,7 +11,7 @@ namespace Morvane {
 
 // The type-erased operations of one filter type on the state in a slot.
 struct FilterOps {
-    void (*install)(void* state, float sample_rate, F4 g);
+    void (*install)(void* state, float sample_rate, F4 g, CombLines& lines);
     void (*process)(void* state, StereoBlock4& block, F4 g_target, F4 resonance);
     void (*reset)(void* state, F4 g);
     void (*set_sample_rate)(void* state, float rate);
@@ -32,9 +33,15 @@ Filter* state_of(void* state) {
     return std::launder(static_cast<Filter*>(state));
 }
 
+// Types with delay lines run on the slot's lines.
 template <class Filter, auto... kExtra>
 constexpr FilterOps kOpsOf{
-    [](void* state, float sample_rate, F4 g) { ::new (state) Filter(sample_rate, g, kExtra...); },
+    [](void* state, float sample_rate, F4 g, [[maybe_unused]] CombLines& lines) {
+        if constexpr (std::is_constructible_v<Filter, float, F4, CombLines&, decltype(kExtra)...>)
+            ::new (state) Filter(sample_rate, g, lines, kExtra...);
+        else
+            ::new (state) Filter(sample_rate, g, kExtra...);
+    },
     [](void* state, StereoBlock4& block, F4 g_target, F4 resonance) {
         state_of<Filter>(state)->process(block, g_target, resonance);
     },
@@ -44,7 +51,7 @@ constexpr FilterOps kOpsOf{
 };
 
 constexpr FilterOps kPassThroughOps{
-    [](void*, float, F4) {},
+    [](void*, float, F4, CombLines&) {},
     [](void*, StereoBlock4&, F4, F4) {},
     [](void*, F4) {},
     [](void*, float) {},
@@ -80,14 +87,17 @@ FilterSlot::FilterSlot() : ops_(&kPassThroughOps) {
 
 FilterSlot::~FilterSlot() { ops_->release(state_); }
 
+void FilterSlot::reserve_sample_rate(float max_rate) { comb_lines_.reserve(usable_sample_rate(max_rate)); }
+
 void FilterSlot::set_type(int type, float sample_rate, F4 g) {
     ops_->release(state_);
     ops_ = &kPassThroughOps;
     type_ = kFilterPassThrough;
     if (type < 0 || type >= kFilterTypeCount) return;
     const FilterOps* ops = kTypeOps[type];
-    // Allocating comb lines may throw; the slot then stays pass-through.
-    ops->install(state_, usable_sample_rate(sample_rate), g);
+    // Growing comb lines beyond their reserve may throw; the slot then stays
+    // pass-through.
+    ops->install(state_, usable_sample_rate(sample_rate), g, comb_lines_);
     ops_ = ops;
     type_ = type;
 }

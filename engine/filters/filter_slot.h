@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "engine/filters/comb_lines.h"
 #include "engine/filters/filter_controls.h"
 #include "engine/stereo_block.h"
 #include "engine/vec4.h"
@@ -29,9 +30,9 @@ enum class FilterType : int {
 struct FilterOps;
 
 // One filter of a voice group (four lanes) or of the mono voice (lane 0
-// used): the installed type's state plus its operations, with no allocation
-// except for the comb lines in set_type and set_sample_rate. A new slot is
-// the empty pass-through slot.
+// used): the installed type's state plus its operations, and the delay lines
+// the comb types run on. Only reserve_sample_rate allocates, once lines for
+// the rates in use are reserved. A new slot is the empty pass-through slot.
 class FilterSlot {
 public:
     FilterSlot();
@@ -39,11 +40,13 @@ public:
     FilterSlot(const FilterSlot&) = delete;
     FilterSlot& operator=(const FilterSlot&) = delete;
 
+    // Makes room in the comb lines for rates up to max_rate, so that neither
+    // a switch to a comb type nor set_sample_rate within it allocates.
+    void reserve_sample_rate(float max_rate);
     // Installs a type with fresh state and the ramp starting at g (0..9;
-    // anything else: pass-through). The comb types allocate their delay lines
-    // here. Not called while rendering.
+    // anything else: pass-through). Not called while rendering.
     void set_type(int type, float sample_rate, F4 g);
-    // "Acid" offsets; comb lines resized and cleared.
+    // "Acid" offsets; comb lines cut to the rate and cleared.
     void set_sample_rate(float rate);
     // States (and comb lines) cleared, ramp start = g.
     void reset(F4 g);
@@ -59,6 +62,7 @@ private:
     const FilterOps* ops_;
     int type_ = kFilterPassThrough;
     alignas(16) std::byte state_[kStateBytes];
+    CombLines comb_lines_;   // lent to an installed comb type
 };
 
 } // namespace Morvane

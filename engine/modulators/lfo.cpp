@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/random.h"
-
 namespace Morvane {
 
 namespace {
@@ -13,7 +11,7 @@ namespace {
 F4 triangle(F4 phase) { return select(phase <= F4(1.0f), phase, F4(2.0f) - phase); }
 
 // Four uniform values in [0, 1).
-F4 random_unit() { return random_2_4() * F4(0.5f) - F4(1.0f); }
+F4 random_unit(RandomStream& random) { return random.next_2_4() * F4(0.5f) - F4(1.0f); }
 
 // Below this step the square's slope turns into a plain 1/0 pattern.
 constexpr float kSlowSquare = 0.0001f;
@@ -54,7 +52,7 @@ void Lfo4::renormalise() {
     sin_ *= gain;
 }
 
-F4 Lfo4::step(std::int32_t shape, F4 f) {
+F4 Lfo4::step(std::int32_t shape, F4 f, RandomStream& random) {
     const F4 one(1.0f), two(2.0f);
     switch (static_cast<LfoShape>(shape)) {
     case LfoShape::Triangle: {
@@ -94,7 +92,7 @@ F4 Lfo4::step(std::int32_t shape, F4 f) {
         const F4 wrap = next >= one;
         random_phase_ = select(wrap, next - one, next);
         if (!any(wrap)) return held_;
-        const F4 r = random_unit();
+        const F4 r = random_unit(random);
         const F4 u = select(wrap, held_ + (r - held_) * (one - random_phase_ / f), held_);
         held_ = select(wrap, r, held_);
         return u;
@@ -105,7 +103,7 @@ F4 Lfo4::step(std::int32_t shape, F4 f) {
         random_phase_ = select(wrap, next - one, next);
         if (any(wrap)) {
             const F4 reached = value_ + slope_;
-            const F4 r = random_unit();
+            const F4 r = random_unit(random);
             value_ = select(wrap, reached, value_);
             slope_ = select(wrap, r - reached, slope_);
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/modulators/shape_segment.h"
+#include "engine/random.h"
 #include "engine/vec4.h"
 
 namespace Morvane {
@@ -44,8 +45,9 @@ public:
     void derive(F4 phase);
     void derive_lane(int lane, float phase);
     // One sub-block at f cycles per sub-block; returns the unipolar output
-    // 0..1 (the sine and triangle from before the step).
-    F4 step(std::int32_t shape, F4 f);
+    // 0..1 (the sine and triangle from before the step). The random shapes
+    // draw their new values from random.
+    F4 step(std::int32_t shape, F4 f, RandomStream& random);
     // Puts the sine pair back on its circle; the rotation drifts slowly.
     void renormalise();
 

@@ -74,7 +74,7 @@ void ModulatorBank::evaluate(const VoiceShared& shared, F4* sources, GlobalModul
             if (!own && !global) break;
             Lfo4& lfo = own ? lfos[unit] : global->lfos[unit];
             const LfoSettings& s = shared.lfo[unit];
-            g = lfo_output(s, lfo.step(s.shape, min(fast_exp2(rate()), F4(Lfo4::kMaxStep))));
+            g = lfo_output(s, lfo.step(s.shape, min(fast_exp2(rate()), F4(Lfo4::kMaxStep)), *shared.random));
             break;
         }
         case ModEvaluator::GlobalXlfo: {

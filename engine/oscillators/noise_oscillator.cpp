@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/random.h"
-
 namespace Morvane {
 
 namespace {
@@ -13,7 +11,7 @@ namespace {
 constexpr std::uint32_t kMaxHoldShift = 7;
 
 template <bool Brown, bool Highpass, bool Lowpass>
-void run_noise(NoiseState& s, const NoiseSettings& cfg, F4 out[kSubBlockFrames]) {
+void run_noise(NoiseState& s, const NoiseSettings& cfg, RandomStream& random, F4 out[kSubBlockFrames]) {
     const int hold_length = std::max<int>(1, cfg.hold_length);
     const F4 hold_step(cfg.hold_step);
     const F4 c(cfg.color_coefficient), decay(cfg.brown_decay), gain(cfg.brown_gain);
@@ -24,7 +22,7 @@ void run_noise(NoiseState& s, const NoiseSettings& cfg, F4 out[kSubBlockFrames])
     while (n < kSubBlockFrames) {
         if (counter <= 0) {
             // Ramp to the next random target over the hold length.
-            step = hold_step * ((random_2_4() - F4(3.0f)) - value);
+            step = hold_step * ((random.next_2_4() - F4(3.0f)) - value);
             counter = hold_length;
         }
         const int run = std::min(counter, kSubBlockFrames - n);
@@ -58,7 +56,7 @@ void run_noise(NoiseState& s, const NoiseSettings& cfg, F4 out[kSubBlockFrames])
     s.hold_counter = static_cast<std::uint8_t>(counter);
 }
 
-using NoiseRun = void (*)(NoiseState&, const NoiseSettings&, F4*);
+using NoiseRun = void (*)(NoiseState&, const NoiseSettings&, RandomStream&, F4*);
 constexpr NoiseRun kNoiseRuns[8] = {
     run_noise<false, false, false>, run_noise<false, false, true>, run_noise<false, true, false>,
     run_noise<false, true, true>,   run_noise<true, false, false>, run_noise<true, false, true>,
@@ -78,23 +76,23 @@ void NoiseSettings::set_sample_rate(float rate, std::uint32_t os) {
     }
 }
 
-void NoiseState::reset() {
+void NoiseState::reset(RandomStream& random) {
     hold_counter = 0;
-    value = random_2_4() - F4(3.0f);
+    value = random.next_2_4() - F4(3.0f);
     step = F4(0.0f);
     highpass = F4(0.0f);
     lowpass = F4(0.0f);
     brown = F4(0.0f);
 }
 
-void read_noise(NoiseState& s, F4 out[kSubBlockFrames]) {
+void read_noise(NoiseState& s, RandomStream& random, F4 out[kSubBlockFrames]) {
     if (s.settings == nullptr) {
         for (int n = 0; n < kSubBlockFrames; ++n) out[n] = F4(0.0f);
         return;
     }
     const NoiseSettings& cfg = *s.settings;
     const int variant = (cfg.brown ? 4 : 0) | (cfg.highpass ? 2 : 0) | (cfg.lowpass ? 1 : 0);
-    kNoiseRuns[variant](s, cfg, out);
+    kNoiseRuns[variant](s, cfg, random, out);
 }
 
 } // namespace Morvane

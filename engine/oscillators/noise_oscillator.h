@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/random.h"
 #include "engine/stereo_block.h"
 #include "engine/vec4.h"
 
@@ -24,9 +25,9 @@ struct NoiseState {
     const NoiseSettings* settings = nullptr;
     std::uint8_t hold_counter = 0;
     F4 value, step, highpass, lowpass, brown;
-    void reset();   // fresh random value, filters cleared
+    void reset(RandomStream& random);   // fresh random value, filters cleared
 };
 
-void read_noise(NoiseState& s, F4 out[kSubBlockFrames]);
+void read_noise(NoiseState& s, RandomStream& random, F4 out[kSubBlockFrames]);
 
 } // namespace Morvane

@@ -1,8 +1,6 @@
 #include "engine/voices/mono_voice.h"
 
 #include <cstring>
-
-#include "engine/random.h"
 #include "engine/voices/voice_render.h"
 
 namespace Morvane {
@@ -20,12 +18,12 @@ MonoVoice::MonoVoice(const VoiceShared& shared, float* global_sources, GlobalMod
     for (auto& vector : noise_)
         for (int s = 0; s < kWavetableSlots; ++s) {
             vector[s].settings = &shared.oscillators[s / 2].noise;
-            vector[s].reset();
+            vector[s].reset(*shared.random);
         }
 }
 
-float MonoVoice::detune() const { return random_note_detune(); }
-float MonoVoice::draw_random() const { return random_voice_value(); }
+float MonoVoice::detune() { return shared_.random->note_detune(); }
+float MonoVoice::draw_random() { return shared_.random->voice_value(); }
 
 bool MonoVoice::silent() const { return modulators.lane_silent(shared_, 0); }
 
@@ -142,7 +140,7 @@ void MonoVoice::reset() {
     filters[0].reset(filter_g(shared_.pitch_base, F4(shared_.values[static_cast<int>(ModDestination::Filter1Cutoff)].base)));
     filters[1].reset(filter_g(shared_.pitch_base, F4(shared_.values[static_cast<int>(ModDestination::Filter2Cutoff)].base)));
     for (auto& vector : noise_)
-        for (auto& n : vector) n.reset();
+        for (auto& n : vector) n.reset(*shared_.random);
     for (int s = 0; s <= static_cast<int>(ModSlot::ModWheel); ++s) sources_[s] = 0.0f;
     for (auto& osc : xmod_ramp_) osc.fill(F4(0.0f));
     gain_ramp_.fill(F4(0.0f));

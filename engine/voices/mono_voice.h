@@ -24,8 +24,8 @@ public:
     void set_current_pitch(float octaves) { sources_[kCurrentPitch] = octaves; }
     void note_on(std::uint8_t velocity, float random, float alternate);
     void release();
-    float detune() const;
-    float draw_random() const;
+    float detune();
+    float draw_random();
     float take_alternate() {
         const float a = alternate_;
         alternate_ = -alternate_;

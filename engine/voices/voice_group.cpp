@@ -20,7 +20,7 @@ void VoiceGroup::attach(const VoiceShared& shared) {
     for (auto& layer : noise_)
         for (int s = 0; s < kWavetableSlots; ++s) {
             layer[s].settings = &shared.oscillators[s / 2].noise;
-            layer[s].reset();
+            layer[s].reset(*shared.random);
         }
 }
 
@@ -110,7 +110,7 @@ void VoiceGroup::reset(const VoiceShared& shared) {
     filters[0].reset(g1);
     filters[1].reset(g2);
     for (auto& layer : noise_)
-        for (auto& n : layer) n.reset();
+        for (auto& n : layer) n.reset(*shared.random);
     for (int s = 0; s <= static_cast<int>(ModSlot::ModWheel); ++s) sources[s] = F4(0.0f);
     for (auto& osc : xmod_ramp_) osc.fill(F4(0.0f));
     gain_ramp_.fill(F4(0.0f));

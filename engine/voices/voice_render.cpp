@@ -33,7 +33,7 @@ void render_oscillator(const VoiceShared& shared, int osc, const OscillatorLanes
     if (b_unheard) {
         advance_plain(*lanes.b, pitch_b, phase_b);
         if (slot_a.is_noise)
-            read_noise(*lanes.noise_a, out);
+            read_noise(*lanes.noise_a, *shared.random, out);
         else
             read_plain(*lanes.a, pitch_a, phase_a, out);
         return;
@@ -42,7 +42,7 @@ void render_oscillator(const VoiceShared& shared, int osc, const OscillatorLanes
     // B first: the window-synced core reads A's phase before A advances it.
     F4 b[kSubBlockFrames];
     if (slot_b.is_noise)
-        read_noise(*lanes.noise_b, b);
+        read_noise(*lanes.noise_b, *shared.random, b);
     else if (s.b_window_sync)
         read_window_synced(*lanes.b, pitch_a, phase_a, pitch_b - pitch_a + F4(shared.window_sync_ratio_offset),
                            *lanes.a, b);
@@ -51,7 +51,7 @@ void render_oscillator(const VoiceShared& shared, int osc, const OscillatorLanes
 
     if (phase_mod) {
         if (slot_a.is_noise) {
-            read_noise(*lanes.noise_a, out);
+            read_noise(*lanes.noise_a, *shared.random, out);
             return;
         }
         F4 m[kSubBlockFrames];
@@ -61,7 +61,7 @@ void render_oscillator(const VoiceShared& shared, int osc, const OscillatorLanes
     }
 
     if (slot_a.is_noise)
-        read_noise(*lanes.noise_a, out);
+        read_noise(*lanes.noise_a, *shared.random, out);
     else
         read_plain(*lanes.a, pitch_a, phase_a, out);
     if (s.xmod_mode == static_cast<std::uint32_t>(XModMode::Ring)) {

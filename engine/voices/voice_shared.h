@@ -7,6 +7,7 @@
 #include "engine/modulators/mod_matrix.h"
 #include "engine/modulators/mod_value.h"
 #include "engine/oscillators/oscillator.h"
+#include "engine/random.h"
 #include "engine/modulators/shape_segment.h"
 #include "engine/voices/unison.h"
 #include "engine/oscillators/wavetable.h"
@@ -49,6 +50,8 @@ inline int rate_destination(int modulator) { return static_cast<int>(ModDestinat
 // setters, between sub-blocks.
 struct VoiceShared {
     WavetableSlot* slots = nullptr;   // kWavetableSlots, owned by the engine
+    // The engine's random stream, which the voices draw from while rendering.
+    RandomStream* random = nullptr;
     std::array<OscillatorSettings, 2> oscillators{};
     std::array<ModValue, kModDestinationCount> values{};   // every destination
     float window_sync_ratio_offset = 0.0f;
