@@ -2,8 +2,12 @@
 // processes, the file thread's retries and its listeners.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "presets/brisk/file.h"
 #include "presets/preset_index_format.h"
@@ -168,6 +172,48 @@ TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
         << log.err();
     EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets,
               (FolderMap{{"/", {"Still"}}}));
+}
+
+TEST_F(PresetDatabase, DiagnosticsGoToStandardErrorAndNeverToStandardOutput) {
+    // A host's scan helper reports on its standard output; a child process
+    // runs a whole database life with the real streams redirected to files.
+    const fs::path out_file = scratch_folder() / "child.out";
+    const fs::path err_file = scratch_folder() / "child.err";
+    touch(Morvane::presets_folder() / "Lead.owp");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        brisk::set_log_sink(nullptr);
+        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(3);
+        bool ok = false;
+        {
+            Database db;
+            ok = db.wait_for_scan().empty();
+            db.add_preset("/", "Child");
+            ok = ok && db.wait_until_written().empty();
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::vector<std::uint8_t> out = read_bytes(out_file);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "");
+    const std::vector<std::uint8_t> err_bytes = read_bytes(err_file);
+    const std::string err(err_bytes.begin(), err_bytes.end());
+    for (const std::string& line : std::vector<std::string>{
+             "New Database\n", "Open DB at " + brisk::quoted(Morvane::presets_db_path().string()) + "\n",
+             "Scanning file system " + brisk::quoted(Morvane::presets_folder().string()) + " for presets\n",
+             "Presets updated from filesystem\n", "Adding / - Child\n", "Quitting\n",
+             "Error reading DB file: No such file or directory\n"})
+        EXPECT_EQ(count(err, line), 1u) << line << " in:\n" << err;
 }
 
 struct RecordingListener final : Database::IListener {

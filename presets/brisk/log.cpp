@@ -19,8 +19,8 @@ void log_progress(std::string_view text) {
     std::lock_guard guard(log_mutex());
     if (current_sink)
         current_sink->progress(text);
-    else
-        std::fwrite(text.data(), 1, text.size(), stdout);
+    else   // standard output belongs to the host (a scan helper reports on it)
+        std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void log_error(std::string_view text) {
