@@ -106,21 +106,27 @@ TEST_F(PresetDatabase, AddedPresetsAreAppendedEvenWhenTheLastHolderQuitsAtOnce) 
 
 TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
     // Two databases in one process stand for two processes sharing the file;
-    // each one's scan and appends move the file ahead of the other's view.
+    // each one's appends move the file ahead of the other's view.
     Database a;
     ASSERT_EQ(a.wait_for_scan(), "");
     Database b;
     ASSERT_EQ(b.wait_for_scan(), "");
-    a.add_preset("/", "FromA");
-    ASSERT_EQ(a.wait_until_written(), "");
-    b.add_preset("/", "FromB");
-    ASSERT_EQ(b.wait_until_written(), "");
-    a.add_preset("Pads", "AgainA");
-    ASSERT_EQ(a.wait_until_written(), "");
-
-    const FolderMap all{{"/", {"FromA", "FromB"}}, {"Pads", {"AgainA"}}};
-    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, all);
-    EXPECT_EQ(index_of(a), all);
+    struct Step {
+        Database& db;
+        const char* folder;
+        const char* name;
+    };
+    const Step steps[] = {{a, "/", "FromA"}, {b, "/", "FromB"}, {a, "Pads", "AgainA"}, {b, "Pads", "AgainB"}};
+    FolderMap all{{"/", {}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.db.add_preset(step.folder, step.name);
+        ASSERT_EQ(step.db.wait_until_written(), "");
+        all[step.folder].insert(step.name);
+        EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, all);
+        // The writer has picked up the other's entries on the way.
+        EXPECT_EQ(index_of(step.db), all);
+    }
     EXPECT_GE(count(log.out(), "presets.db was updated externally, merging\n"), 1u);
 }
 
@@ -214,6 +220,62 @@ TEST_F(PresetDatabase, DiagnosticsGoToStandardErrorAndNeverToStandardOutput) {
              "Presets updated from filesystem\n", "Adding / - Child\n", "Quitting\n",
              "Error reading DB file: No such file or directory\n"})
         EXPECT_EQ(count(err, line), 1u) << line << " in:\n" << err;
+}
+
+// A host creates instances to scan plug-ins and to open projects: none of
+// them may touch the user's index unless the library really changed.
+TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
+    struct Case {
+        const char* what;
+        bool appended;   // the file ends in an appended operation, not a bare snapshot
+    };
+    const fs::file_time_type long_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const Case& c : {Case{"snapshot written by a scan", false}, Case{"snapshot and an appended preset", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Morvane::library_folder());
+        touch(Morvane::presets_folder() / "Lead.owp");
+        touch(Morvane::presets_folder() / "Bass" / "Dark" / "Sub.owp");
+        {
+            Database db;
+            ASSERT_EQ(db.wait_for_scan(), "");
+            if (c.appended) {
+                touch(Morvane::presets_folder() / "Pads" / "Warm.owp");
+                db.add_preset("Pads", "Warm");
+                ASSERT_EQ(db.wait_until_written(), "");
+            }
+        }
+        const std::vector<std::uint8_t> before = read_bytes(Morvane::presets_db_path());
+        ASSERT_EQ(Morvane::parse_index_file(before).op_count, c.appended ? 1u : 0u);
+        // An old time stamp, so that any write shows even within the clock's resolution.
+        fs::last_write_time(Morvane::presets_db_path(), long_ago);
+
+        {
+            Database db;   // a new instance, as in a new process
+            ASSERT_EQ(db.wait_for_scan(), "");
+            db.rescan_filesystem();   // and a scan on request
+            ASSERT_EQ(db.wait_for_scan(), "");
+            EXPECT_EQ(index_of(db), Morvane::parse_index_file(before).presets);
+        }
+        {
+            auto shared = Database::shared();
+            ASSERT_EQ(shared->wait_for_scan(), "");
+        }
+        EXPECT_EQ(read_bytes(Morvane::presets_db_path()), before);
+        EXPECT_EQ(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+
+        // A real change is written, one revision up, for every other process to see.
+        touch(Morvane::presets_folder() / "Keys" / "Felt.owp");
+        {
+            Database db;
+            ASSERT_EQ(db.wait_for_scan(), "");
+        }
+        const Morvane::IndexFileContents after = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
+        Morvane::FolderMap expected = Morvane::parse_index_file(before).presets;
+        expected["Keys"].insert("Felt");
+        EXPECT_EQ(after.presets, expected);
+        EXPECT_EQ(after.revision, Morvane::parse_index_file(before).revision + 1);
+        EXPECT_NE(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+    }
 }
 
 struct RecordingListener final : Database::IListener {
