@@ -59,8 +59,8 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
         qor::chunk::write_state_chunk(stream, state);
         brisk::replace_file(path, bytes);
     } catch (const std::exception& e) {
-        // Nothing was saved: the index, the current preset and the modified
-        // flag stay as they were, and a preset the file replaced is intact.
+        // Nothing was saved: the index, the current preset, the modified
+        // flag and any file at path stay as they were.
         brisk::log_error("Error writing preset " + brisk::quoted(path.string()) + ": " + e.what() + "\n");
         return;
     }

@@ -178,6 +178,7 @@ std::set<std::string> entries_of(const fs::path& folder) {
 }
 
 TEST_F(PresetFiles, AFailedSaveChangesNothingAndSaysWhy) {
+    ASSERT_EQ(plugin->database->wait_for_scan(), "");   // no scan changes the index below
     const fs::path top = Morvane::presets_folder();
     const fs::path kept = top / "Kept.owp";
     set_tune(7.0f);

@@ -19,7 +19,7 @@ void log_progress(std::string_view text) {
     std::lock_guard guard(log_mutex());
     if (current_sink)
         current_sink->progress(text);
-    else   // standard output belongs to the host (a scan helper reports on it)
+    else   // never standard output: a host's scan helper reports its result there
         std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
