@@ -105,6 +105,11 @@ int LockedFile::truncate(std::uint64_t size) {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
+int LockedFile::sync() {
+    if (fd_ < 0) return EBADF;
+    return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
 void LockedFile::close() {
     if (fd_ >= 0) {
         ::close(fd_);   // releases the lock

@@ -34,6 +34,8 @@ public:
     // origin: 0 start, 1 current position, 2 end.
     int seek(std::int64_t offset, int origin, std::uint64_t& position);
     int truncate(std::uint64_t size);
+    // Waits until the written bytes are on the storage device.
+    int sync();
     void close();
 
 private:

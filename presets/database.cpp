@@ -304,24 +304,24 @@ bool Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
     file.seek(0, brisk::SeekOrigin::Start);
     IndexFileContents contents = parse_index_file(file.read_to_end());
     const bool valid = accept(contents);
+    // The batch moves the file's revision on as an append would, so a
+    // process whose view matched the file's revision sees the change.
+    const std::uint32_t snapshot_revision = file_revision + static_cast<std::uint32_t>(ops.size());
     FolderMap snapshot;
-    std::uint32_t snapshot_revision = 0;
     {
         std::lock_guard guard(lock_);
         if (valid) {
-            // The file's content plus this batch, at the file's revision.
-            // Operations added meanwhile stay pending and are appended next.
+            // The file's content plus this batch. Operations added meanwhile
+            // stay pending and are appended next.
             for (const Op& op : ops) apply_op(contents.presets, op);
             snapshot = contents.presets;
-            snapshot_revision = contents.revision;
             presets_ = std::move(contents.presets);
             for (const Op& op : pending_ops_) apply_op(presets_, op);
-            revision_ = contents.revision + static_cast<std::uint32_t>(pending_ops_.size());
         } else {
             // A file that cannot be read is replaced by this process's index.
             snapshot = presets_;
-            snapshot_revision = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
         }
+        revision_ = snapshot_revision + static_cast<std::uint32_t>(pending_ops_.size());
     }
     brisk::log_error("update_db_file() failed => overwriting presets.db\n");
     write_snapshot(file, snapshot_revision, snapshot);

@@ -89,17 +89,23 @@ bool Database::rescan(Lock& lock) {
         // presets.db stays held from before the listing until the snapshot
         // is written, so no other process appends in between unseen.
         brisk::File file = open_index_file(brisk::OpenMode::ReadWriteCreate);
-        std::uint8_t head[4];
-        const std::uint32_t file_revision = file.read(head, 4).complete ? read_le32(head) : 0;
+        const IndexFileContents held = parse_index_file(file.read_to_end());
         FolderMap found = scan_presets_folder(presets_folder());
-        std::uint32_t revision = 0;
-        {
-            std::lock_guard guard(lock_);
-            // One above the file's revision, so the revision in the file never goes down.
-            const std::uint32_t written = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
-            revision = std::max(written, file_revision) + 1;
+        std::uint32_t revision = held.revision;
+        // A file that already holds what the folder holds stays untouched
+        // (bytes and time stamp): every instance a host creates scans, and
+        // the user's files change only when the library did.
+        if (held.status == IndexFileContents::Status::Complete && held.presets == found) {
+            brisk::log_progress("presets.db matches the presets folder\n");
+        } else {
+            {
+                std::lock_guard guard(lock_);
+                // One above the file's revision, so the revision in the file never goes down.
+                const std::uint32_t written = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
+                revision = std::max(written, held.revision) + 1;
+            }
+            write_snapshot(file, revision, found);
         }
-        write_snapshot(file, revision, found);
         file.close();
 
         lock.lock();

@@ -8,6 +8,7 @@
 #include "framework/chunk/state_chunk.h"
 #include "presets/brisk/file.h"
 #include "presets/brisk/log.h"
+#include "presets/brisk/replace_file.h"
 #include "presets/database.h"
 #include "presets/desktop_calls.h"
 #include "presets/preset_locations.h"
@@ -56,15 +57,16 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
         std::vector<std::uint8_t> bytes;
         qor::VectorOutputStream stream(bytes);
         qor::chunk::write_state_chunk(stream, state);
-        brisk::File file(path, brisk::OpenMode::Write);
-        file.write_all(bytes.data(), bytes.size());
-        {
-            std::lock_guard guard(plugin.command_lock());
-            plugin.preset_modified = false;
-        }
-        file.close();
-    } catch (const std::exception&) {
-        brisk::log_error("Error writing preset " + brisk::quoted(path.string()) + "\n");
+        brisk::replace_file(path, bytes);
+    } catch (const std::exception& e) {
+        // Nothing was saved: the index, the current preset, the modified
+        // flag and any file at path stay as they were.
+        brisk::log_error("Error writing preset " + brisk::quoted(path.string()) + ": " + e.what() + "\n");
+        return;
+    }
+    {
+        std::lock_guard guard(plugin.command_lock());
+        plugin.preset_modified = false;
     }
 
     // A file outside the library is written but neither indexed nor made current.

@@ -24,7 +24,9 @@ public:
 
 // The browser's save action: asks for a file (proposing the current preset),
 // writes the sound in compact form as a ".owp" file, and when the file lies in
-// the presets folder indexes it and makes it the current preset.
+// the presets folder indexes it and makes it the current preset. Only a file
+// written whole clears the modified flag; a failed save is reported on
+// standard error and changes nothing else (an existing file stays as it was).
 void save_preset(Plugin& plugin, PresetEditor& editor);
 
 // The browser's load action. A preset whose file cannot be opened (INIT, a

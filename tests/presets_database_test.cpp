@@ -2,8 +2,12 @@
 // processes, the file thread's retries and its listeners.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "presets/brisk/file.h"
 #include "presets/preset_index_format.h"
@@ -102,21 +106,27 @@ TEST_F(PresetDatabase, AddedPresetsAreAppendedEvenWhenTheLastHolderQuitsAtOnce) 
 
 TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
     // Two databases in one process stand for two processes sharing the file;
-    // each one's scan and appends move the file ahead of the other's view.
+    // each one's appends move the file ahead of the other's view.
     Database a;
     ASSERT_EQ(a.wait_for_scan(), "");
     Database b;
     ASSERT_EQ(b.wait_for_scan(), "");
-    a.add_preset("/", "FromA");
-    ASSERT_EQ(a.wait_until_written(), "");
-    b.add_preset("/", "FromB");
-    ASSERT_EQ(b.wait_until_written(), "");
-    a.add_preset("Pads", "AgainA");
-    ASSERT_EQ(a.wait_until_written(), "");
-
-    const FolderMap all{{"/", {"FromA", "FromB"}}, {"Pads", {"AgainA"}}};
-    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, all);
-    EXPECT_EQ(index_of(a), all);
+    struct Step {
+        Database& db;
+        const char* folder;
+        const char* name;
+    };
+    const Step steps[] = {{a, "/", "FromA"}, {b, "/", "FromB"}, {a, "Pads", "AgainA"}, {b, "Pads", "AgainB"}};
+    FolderMap all{{"/", {}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.db.add_preset(step.folder, step.name);
+        ASSERT_EQ(step.db.wait_until_written(), "");
+        all[step.folder].insert(step.name);
+        EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, all);
+        // The writer has picked up the other's entries on the way.
+        EXPECT_EQ(index_of(step.db), all);
+    }
     EXPECT_GE(count(log.out(), "presets.db was updated externally, merging\n"), 1u);
 }
 
@@ -168,6 +178,104 @@ TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
         << log.err();
     EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets,
               (FolderMap{{"/", {"Still"}}}));
+}
+
+TEST_F(PresetDatabase, DiagnosticsGoToStandardErrorAndNeverToStandardOutput) {
+    // A host's scan helper reports on its standard output; a child process
+    // runs a whole database life with the real streams redirected to files.
+    const fs::path out_file = scratch_folder() / "child.out";
+    const fs::path err_file = scratch_folder() / "child.err";
+    touch(Morvane::presets_folder() / "Lead.owp");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        brisk::set_log_sink(nullptr);
+        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(3);
+        bool ok = false;
+        {
+            Database db;
+            ok = db.wait_for_scan().empty();
+            db.add_preset("/", "Child");
+            ok = ok && db.wait_until_written().empty();
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::vector<std::uint8_t> out = read_bytes(out_file);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "");
+    const std::vector<std::uint8_t> err_bytes = read_bytes(err_file);
+    const std::string err(err_bytes.begin(), err_bytes.end());
+    for (const std::string& line : std::vector<std::string>{
+             "New Database\n", "Open DB at " + brisk::quoted(Morvane::presets_db_path().string()) + "\n",
+             "Scanning file system " + brisk::quoted(Morvane::presets_folder().string()) + " for presets\n",
+             "Presets updated from filesystem\n", "Adding / - Child\n", "Quitting\n",
+             "Error reading DB file: No such file or directory\n"})
+        EXPECT_EQ(count(err, line), 1u) << line << " in:\n" << err;
+}
+
+// A host creates instances to scan plug-ins and to open projects: none of
+// them may touch the user's index unless the library really changed.
+TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
+    struct Case {
+        const char* what;
+        bool appended;   // the file ends in an appended operation, not a bare snapshot
+    };
+    const fs::file_time_type long_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const Case& c : {Case{"snapshot written by a scan", false}, Case{"snapshot and an appended preset", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Morvane::library_folder());
+        touch(Morvane::presets_folder() / "Lead.owp");
+        touch(Morvane::presets_folder() / "Bass" / "Dark" / "Sub.owp");
+        {
+            Database db;
+            ASSERT_EQ(db.wait_for_scan(), "");
+            if (c.appended) {
+                touch(Morvane::presets_folder() / "Pads" / "Warm.owp");
+                db.add_preset("Pads", "Warm");
+                ASSERT_EQ(db.wait_until_written(), "");
+            }
+        }
+        const std::vector<std::uint8_t> before = read_bytes(Morvane::presets_db_path());
+        ASSERT_EQ(Morvane::parse_index_file(before).op_count, c.appended ? 1u : 0u);
+        // An old time stamp, so that any write shows even within the clock's resolution.
+        fs::last_write_time(Morvane::presets_db_path(), long_ago);
+
+        {
+            Database db;   // a new instance, as in a new process
+            ASSERT_EQ(db.wait_for_scan(), "");
+            db.rescan_filesystem();   // and a scan on request
+            ASSERT_EQ(db.wait_for_scan(), "");
+            EXPECT_EQ(index_of(db), Morvane::parse_index_file(before).presets);
+        }
+        {
+            auto shared = Database::shared();
+            ASSERT_EQ(shared->wait_for_scan(), "");
+        }
+        EXPECT_EQ(read_bytes(Morvane::presets_db_path()), before);
+        EXPECT_EQ(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+
+        // A real change is written, one revision up, for every other process to see.
+        touch(Morvane::presets_folder() / "Keys" / "Felt.owp");
+        {
+            Database db;
+            ASSERT_EQ(db.wait_for_scan(), "");
+        }
+        const Morvane::IndexFileContents after = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
+        Morvane::FolderMap expected = Morvane::parse_index_file(before).presets;
+        expected["Keys"].insert("Felt");
+        EXPECT_EQ(after.presets, expected);
+        EXPECT_EQ(after.revision, Morvane::parse_index_file(before).revision + 1);
+        EXPECT_NE(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+    }
 }
 
 struct RecordingListener final : Database::IListener {

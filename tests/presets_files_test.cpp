@@ -1,7 +1,11 @@
 // Preset files: where a preset lives, saving and loading the plug-in's sound.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sys/resource.h>
 
 #include "core/plugin.h"
 #include "framework/chunk/state_chunk.h"
@@ -112,6 +116,8 @@ TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     EXPECT_EQ(editor.asked_title, "Save preset");
     EXPECT_EQ(editor.asked_proposal, Morvane::presets_folder() / "INIT.owp");
     EXPECT_NE(log.err().find("Error writing preset"), std::string::npos);   // no such folder yet
+    EXPECT_EQ(plugin->preset_name, "INIT");
+    EXPECT_EQ(editor.browser_refreshes, 0);
 
     fs::create_directories(Morvane::presets_folder() / "Bäss");
     set_tune(7.0f);
@@ -126,7 +132,7 @@ TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     EXPECT_EQ(plugin->preset_folder, "Bäss");
     EXPECT_EQ(plugin->preset_name, "Ümläut");
     EXPECT_FALSE(plugin->preset_modified);
-    EXPECT_EQ(editor.browser_refreshes, 2);
+    EXPECT_EQ(editor.browser_refreshes, 1);
     ASSERT_EQ(plugin->database->wait_until_written(), "");
     EXPECT_EQ(index_of(*plugin->database).at("Bäss"), Morvane::PresetNames{"Ümläut"});
 
@@ -141,6 +147,83 @@ TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     // The next save proposes the current preset.
     save_as({});
     EXPECT_EQ(editor.asked_proposal, file);
+}
+
+// Lowers this process's file size limit, so that a write past it fails with
+// "File too large" as a full disk would, even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previous_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previous_handler_)(int);
+};
+
+std::set<std::string> entries_of(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+TEST_F(PresetFiles, AFailedSaveChangesNothingAndSaysWhy) {
+    ASSERT_EQ(plugin->database->wait_for_scan(), "");   // no scan changes the index below
+    const fs::path top = Morvane::presets_folder();
+    const fs::path kept = top / "Kept.owp";
+    set_tune(7.0f);
+    save_as(kept);
+    ASSERT_EQ(plugin->preset_name, "Kept");
+    const std::vector<std::uint8_t> kept_bytes = read_bytes(kept);
+    touch(top / "Plain");                       // a file where a folder would be
+    fs::create_directories(top / "Taken.owp");  // a folder where the file would be
+
+    struct Case {
+        const char* what;
+        fs::path path;
+        rlim_t size_limit;   // 0: none
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the folder cannot be entered", top / "Plain" / "New.owp", 0, "Not a directory"},
+        {"the disk fills up while a new preset is written", top / "Fresh.owp", 8, "File too large"},
+        {"the disk fills up while the current preset is replaced", kept, 8, "File too large"},
+        {"a folder stands where the file would go", top / "Taken.owp", 0, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(plugin->database->wait_until_written(), "");
+        const Morvane::FolderMap index = index_of(*plugin->database);
+        const int refreshes = editor.browser_refreshes;
+        set_tune(-5.0f);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) limit.emplace(c.size_limit);
+            save_as(c.path);
+        }
+        EXPECT_EQ(plugin->preset_folder, "/");
+        EXPECT_EQ(plugin->preset_name, "Kept");
+        EXPECT_TRUE(plugin->preset_modified);
+        EXPECT_EQ(editor.browser_refreshes, refreshes);
+        ASSERT_EQ(plugin->database->wait_until_written(), "");
+        EXPECT_EQ(index_of(*plugin->database), index);
+        EXPECT_EQ(read_bytes(kept), kept_bytes);
+        EXPECT_EQ(count(log.err(), "Error writing preset " + brisk::quoted(c.path.string()) + ": " + c.reason + "\n"),
+                  1u)
+            << log.err();
+    }
+    // Nothing half-written is left behind.
+    EXPECT_EQ(entries_of(top), (std::set<std::string>{"Kept.owp", "Plain", "Taken.owp"}));
 }
 
 TEST_F(PresetFiles, UnreadableOrRefusedPresetsLoadTheInitialSound) {

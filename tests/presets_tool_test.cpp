@@ -106,6 +106,20 @@ TEST_F(PresetsTool, FailuresExplainThemselvesAndExitWithTwo) {
     EXPECT_EQ(run("presets import").status, 1);   // usage
 }
 
+TEST_F(PresetsTool, AForcedImportThatCannotFinishKeepsTheExistingPreset) {
+    const std::string lead = preset("Lead");
+    ASSERT_EQ(run("presets import " + lead).status, 0);
+    const fs::path target = library() / "presets" / "Lead.owp";
+    const std::vector<std::uint8_t> existing(700, 0x5A);
+    write_bytes(target, existing);
+    ASSERT_GT(fs::file_size(scratch_folder() / "Lead.owp"), 512u);
+    // A file size limit of 512 bytes stops the copy in the middle, as a full disk would.
+    const int status = std::system(("ulimit -f 1; " + command("presets import " + lead + " --force", "limited")).c_str());
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(read_bytes(target), existing);
+    EXPECT_EQ(run("presets list").out, "/\tLead\n");
+}
+
 TEST_F(PresetsTool, ProcessesAddingAtTheSameTimeLoseNoEntry) {
     constexpr int kProcesses = 8;
     std::string script;

@@ -12,6 +12,7 @@
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/file.h"
 #include "presets/brisk/log.h"
+#include "presets/brisk/replace_file.h"
 #include "presets/brisk/utf8_decoder.h"
 #include "presets/database.h"
 #include "presets/preset_locations.h"
@@ -172,8 +173,7 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
     }
     brisk::create_directories(target->parent_path());
     try {
-        brisk::File file(*target, brisk::OpenMode::Write);
-        file.write_all(bytes.data(), bytes.size());
+        brisk::replace_file(*target, bytes);   // a replaced preset survives a failed copy
     } catch (const brisk::IOError& e) {
         err << "morvane: " << brisk::quoted(target->string()) << ": " << e.what() << '\n';
         return kFailed;

@@ -64,4 +64,6 @@ std::uint64_t File::seek(std::int32_t offset, SeekOrigin origin) {
 
 void File::truncate(std::uint64_t size) { check(file_.truncate(size)); }
 
+void File::sync() { check(file_.sync()); }
+
 } // namespace brisk

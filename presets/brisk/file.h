@@ -45,6 +45,8 @@ public:
     std::vector<std::uint8_t> read_to_end();
     std::uint64_t seek(std::int32_t offset, SeekOrigin origin);
     void truncate(std::uint64_t size);
+    // Returns once the written bytes are on the storage device.
+    void sync();
     void close() { file_.close(); }
 
 private:

@@ -19,8 +19,8 @@ void log_progress(std::string_view text) {
     std::lock_guard guard(log_mutex());
     if (current_sink)
         current_sink->progress(text);
-    else
-        std::fwrite(text.data(), 1, text.size(), stdout);
+    else   // never standard output: a host's scan helper reports its result there
+        std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void log_error(std::string_view text) {
