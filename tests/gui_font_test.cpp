@@ -74,6 +74,15 @@ TEST(BitmapFont, ParsesCharacterRecordsFirstOneWins) {
     EXPECT_EQ(qor::load_font(atlas(), description({kRecords[0], kRecords[1]}, 5)).size(), 1u);
 }
 
+TEST(BitmapFont, ABlockIsReadNoFurtherThanItsBytes) {
+    // A declared size beyond the data invents no glyph (and costs no time).
+    EXPECT_EQ(qor::load_font(atlas(), Bytes{0x42, 0x4D, 0x46, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFF}).size(), 0u);
+    Bytes two = description({kRecords[0], kRecords[1]});
+    two[15] = 0xFF;   // the characters block's size: far more than two records
+    two[16] = 0x7F;
+    EXPECT_EQ(qor::load_font(atlas(), two).size(), 2u);
+}
+
 TEST(BitmapFont, GlyphsNeverReachOutsideTheAtlas) {
     const qor::BitmapFont font = qor::load_font(atlas(), description({{'W', 6, 3, 50, 50, 0, 0, 1}}));
     const qor::Glyph* w = font.find('W');

@@ -5,6 +5,8 @@
 
 #include "framework/gui/images.h"
 
+#include <stb/stb_image_write.h>
+
 namespace {
 
 std::vector<std::uint8_t> fixture(const char* name) {
@@ -35,6 +37,37 @@ TEST(Images, UndecodableDataGivesAnEmptyImage) {
         const qor::ColorImage c = qor::decode_color(bytes);
         EXPECT_EQ(m.width + m.height + c.width + c.height, 0u);
         EXPECT_TRUE(m.bytes.empty() && c.pixels.empty());
+    }
+}
+
+std::vector<std::uint8_t> grey_png(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height, 77);
+    std::vector<std::uint8_t> bytes;
+    stbi_write_png_to_func(
+        [](void* out, void* data, int size) {
+            auto* p = static_cast<std::uint8_t*>(data);
+            static_cast<std::vector<std::uint8_t>*>(out)->insert(static_cast<std::vector<std::uint8_t>*>(out)->end(), p, p + size);
+        },
+        &bytes, width, height, 1, pixels.data(), width);
+    return bytes;
+}
+
+TEST(Images, OnlyPngsOfASaneSizeAreDecoded) {
+    // A 2 x 2 uncompressed 24-bit TGA: a format the decoders must not take.
+    std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    tga.insert(tga.end(), 12, 0x80);
+    const std::vector<std::uint8_t> small = grey_png(qor::kMaxImageSide, 2);
+    const std::vector<std::uint8_t> wide = grey_png(qor::kMaxImageSide + 1, 2);
+    const std::vector<std::uint8_t> tall = grey_png(2, qor::kMaxImageSide + 1);
+    const struct {
+        const char* name;
+        const std::vector<std::uint8_t>& bytes;
+        bool decoded;
+    } cases[] = {{"tga", tga, false}, {"png at the size limit", small, true},
+                 {"png too wide", wide, false}, {"png too tall", tall, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(qor::decode_mask(c.bytes).width != 0, c.decoded) << c.name;
+        EXPECT_EQ(qor::decode_color(c.bytes).width != 0, c.decoded) << c.name;
     }
 }
 

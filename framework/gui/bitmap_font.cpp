@@ -57,7 +57,8 @@ BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> descr
         const std::size_t available = std::min<std::size_t>(size, description.size() - pos);
         if (type == kCharsBlock) {
             const RecordReader block{description.subspan(pos, available)};
-            for (std::size_t r = 0; r < size / kCharRecord; ++r) {
+            // Only the records the description really holds, whatever size it declares.
+            for (std::size_t r = 0; r < available / kCharRecord; ++r) {
                 const std::size_t at = r * kCharRecord;
                 const std::uint32_t id = block.u(at, 4);
                 const std::uint32_t x = block.u(at + 4, 2), y = block.u(at + 6, 2);

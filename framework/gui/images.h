@@ -32,8 +32,14 @@ struct MaskImage {
     }
 };
 
-// Decode PNG data in its own format (no colour conversion). Undecodable data
-// gives a 0 x 0 image.
+// The largest image the decoders accept, per side and in bytes of PNG data
+// (the largest skin image is 1046 x 1390).
+inline constexpr std::uint32_t kMaxImageSide = 2048;
+inline constexpr std::size_t kMaxPngBytes = 16u << 20;
+
+// Decode PNG data in its own format (no colour conversion). Anything else,
+// or a PNG larger than the limits above, gives a 0 x 0 image without being
+// decoded.
 MaskImage decode_mask(std::span<const std::uint8_t> png);
 ColorImage decode_color(std::span<const std::uint8_t> png);
 
