@@ -9,15 +9,23 @@
 
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
+#include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
 #include "tools/clap_host.h"
 
 namespace {
 thread_local bool counting = false;
 std::atomic<long> allocations{0};
+// Makes every allocation of this thread fail, as in a process out of memory.
+thread_local bool refusing = false;
+std::atomic<long> refusals{0};
 
 void* allocate(std::size_t n) {
     if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (refusing) {
+        refusals.fetch_add(1, std::memory_order_relaxed);
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -248,6 +256,71 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
     for (int i = 0; i < 1000; ++i) one_block(i);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+}
+
+// An allocation that fails on the audio thread (here the lines of a comb
+// filter the editor switched to) fails that block only: the adapter answers
+// the host the standard's way, both locks are free again, so the editor's
+// next edit does not wait for ever, and the next block renders.
+TEST(AudioAllocation, AFailedAllocationFailsOneBlockAndLeavesTheLocksFree) {
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    auto switch_to_comb = [](Morvane::Plugin& core) {
+        std::lock_guard lock(core.command_lock());
+        core.filters[0] = {true, 8};   // "Comb+"
+        core.queue_key(Morvane::key::Filter1Type);
+    };
+    auto expect_locks_free = [](Morvane::Plugin& core) {
+        EXPECT_TRUE(core.command_lock().try_lock());
+        core.command_lock().unlock();
+        EXPECT_TRUE(core.param_lock().try_lock());
+        core.param_lock().unlock();
+    };
+    {
+        SCOPED_TRACE("CLAP");
+        morvane_tool::HostedPlugin hosted(Entry::factory, "allocation test");
+        hosted.activate(48000, 64);
+        Morvane::Plugin& core =
+            static_cast<qor::clap::Plugin<Morvane::Plugin>*>(hosted.plugin().plugin_data)->core;
+        clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+        const clap_process_t block{0, 64, nullptr, nullptr, &output, 0, 1, nullptr, nullptr};
+        ASSERT_EQ(hosted.process(block), CLAP_PROCESS_CONTINUE);
+        switch_to_comb(core);
+        refusals = 0;
+        refusing = true;
+        const clap_process_status failed = hosted.process(block);
+        refusing = false;
+        ASSERT_GT(refusals.load(), 0);
+        EXPECT_EQ(failed, CLAP_PROCESS_ERROR);
+        expect_locks_free(core);
+        EXPECT_EQ(hosted.process(block), CLAP_PROCESS_CONTINUE);
+    }
+    {
+        SCOPED_TRACE("VST3");
+        auto* plugin = new qor::vst3::PluginWithEditor<Morvane::Plugin>();
+        Steinberg::Vst::IAudioProcessor* processor = plugin;
+        Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 64, 48000.0};
+        ASSERT_EQ(processor->setupProcessing(setup), Steinberg::kResultOk);
+        Steinberg::Vst::AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+        Steinberg::Vst::ProcessData data;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = 64;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        ASSERT_EQ(processor->process(data), Steinberg::kResultOk);
+        switch_to_comb(plugin->core);
+        refusals = 0;
+        refusing = true;
+        const Steinberg::tresult failed = processor->process(data);
+        refusing = false;
+        ASSERT_GT(refusals.load(), 0);
+        EXPECT_EQ(failed, Steinberg::kInternalError);
+        expect_locks_free(plugin->core);
+        EXPECT_EQ(processor->process(data), Steinberg::kResultOk);
+        plugin->release();
+    }
 }
 
 } // namespace
