@@ -12,6 +12,7 @@
 #include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
 #include "tools/clap_host.h"
+#include "tools/vst3_host.h"
 
 namespace {
 thread_local bool counting = false;
@@ -256,6 +257,50 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
     for (int i = 0; i < 1000; ++i) one_block(i);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+}
+
+// The VST3 road: note events, parameter and controller queues, and the
+// controller values a host sets between blocks.
+TEST(AudioAllocation, Vst3ProcessNeverAllocatesInSteadyState) {
+    auto* plugin = new qor::vst3::PluginWithEditor<Morvane::Plugin>();
+    Steinberg::Vst::IAudioProcessor* processor = plugin;
+    Steinberg::Vst::IEditController* controller = plugin;
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), Steinberg::kResultOk);
+    std::vector<float> left(512), right(512);
+    float* channels[2] = {left.data(), right.data()};
+    Steinberg::Vst::AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    // The host's lists, built before the blocks: their storage is the host's.
+    std::vector<morvane_tool::EventList> events(8);
+    std::vector<morvane_tool::ParameterChanges> changes(8);
+    for (int k = 0; k < 8; ++k) {
+        events[k].note_off(0, 0, static_cast<Steinberg::int16>(40 + (k + 3) % 8));
+        events[k].note_on(0, 0, static_cast<Steinberg::int16>(40 + k), 0.8f);
+        events[k].note_on(9, 0, static_cast<Steinberg::int16>(60 + k), 0.8f);
+        changes[k].add(Morvane::key::Tune, 2, k / 8.0);
+        changes[k].add(qor::vst3::kPitchWheelId, 7, k / 7.0);
+        changes[k].add(qor::vst3::kModWheelId, 1, k / 7.0);
+    }
+    auto one_block = [&](int i) {
+        controller->setParamNormalized(qor::vst3::kChannelPressureId, (i % 5) * 0.25);   // the host's main thread
+        Steinberg::Vst::ProcessData data;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = 1 + (i * 41) % 512;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &events[i % 8];
+        data.inputParameterChanges = &changes[i % 8];
+        counting = true;
+        processor->process(data);
+        counting = false;
+    };
+    for (int i = 0; i < 20; ++i) one_block(i);
+    allocations = 0;
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    EXPECT_EQ(allocations.load(), 0);
+    plugin->release();
 }
 
 // An allocation that fails on the audio thread (here the lines of a comb
