@@ -15,11 +15,10 @@ namespace {
 
 class BenchHost final : public qor::IHost {
 public:
-    void latency_changed(std::int32_t) override {}
     void parameter_edited(qor::Parameter&) override {}
     qor::TransportInfo transport() override { return {true, true, true, 120.0f, 0, 0.0}; }
-    void parameter_touched(std::uint32_t) override {}
     void mark_dirty() override {}
+    void values_changed() override {}
 };
 
 struct Instance {

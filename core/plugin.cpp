@@ -12,6 +12,8 @@ Plugin::Plugin(qor::IHost& h) : host(&h) {
     events_.reserve(1024);
     pending_ids_.reserve(key::kCount);
     processing_ids_.reserve(key::kCount);
+    pending_edits_.reserve(key::kCount);
+    processing_edits_.reserve(key::kCount);
     pending_commands_.reserve(16);
     processing_commands_.reserve(16);
 
@@ -56,14 +58,23 @@ void Plugin::build_parameter_tables() {
 // ---------------------------------------------------------------- audio thread
 
 void Plugin::apply_pending() {
-    if (!command_lock_.try_lock()) return;   // an edit or a load is in progress
+    // Guards, so that a throw below (a filter's allocation failing) cannot
+    // leave a lock held and the editor waiting on it for ever.
+    std::unique_lock commands(command_lock_, std::try_to_lock);
+    if (!commands.owns_lock()) return;   // an edit or a load is in progress
     bool took_keys = false;
-    if (param_lock_.try_lock()) {
-        processing_ids_.clear();
-        pending_ids_.swap(processing_ids_);   // pending is now empty, with its storage kept
-        param_lock_.unlock();
-        took_keys = true;
+    {
+        std::unique_lock keys(param_lock_, std::try_to_lock);
+        if (keys.owns_lock()) {
+            // The pending sets are now empty, with their storage kept.
+            processing_ids_.clear();
+            pending_ids_.swap(processing_ids_);
+            processing_edits_.clear();
+            pending_edits_.swap(processing_edits_);
+            took_keys = true;
+        }
     }
+    processing_commands_.clear();
     pending_commands_.swap(processing_commands_);
     const std::uint64_t dirty = matrix_dirty_;
     matrix_dirty_ = 0;
@@ -73,8 +84,6 @@ void Plugin::apply_pending() {
     for (int d = 0; d < kModDestinationCount; ++d)
         if (dirty & (std::uint64_t{1} << d)) synth.set_matrix(d, matrix[d]);
     for (std::uint8_t code : processing_commands_) execute_command(code);
-    processing_commands_.clear();
-    command_lock_.unlock();
 }
 
 void Plugin::execute_command(std::uint8_t code) {
@@ -169,7 +178,11 @@ void Plugin::queue_key(std::uint32_t k) {
 void Plugin::post_command(std::uint8_t code) { pending_commands_.insert(code); }
 
 void Plugin::parameter_edited(qor::Parameter& p) {
-    queue_key(p.id);
+    {
+        std::lock_guard guard(param_lock_);
+        pending_ids_.insert(p.id);
+        pending_edits_.insert(p.id);
+    }
     host->parameter_edited(p);
 }
 

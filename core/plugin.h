@@ -59,12 +59,24 @@ public:
         return key < key::kCount ? by_key_[key] : nullptr;
     }
 
-    // Events of the coming block. The adapters clear the queue per block.
+    // Events of the coming block, kept in time order; events due at the same
+    // time stay in the order they came (an off and an on of one key at one
+    // time must not swap). Hosts send them sorted, so an event almost always
+    // goes at the end. The adapters clear the queue per block.
     void push_event(const qor::Event& e) {
-        events_.push_back(e);
-        std::push_heap(events_.begin(), events_.end(), later_);
+        if (events_.empty() || events_.back().time <= e.time) {
+            events_.push_back(e);
+            return;
+        }
+        const auto due_later = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_event_),
+                                                events_.end(), e.time,
+                                                [](std::uint32_t t, const qor::Event& q) { return t < q.time; });
+        events_.insert(due_later, e);
     }
-    void clear_events() { events_.clear(); }
+    void clear_events() {
+        events_.clear();
+        next_event_ = 0;
+    }
 
     // Renders one host block into channels 0 and 1 of the first output bus.
     template <class T>
@@ -88,8 +100,10 @@ public:
     // Applies what the user-interface thread queued (keys, matrix lists,
     // commands) when the locks are free; process does this first. Never waits.
     void apply_pending();
-    // Keys taken by the last successful exchange; kept until the next one.
-    const boost::container::flat_set<std::uint32_t>& applied_keys() const { return processing_ids_; }
+    // The keys parameter_edited queued, taken by the last successful exchange
+    // and kept until the next one. Keys a state load queued are not among
+    // them: the host hears of edits, not of loads.
+    const boost::container::flat_set<std::uint32_t>& edited_keys() const { return processing_edits_; }
 
     void set_sample_rate(double rate);
     void reset() { synth.reset(); }
@@ -141,10 +155,6 @@ public:
     std::int64_t engine_rate() const { return engine_rate_; }
 
 private:
-    struct Later {
-        bool operator()(const qor::Event& a, const qor::Event& b) const { return a.time > b.time; }
-    };
-
     void build_parameter_tables();
     void execute_command(std::uint8_t code);
     void dispatch(const qor::Event& e);
@@ -247,9 +257,12 @@ private:
     std::array<qor::Parameter*, key::kCount> by_key_{};
 
     std::vector<qor::Event> events_;
-    Later later_;
+    std::size_t next_event_ = 0;   // the first event not yet dispatched
     boost::container::flat_set<std::uint32_t> pending_ids_;
     boost::container::flat_set<std::uint32_t> processing_ids_;
+    // The editor's share of the ids above, exchanged with them.
+    boost::container::flat_set<std::uint32_t> pending_edits_;
+    boost::container::flat_set<std::uint32_t> processing_edits_;
     platform::ExclusiveLock param_lock_;
     platform::ExclusiveLock command_lock_;
     boost::container::flat_set<std::uint8_t> pending_commands_;
@@ -280,12 +293,7 @@ void Plugin::process(std::span<const qor::AudioBus<T>>, std::span<qor::AudioBus<
     T* right = outputs[0].channels[1];
     std::uint32_t pos = 0;
     for (;;) {
-        while (!events_.empty() && events_.front().time <= pos + 8) {
-            std::pop_heap(events_.begin(), events_.end(), later_);
-            const qor::Event e = events_.back();
-            events_.pop_back();
-            dispatch(e);
-        }
+        while (next_event_ < events_.size() && events_[next_event_].time <= pos + 8) dispatch(events_[next_event_++]);
         if (pos >= frames) break;
         if (out_pos_ == Synth::kBlockFrames) refill_out_block();
         const std::uint32_t n = std::min<std::uint32_t>(frames - pos, Synth::kBlockFrames - out_pos_);

@@ -72,11 +72,16 @@ template <class T> struct AudioBus {
 class IHost {
 public:
     virtual ~IHost() = default;
-    virtual void latency_changed(std::int32_t samples) = 0;
+    // The editor changed p: the host records it as the user's edit.
     virtual void parameter_edited(Parameter& p) = 0;
+    // The host's transport for the block being processed (audio thread).
     virtual TransportInfo transport() = 0;
-    virtual void parameter_touched(std::uint32_t id) = 0;
+    // The stored sound changed (the host's project needs saving).
     virtual void mark_dirty() = 0;
+    // Many parameter values changed at once, not by the user's hand (a preset
+    // or state load): the host reads them again without recording automation.
+    // Main thread.
+    virtual void values_changed() = 0;
 };
 
 } // namespace qor

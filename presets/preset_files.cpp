@@ -113,6 +113,7 @@ void load_preset(Plugin& plugin, PresetEditor& editor, const std::string& folder
         return;
     }
     plugin.host->mark_dirty();
+    plugin.host->values_changed();
     {
         std::lock_guard guard(plugin.command_lock());
         plugin.preset_modified = false;

@@ -9,15 +9,24 @@
 
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
+#include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
 #include "tools/clap_host.h"
+#include "tools/vst3_host.h"
 
 namespace {
 thread_local bool counting = false;
 std::atomic<long> allocations{0};
+// Makes every allocation of this thread fail, as in a process out of memory.
+thread_local bool refusing = false;
+std::atomic<long> refusals{0};
 
 void* allocate(std::size_t n) {
     if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (refusing) {
+        refusals.fetch_add(1, std::memory_order_relaxed);
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -316,6 +325,130 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
     for (int i = 0; i < 1000; ++i) one_block(i);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+}
+
+// The VST3 road: note events, parameter and controller queues, and the
+// controller values a host sets between blocks.
+TEST(AudioAllocation, Vst3ProcessNeverAllocatesInSteadyState) {
+    auto* plugin = new qor::vst3::PluginWithEditor<Morvane::Plugin>();
+    Steinberg::Vst::IAudioProcessor* processor = plugin;
+    Steinberg::Vst::IEditController* controller = plugin;
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), Steinberg::kResultOk);
+    std::vector<float> left(512), right(512);
+    float* channels[2] = {left.data(), right.data()};
+    Steinberg::Vst::AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    // The host's lists, built before the blocks: their storage is the host's.
+    std::vector<morvane_tool::EventList> events(8);
+    std::vector<morvane_tool::ParameterChanges> changes(8);
+    for (int k = 0; k < 8; ++k) {
+        events[k].note_off(0, 0, static_cast<Steinberg::int16>(40 + (k + 3) % 8));
+        events[k].note_on(0, 0, static_cast<Steinberg::int16>(40 + k), 0.8f);
+        events[k].note_on(9, 0, static_cast<Steinberg::int16>(60 + k), 0.8f);
+        changes[k].add(Morvane::key::Tune, 2, k / 8.0);
+        changes[k].add(qor::vst3::kPitchWheelId, 7, k / 7.0);
+        changes[k].add(qor::vst3::kModWheelId, 1, k / 7.0);
+    }
+    auto one_block = [&](int i) {
+        controller->setParamNormalized(qor::vst3::kChannelPressureId, (i % 5) * 0.25);   // the host's main thread
+        Steinberg::Vst::ProcessData data;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = 1 + (i * 41) % 512;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &events[i % 8];
+        data.inputParameterChanges = &changes[i % 8];
+        counting = true;
+        processor->process(data);
+        counting = false;
+    };
+    for (int i = 0; i < 20; ++i) one_block(i);
+    allocations = 0;
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    EXPECT_EQ(allocations.load(), 0);
+    plugin->release();
+}
+
+// An allocation that fails on the audio thread (here the event queue growing
+// for a block with far more events than it keeps room for) fails that block
+// only: the adapter answers the host the standard's way, both locks are free
+// again, so the editor's next edit does not wait for ever, and the next block
+// renders.
+TEST(AudioAllocation, AFailedAllocationFailsOneBlockAndLeavesTheLocksFree) {
+    constexpr int kFlood = 5000;
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    auto expect_locks_free = [](Morvane::Plugin& core) {
+        EXPECT_TRUE(core.command_lock().try_lock());
+        core.command_lock().unlock();
+        EXPECT_TRUE(core.param_lock().try_lock());
+        core.param_lock().unlock();
+    };
+    {
+        SCOPED_TRACE("CLAP");
+        morvane_tool::HostedPlugin hosted(Entry::factory, "allocation test");
+        hosted.activate(48000, 64);
+        Morvane::Plugin& core =
+            static_cast<qor::clap::Plugin<Morvane::Plugin>*>(hosted.plugin().plugin_data)->core;
+        std::vector<clap_event_note_t> notes(kFlood);
+        for (int i = 0; i < kFlood; ++i) {
+            notes[static_cast<std::size_t>(i)] = {{sizeof(clap_event_note_t), static_cast<std::uint32_t>(i % 64),
+                                                   CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0},
+                                                  -1, 0, 0, static_cast<std::int16_t>(i % 128), 0.5};
+        }
+        const clap_input_events_t flood{
+            &notes, [](const clap_input_events_t* l) {
+                return static_cast<std::uint32_t>(static_cast<const std::vector<clap_event_note_t>*>(l->ctx)->size());
+            },
+            [](const clap_input_events_t* l, std::uint32_t i) {
+                return &(*static_cast<const std::vector<clap_event_note_t>*>(l->ctx))[i].header;
+            }};
+        clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+        const clap_process_t block{0, 64, nullptr, nullptr, &output, 0, 1, nullptr, nullptr};
+        clap_process_t flooded = block;
+        flooded.in_events = &flood;
+        ASSERT_EQ(hosted.process(block), CLAP_PROCESS_CONTINUE);
+        refusals = 0;
+        refusing = true;
+        const clap_process_status failed = hosted.process(flooded);
+        refusing = false;
+        ASSERT_GT(refusals.load(), 0);
+        EXPECT_EQ(failed, CLAP_PROCESS_ERROR);
+        expect_locks_free(core);
+        EXPECT_EQ(hosted.process(block), CLAP_PROCESS_CONTINUE);
+    }
+    {
+        SCOPED_TRACE("VST3");
+        auto* plugin = new qor::vst3::PluginWithEditor<Morvane::Plugin>();
+        Steinberg::Vst::IAudioProcessor* processor = plugin;
+        Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 64, 48000.0};
+        ASSERT_EQ(processor->setupProcessing(setup), Steinberg::kResultOk);
+        Steinberg::Vst::AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+        Steinberg::Vst::ProcessData data;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = 64;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        ASSERT_EQ(processor->process(data), Steinberg::kResultOk);
+        morvane_tool::EventList flood;
+        for (int i = 0; i < kFlood; ++i)
+            flood.note_on(i % 64, 0, static_cast<Steinberg::int16>(i % 128), 0.5f);
+        data.inputEvents = &flood;
+        refusals = 0;
+        refusing = true;
+        const Steinberg::tresult failed = processor->process(data);
+        refusing = false;
+        data.inputEvents = nullptr;
+        ASSERT_GT(refusals.load(), 0);
+        EXPECT_EQ(failed, Steinberg::kInternalError);
+        expect_locks_free(plugin->core);
+        EXPECT_EQ(processor->process(data), Steinberg::kResultOk);
+        plugin->release();
+    }
 }
 
 } // namespace

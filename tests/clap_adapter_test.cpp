@@ -3,10 +3,13 @@
 // adapter is instantiated here around a core of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/plugin.h"
+#include "failing_plugin.h"
 #include "rejected_states.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
@@ -74,6 +77,33 @@ struct InProcess {
     Morvane::Plugin& core() { return adapter().core; }
 };
 
+clap_id id_of(const HostedPlugin& hosted, const char* name) {
+    for (const clap_param_info_t& info : hosted.parameter_infos())
+        if (std::strcmp(info.name, name) == 0) return info.id;
+    ADD_FAILURE() << "no parameter " << name;
+    return CLAP_INVALID_ID;
+}
+
+clap_event_note_t note_on(std::uint32_t time, std::int16_t key) {
+    return {{sizeof(clap_event_note_t), time, 0, CLAP_EVENT_NOTE_ON, 0}, -1, 0, 0, key, 1.0};
+}
+
+// The level and the pitch of a rendered stretch: its RMS and its number of
+// rising zero crossings.
+struct Measure {
+    double rms = 0.0;
+    int crossings = 0;
+};
+Measure measure(const std::vector<float>& x) {
+    Measure m;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        m.rms += static_cast<double>(x[n]) * x[n];
+        if (n > 0 && x[n - 1] < 0.0f && x[n] >= 0.0f) ++m.crossings;
+    }
+    m.rms = std::sqrt(m.rms / static_cast<double>(x.size()));
+    return m;
+}
+
 TEST(ClapLibrary, EntryFactoryAndExtensions) {
     ClapLibrary library(MORVANE_PLUGIN_PATH);
     const clap_plugin_factory_t& f = library.factory();
@@ -123,7 +153,7 @@ TEST(ClapLibrary, ParametersAsTheHostSeesThem) {
     ASSERT_TRUE(params.get_info(&p, 6, &info));
     EXPECT_EQ(info.id, 46u);
     EXPECT_STREQ(info.name, "Filter1 Cutoff");
-    EXPECT_EQ(info.flags, 0x420u);
+    EXPECT_EQ(info.flags, static_cast<std::uint32_t>(CLAP_PARAM_IS_AUTOMATABLE));   // no modulation: see below
     EXPECT_NEAR(info.min_value, 4.32192802, 1e-6);
     EXPECT_NEAR(info.max_value, 14.4252157, 1e-6);
     EXPECT_NEAR(info.default_value, 14.4252157, 1e-6);   // the real default, not the minimum
@@ -172,6 +202,89 @@ TEST(ClapLibrary, StateRoundTripsByteForByteAndBadStatesChangeNothing) {
     }
     EXPECT_FALSE(b.state()->load(&b.plugin(), nullptr));
     EXPECT_FALSE(b.state()->save(&b.plugin(), nullptr));
+}
+
+// A host offers modulation only where the sound follows value + offset: it
+// does for "Master Volume" and "Tune"; "Filter1 Cutoff" and "Filter1 Q"
+// follow their value only, and an offset sent to them changes nothing.
+TEST(ClapLibrary, ModulationIsOfferedWhereTheSoundFollowsIt) {
+    ClapLibrary library(MORVANE_PLUGIN_PATH);
+    struct Case {
+        const char* name;
+        bool modulatable;
+        double offset;
+        double level_ratio;   // against the same note without the offset
+        double pitch_ratio;
+    };
+    const Case kCases[] = {
+        {"Master Volume", true, -6.0, 0.5012, 1.0},   // -6 dB
+        {"Tune", true, 12.0, 1.0, 2.0},               // an octave up
+        {"Filter1 Cutoff", false, -5.0, 1.0, 1.0},    // would close the filter to 690 Hz
+        {"Filter1 Q", false, 100.0, 1.0, 1.0},
+    };
+    // A sustained note 57 (220 Hz) after its attack; left channel.
+    auto render = [&](const char* modulated, double offset) {
+        HostedPlugin hosted(library);
+        hosted.activate(48000, 256);
+        EventList events;
+        events.add(note_on(0, 57));
+        if (modulated) {
+            const clap_event_param_mod_t mod{{sizeof mod, 0, 0, CLAP_EVENT_PARAM_MOD, 0}, id_of(hosted, modulated),
+                                             nullptr, -1, -1, -1, -1, offset};
+            events.add(mod);
+        }
+        Block block;
+        OutputList out;
+        EventList none;
+        std::vector<float> left;
+        for (int b = 0; b < 208; ++b) {
+            block.run(hosted, b == 0 ? events : none, out, 256);
+            if (b >= 8) left.insert(left.end(), block.left.begin(), block.left.end());
+        }
+        return measure(left);
+    };
+    const Measure plain = render(nullptr, 0.0);
+    ASSERT_GT(plain.rms, 0.01);
+    ASSERT_GT(plain.crossings, 200);
+
+    HostedPlugin probe(library);
+    const std::vector<clap_param_info_t> infos = probe.parameter_infos();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto info = std::find_if(infos.begin(), infos.end(),
+                                       [&](const clap_param_info_t& i) { return std::strcmp(i.name, c.name) == 0; });
+        ASSERT_NE(info, infos.end());
+        EXPECT_EQ((info->flags & CLAP_PARAM_IS_MODULATABLE) != 0, c.modulatable);
+        EXPECT_NE(info->flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+        const Measure m = render(c.name, c.offset);
+        EXPECT_NEAR(m.rms / plain.rms, c.level_ratio, 0.03 * c.level_ratio);
+        EXPECT_NEAR(static_cast<double>(m.crossings) / plain.crossings, c.pitch_ratio, 0.02 * c.pitch_ratio);
+    }
+}
+
+// A host state load is no user gesture: the plug-in asks the host to read
+// the values again instead of sending them back as live parameter events,
+// which a host writing automation would record.
+TEST(ClapLibrary, AStateLoadAsksForARescanInsteadOfRecordingAutomation) {
+    ClapLibrary library(MORVANE_PLUGIN_PATH);
+    HostedPlugin source(library);
+    const std::vector<std::uint8_t> saved = source.save_state();
+    HostedPlugin hosted(library);
+    hosted.activate(48000, 256);
+    Block block;
+    EventList none;
+    OutputList out;
+    block.run(hosted, none, out);
+    ASSERT_TRUE(hosted.rescans.empty());
+
+    ASSERT_TRUE(hosted.load_state(saved));
+    EXPECT_EQ(hosted.rescans, std::vector<clap_param_rescan_flags>{CLAP_PARAM_RESCAN_VALUES});
+    out.values.clear();
+    block.run(hosted, none, out);
+    block.run(hosted, none, out);
+    EXPECT_TRUE(out.values.empty());
+    EXPECT_FALSE(hosted.load_state({1, 2, 3}));   // nothing loaded, nothing to read again
+    EXPECT_EQ(hosted.rescans.size(), 1u);
 }
 
 TEST(ClapLibrary, NullAndEmptyProcessCallsAreHarmless) {
@@ -256,14 +369,62 @@ TEST(ClapAdapter, AutomationAndModulationReachTheEngine) {
     EXPECT_EQ(i.core().synth.settings().filters[0].resonance, 0.0f);   // its rule ignores the offset
 }
 
+// Not-a-number and infinities from a host are ignored, as values and as
+// modulation offsets, for a parameter of each class: a NaN "Master Volume"
+// once made every output sample NaN and get_value answer NaN.
+TEST(ClapAdapter, NonFiniteHostValuesAreIgnored) {
+    InProcess i;
+    i.hosted.activate(48000, 256);
+    const struct {
+        const char* name;
+        bool (*of_its_class)(const qor::Parameter&);
+    } kParameters[] = {
+        {"Master Volume", [](const qor::Parameter& p) { return dynamic_cast<const qor::ParameterLinear*>(&p) != nullptr; }},
+        {"Filter1 Q", [](const qor::Parameter& p) { return dynamic_cast<const qor::ParameterPercent*>(&p) != nullptr; }},
+        {"Filter1 Cutoff", [](const qor::Parameter& p) { return dynamic_cast<const qor::ParameterLog*>(&p) != nullptr; }},
+        {"Glide", [](const qor::Parameter& p) { return dynamic_cast<const ParameterCubic*>(&p) != nullptr; }},
+    };
+    const double kNonFinite[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()};
+    for (const auto& [name, of_its_class] : kParameters) {
+        const clap_id id = id_of(i.hosted, name);
+        qor::Parameter* param = nullptr;
+        for (qor::Parameter* p : i.core().parameters())
+            if (p->id == id) param = p;
+        ASSERT_NE(param, nullptr);
+        EXPECT_TRUE(of_its_class(*param)) << name;
+        for (double bad : kNonFinite) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(bad));
+            const float value = param->get();
+            EventList events;
+            events.add(note_on(0, 60));
+            // By id (null cookie) and by the cookie get_info hands out.
+            const clap_event_param_value_t v{{sizeof v, 0, 0, CLAP_EVENT_PARAM_VALUE, 0}, id, nullptr, -1, -1, -1, -1, bad};
+            const clap_event_param_mod_t m{{sizeof m, 0, 0, CLAP_EVENT_PARAM_MOD, 0}, id, param, -1, -1, -1, -1, bad};
+            events.add(v);
+            events.add(m);
+            Block block;
+            OutputList out;
+            block.run(i.hosted, events, out, 256);
+            EXPECT_EQ(param->get(), value);
+            EXPECT_EQ(param->get_mod(), 0.0f);
+            double seen = 0.0;
+            ASSERT_TRUE(i.hosted.params()->get_value(&i.hosted.plugin(), id, &seen));
+            EXPECT_EQ(seen, value);
+            EXPECT_TRUE(std::all_of(block.left.begin(), block.left.end(), [](float x) { return std::isfinite(x); }));
+            EXPECT_TRUE(std::all_of(block.right.begin(), block.right.end(), [](float x) { return std::isfinite(x); }));
+        }
+    }
+}
+
 TEST(ClapAdapter, EditorEditsFlushWhileIdleAndComeBackAsEvents) {
     InProcess i;
     auto& core = i.core();
     EventList none;
     OutputList out;
     i.hosted.params()->flush(&i.hosted.plugin(), &none.in, &out.out);
-    EXPECT_EQ(out.values.size(), 47u);   // the settings pushed at start-up
-    out.values.clear();
+    EXPECT_TRUE(out.values.empty());   // the settings pushed at start-up are no edits
+
     core.glide.set_display(250.0f);
     core.parameter_edited(core.glide);
     EXPECT_EQ(i.hosted.flush_requests, 1);
@@ -324,6 +485,44 @@ TEST(ClapAdapter, TransportReachesTheCore) {
     EXPECT_EQ(info.tempo, 140.0f);
     EXPECT_EQ(info.position_beats, 1.5);
     EXPECT_EQ(info.position_samples, 96000u);
+}
+
+// A failure inside the plug-in (here every operation throws, as a failed
+// allocation would) is answered the CLAP way and never reaches the host as
+// an exception; the state lock is let go.
+using FailingAdapter = qor::clap::Plugin<morvane_test::FailingPlugin>;
+using FailingEntry = qor::clap::PluginEntry<FailingAdapter, &kTestDescriptor>;
+
+TEST(ClapAdapter, NoExceptionCrossesIntoTheHost) {
+    HostedPlugin hosted(FailingEntry::factory, "failing");
+    const clap_plugin_t& p = hosted.plugin();
+    morvane_test::FailingPlugin& core = static_cast<FailingAdapter*>(p.plugin_data)->core;
+    const std::vector<std::uint8_t> saved = hosted.save_state();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(hosted.load_state(saved));
+    ASSERT_TRUE(p.activate(&p, 48000, 1, 256));
+    ASSERT_TRUE(p.start_processing(&p));
+    core.failing = true;
+
+    EventList events;
+    events.add(note_on(0, 60));
+    OutputList out;
+    Block block;
+    EXPECT_EQ(block.run(hosted, events, out), CLAP_PROCESS_ERROR);
+    EventList none;
+    EXPECT_EQ(block.run(hosted, none, out), CLAP_PROCESS_ERROR);   // the render itself fails
+    hosted.params()->flush(&p, &events.in, &out.out);
+    EXPECT_TRUE(hosted.save_state().empty());
+    EXPECT_TRUE(core.lock.try_lock());
+    core.lock.unlock();
+    EXPECT_FALSE(hosted.load_state(saved));
+    p.reset(&p);
+    EXPECT_FALSE(p.start_processing(&p));
+    EXPECT_FALSE(p.activate(&p, 48000, 1, 256));
+
+    core.failing = false;   // the failure passes: everything works again
+    EXPECT_EQ(block.run(hosted, events, out), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE(hosted.load_state(saved));
 }
 
 } // namespace

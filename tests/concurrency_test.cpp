@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
+#include "tools/vst3_host.h"
 
 namespace {
 
@@ -159,6 +161,67 @@ TEST(Concurrency, AnInstanceSoundsTheSameBesideABusyInstanceOnAnotherThread) {
     std::size_t differing = 0;
     for (std::size_t i = 0; i < alone.size(); ++i) differing += beside[i] != alone[i];
     EXPECT_EQ(differing, 0u);
+}
+
+// A VST3 host's main thread sets parameters and the controller parameters,
+// saves and loads states while its audio thread processes blocks that
+// deliver the same controllers: the hand-over takes no lock either waits on.
+TEST(Concurrency, Vst3ControllerAndStateCallsRaceTheAudioThread) {
+    using namespace Steinberg;
+    using namespace Steinberg::Vst;
+    auto* plugin = new qor::vst3::PluginWithEditor<Morvane::Plugin>();
+    IAudioProcessor* processor = plugin;
+    IEditController* controller = plugin;
+    IComponent* component = plugin;
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    morvane_tool::MemoryStream initial;
+    ASSERT_EQ(component->getState(&initial), kResultOk);
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0};
+
+    std::thread audio([&] {
+        std::vector<float> left(512), right(512);
+        float* channels[2] = {left.data(), right.data()};
+        AudioBusBuffers bus{};
+        bus.numChannels = 2;
+        bus.channelBuffers32 = channels;
+        int i = 0;
+        while (!done.load()) {
+            morvane_tool::EventList events;
+            events.note_on(0, 0, static_cast<int16>(48 + i % 24), 0.7f);
+            morvane_tool::ParameterChanges changes;
+            changes.add(qor::vst3::kModWheelId, 3, (i % 10) * 0.1);
+            changes.add(qor::vst3::kPitchWheelId, 5, (i % 7) / 6.0);
+            ProcessData data;
+            data.symbolicSampleSize = kSample32;
+            data.numSamples = 1 + (i * 53) % 512;
+            data.numOutputs = 1;
+            data.outputs = &bus;
+            data.inputEvents = &events;
+            data.inputParameterChanges = &changes;
+            EXPECT_EQ(processor->process(data), kResultOk);
+            ++i;
+            blocks.fetch_add(1);
+        }
+    });
+
+    for (int i = 0; i < 300; ++i) {
+        controller->setParamNormalized(qor::vst3::kPitchWheelId, (i % 5) * 0.25);
+        controller->setParamNormalized(qor::vst3::kChannelPressureId, (i % 3) * 0.5);
+        controller->setParamNormalized(Morvane::key::MasterVolume, (i % 4) * 0.25);
+        EXPECT_GE(controller->getParamNormalized(qor::vst3::kModWheelId), 0.0);
+        if (i % 25 == 0) {
+            morvane_tool::MemoryStream saved;
+            EXPECT_EQ(component->getState(&saved), kResultOk);
+            morvane_tool::MemoryStream load(initial.bytes());
+            EXPECT_EQ(component->setState(&load), kResultOk);
+        }
+    }
+    while (blocks.load() < 100) std::this_thread::yield();
+    done = true;
+    audio.join();
+    plugin->release();
 }
 
 } // namespace

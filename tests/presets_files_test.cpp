@@ -57,12 +57,12 @@ TEST(PresetPaths, IdentityMapsToAFileInsideThePresetsFolderOnly) {
 
 class CountingHost final : public qor::IHost {
 public:
-    void latency_changed(std::int32_t) override {}
     void parameter_edited(qor::Parameter&) override {}
     qor::TransportInfo transport() override { return {}; }
-    void parameter_touched(std::uint32_t) override {}
     void mark_dirty() override { ++dirty; }
+    void values_changed() override { ++value_changes; }
     int dirty = 0;
+    int value_changes = 0;
 };
 
 class FakeEditor final : public Morvane::PresetEditor {
@@ -242,6 +242,7 @@ TEST_F(PresetFiles, UnreadableOrRefusedPresetsLoadTheInitialSound) {
         EXPECT_EQ(plugin->preset_name, name);
     }
     EXPECT_EQ(host.dirty, 4);
+    EXPECT_EQ(host.value_changes, 4);   // the host reads the values again, recording no automation
     EXPECT_EQ(log.err().find("Error reading preset"), std::string::npos);
     EXPECT_EQ(count(log.err(), "Refusing preset"), 2u);
 
@@ -260,6 +261,7 @@ TEST_F(PresetFiles, MalformedPresetIsReportedAndChangesNothing) {
     EXPECT_FLOAT_EQ(tune(), 9.0f);
     EXPECT_TRUE(plugin->preset_modified);
     EXPECT_EQ(host.dirty, 0);
+    EXPECT_EQ(host.value_changes, 0);
     EXPECT_EQ(editor.control_refreshes, 0);
     EXPECT_EQ(count(log.err(), "Error reading preset \"" + (Morvane::presets_folder() / "Broken.owp").string() + "\"\n"),
               1u);

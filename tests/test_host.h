@@ -13,14 +13,13 @@ namespace morvane_test {
 // A host that records what the plug-in asks of it.
 class FakeHost final : public qor::IHost {
 public:
-    void latency_changed(std::int32_t) override {}
     void parameter_edited(qor::Parameter&) override { ++edits; }
     qor::TransportInfo transport() override {
         control_word_in_process = platform::ScopedFlushToZero::control_word();
         return transport_info;
     }
-    void parameter_touched(std::uint32_t) override {}
     void mark_dirty() override {}
+    void values_changed() override {}
 
     qor::TransportInfo transport_info;
     std::atomic<int> edits{0};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "failing_plugin.h"
 #include "framework/params/parameter.h"
 #include "framework/vst3/vst3_plugin.h"
 #include "platform/exclusive_lock.h"
@@ -29,6 +30,7 @@ struct RecordingCore {
     void apply(std::uint32_t key) { applied.push_back(key); }
     void queue_key(std::uint32_t key) { queued.push_back(key); }
     void apply_pending() { ++pending_taken; }
+    const std::vector<std::uint32_t>& edited_keys() const { return edited; }
     void set_sample_rate(double r) { rate = r; }
     void reset() { ++resets; }
     void collect_state(qor::StateMap&, bool) {}
@@ -52,7 +54,7 @@ struct RecordingCore {
     platform::ExclusiveLock lock;
 
     std::vector<qor::Event> events;
-    std::vector<std::uint32_t> applied, queued;
+    std::vector<std::uint32_t> applied, queued, edited;
     int settings_pushed = 0, pending_taken = 0, resets = 0;
     double rate = 0.0;
     qor::TransportInfo transport{};
@@ -294,22 +296,19 @@ TEST(Vst3Adapter, HostOperationsReachTheComponentHandler) {
 
     f.core.gain.set(12.0f);
     host.parameter_edited(f.core.gain);
-    host.parameter_touched(9);
     using E = morvane_tool::ComponentHandler::Edit;
-    ASSERT_EQ(handler.edits.size(), 5u);
+    ASSERT_EQ(handler.edits.size(), 3u);
     EXPECT_EQ(handler.edits[0].kind, E::Begin);
     EXPECT_EQ(handler.edits[1].kind, E::Perform);
     EXPECT_EQ(handler.edits[1].id, 5u);
     EXPECT_EQ(handler.edits[1].value, 0.75);
     EXPECT_EQ(handler.edits[2].kind, E::End);
-    EXPECT_EQ(handler.edits[3].kind, E::Begin);
-    EXPECT_EQ(handler.edits[3].id, 9u);
-    EXPECT_EQ(handler.edits[4].kind, E::End);
 
-    host.latency_changed(5);
-    host.latency_changed(5);
-    EXPECT_EQ(handler.restarts, std::vector<int32>{kLatencyChanged});
-    EXPECT_EQ(static_cast<IAudioProcessor*>(f.plugin)->getLatencySamples(), 5u);
+    // Values changed by a load: the host reads them again, recording no edits.
+    host.values_changed();
+    EXPECT_EQ(handler.restarts, std::vector<int32>{kParamValuesChanged});
+    EXPECT_EQ(handler.edits.size(), 3u);
+    EXPECT_EQ(static_cast<IAudioProcessor*>(f.plugin)->getLatencySamples(), 0u);
     host.mark_dirty();
     EXPECT_EQ(handler.dirty_marks, 1);
 
@@ -349,6 +348,91 @@ TEST(Vst3Adapter, InitialiseConnectAndTerminate) {
     EXPECT_EQ(peer.disconnected_from, point);
     EXPECT_EQ(component->initialize(&context), kResultOk);   // a terminated component starts again
     component->terminate();
+}
+
+// A controller value a host sets from its main thread reaches the engine as
+// an event at the start of the next block that renders, before the block's
+// own changes, and the value reads back at once; a value delivered with a
+// block reads back too.
+TEST(Vst3Adapter, ControllerValuesSetByTheHostBecomeEventsOfTheNextBlock) {
+    using qor::EventType;
+    Fixture f;
+    IEditController* controller = f.plugin;
+    EXPECT_EQ(controller->getParamNormalized(qor::vst3::kPitchWheelId), 0.5);
+    ASSERT_EQ(controller->setParamNormalized(qor::vst3::kPitchWheelId, 0.25), kResultOk);
+    ASSERT_EQ(controller->setParamNormalized(qor::vst3::kChannelPressureId, 0.5), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(qor::vst3::kPitchWheelId), 0.25);
+    EXPECT_TRUE(f.core.queued.empty());   // no parameter of the core
+
+    f.data.numOutputs = 0;   // a block that renders nothing keeps them
+    f.run();
+    f.data.numOutputs = 1;
+    f.changes.add(qor::vst3::kPitchWheelId, 0, 1.0);   // the block's own value comes after
+    f.changes.add(qor::vst3::kModWheelId, 5, 0.75);
+    ASSERT_EQ(f.run(), kResultOk);
+    const auto& e = f.core.events;
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].type, EventType::PitchBend);
+    EXPECT_EQ(e[0].time, 0u);
+    EXPECT_EQ(e[0].payload.value, -0.5f);
+    EXPECT_EQ(e[1].type, EventType::ChannelPressure);
+    EXPECT_EQ(e[1].payload.value, 0.5f);
+    EXPECT_EQ(e[2].type, EventType::PitchBend);
+    EXPECT_EQ(e[2].payload.value, 1.0f);
+    EXPECT_EQ(e[3].type, EventType::ModWheel);
+    EXPECT_EQ(controller->getParamNormalized(qor::vst3::kPitchWheelId), 1.0);
+    EXPECT_EQ(controller->getParamNormalized(qor::vst3::kModWheelId), 0.75);
+
+    f.changes.clear();
+    f.run();   // taken once
+    EXPECT_TRUE(f.core.events.empty());
+}
+
+// A failure inside the plug-in (every operation throws, as a failed
+// allocation would) is answered the VST3 way and never reaches the host as
+// an exception; the state lock is let go.
+TEST(Vst3Adapter, NoExceptionCrossesIntoTheHost) {
+    auto* plugin = new qor::vst3::PluginWithEditor<morvane_test::FailingPlugin>();
+    morvane_test::FailingPlugin& core = plugin->core;
+    IComponent* component = plugin;
+    IAudioProcessor* processor = plugin;
+    IEditController* controller = plugin;
+    morvane_tool::MemoryStream saved;
+    ASSERT_EQ(component->getState(&saved), kResultOk);
+    core.failing = true;
+
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    ProcessData data;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = 64;
+    data.numOutputs = 1;
+    data.outputs = &bus;
+    EXPECT_EQ(processor->process(data), kInternalError);
+    ParameterChanges changes;
+    changes.add(5, 0, 1.0);   // applied at once: throws
+    data.inputParameterChanges = &changes;
+    data.numOutputs = 0;
+    EXPECT_EQ(processor->process(data), kInternalError);
+    EXPECT_EQ(controller->setParamNormalized(5, 0.25), kInternalError);
+
+    morvane_tool::MemoryStream out;
+    EXPECT_EQ(component->getState(&out), kResultFalse);
+    EXPECT_TRUE(core.lock.try_lock());
+    core.lock.unlock();
+    morvane_tool::MemoryStream in(saved.bytes());
+    EXPECT_EQ(component->setState(&in), kResultFalse);
+    EXPECT_EQ(component->setActive(true), kInternalError);
+    ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+    EXPECT_EQ(processor->setupProcessing(setup), kInternalError);
+
+    core.failing = false;
+    data.numOutputs = 1;
+    EXPECT_EQ(processor->process(data), kResultOk);
+    plugin->release();
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // GetPluginFactory, driven through its interfaces only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 #include "rejected_states.h"
@@ -17,7 +19,9 @@ namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using morvane_tool::EventList;
 using morvane_tool::MemoryStream;
+using morvane_tool::ParameterChanges;
 using morvane_tool::Vst3Instance;
 using morvane_tool::Vst3Module;
 
@@ -32,6 +36,39 @@ ParamID id_of(const Vst3Instance& instance, const std::string& title) {
         if (text(info.title) == title) return info.id;
     ADD_FAILURE() << "no parameter " << title;
     return 0;
+}
+
+// Plays note 57 (220 Hz) from the first frame of the first of `blocks`
+// blocks of 256 frames at 48 kHz, which also carries `changes`; returns the
+// left channel after the note's attack. The instance must be active.
+std::vector<float> render_note(const Vst3Instance& instance, ParameterChanges& changes, int blocks = 208) {
+    std::vector<float> left(256), right(256), kept;
+    float* channels[2] = {left.data(), right.data()};
+    AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    EventList events, none;
+    events.note_on(0, 0, 57, 1.0f);
+    ParameterChanges no_changes;
+    for (int b = 0; b < blocks; ++b) {
+        ProcessData data;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = 256;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = b == 0 ? &events : &none;
+        data.inputParameterChanges = b == 0 ? &changes : &no_changes;
+        EXPECT_EQ(instance.process(data), kResultOk);
+        if (b >= 8) kept.insert(kept.end(), left.begin(), left.end());
+    }
+    return kept;
+}
+
+// Rising zero crossings: a measure of pitch.
+int crossings(const std::vector<float>& x) {
+    int n = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) n += x[i - 1] < 0.0f && x[i] >= 0.0f;
+    return n;
 }
 
 template <class I> I* query(FUnknown& from) {
@@ -197,7 +234,6 @@ TEST(Vst3Library, ParametersAsTheHostSeesThem) {
     EXPECT_EQ(text(s), "1.00");
     ASSERT_EQ(c.getParamStringByValue(cutoff, 7.0, s), kResultOk);   // held to the range
     EXPECT_EQ(text(s), "22000.0");
-    EXPECT_EQ(c.getParamStringByValue(16384, 0.5, s), kResultFalse);
     EXPECT_EQ(c.getParamStringByValue(9999, 0.5, s), kResultFalse);
 
     ParamValue n = -1.0;
@@ -217,7 +253,8 @@ TEST(Vst3Library, ParametersAsTheHostSeesThem) {
     EXPECT_NEAR(c.plainParamToNormalized(cutoff, 22000.0), 1.0, 1e-6);
     EXPECT_EQ(c.plainParamToNormalized(cutoff, -5.0), 0.0);   // no logarithm of a negative frequency
     EXPECT_EQ(c.normalizedParamToPlain(9999, 0.5), 0.0);
-    EXPECT_EQ(c.getParamNormalized(16384), 0.0);
+    EXPECT_EQ(c.plainParamToNormalized(9999, 0.5), 0.0);
+    EXPECT_EQ(c.getParamNormalized(9999), 0.0);
 
     EXPECT_EQ(c.setParamNormalized(cutoff, 0.25), kResultOk);
     EXPECT_NEAR(c.getParamNormalized(cutoff), 0.25, 1e-6);
@@ -225,7 +262,119 @@ TEST(Vst3Library, ParametersAsTheHostSeesThem) {
     EXPECT_NEAR(c.getParamNormalized(cutoff), 1.0, 1e-6);
     EXPECT_EQ(c.setParamNormalized(cutoff, std::nan("")), kResultFalse);
     EXPECT_NEAR(c.getParamNormalized(cutoff), 1.0, 1e-6);
-    EXPECT_EQ(c.setParamNormalized(16384, 0.5), kResultFalse);
+    EXPECT_EQ(c.setParamNormalized(9999, 0.5), kResultFalse);
+}
+
+// "Pitch Wheel", "Mod Wheel" and "Ch Pressure" are ordinary parameters to a
+// host: the plain value is the normalised value, the current value can be
+// read back (the wheel rests in its centre), every value has a text (the
+// amount the engine gets) and a host may set them.
+TEST(Vst3Library, ControllerParametersAreOrdinaryParameters) {
+    Vst3Module module(MORVANE_VST3_PATH);
+    Vst3Instance instance(module, "test");
+    IEditController& c = instance.controller();
+    const struct {
+        ParamID id;
+        double rest;
+        const char* text_at_rest;
+        const char* text_at_quarter;
+    } kControllers[] = {{0x4000, 0.5, "0.00", "-0.50"}, {0x4001, 0.0, "0.00", "0.25"}, {0x4002, 0.0, "0.00", "0.25"}};
+    for (const auto& k : kControllers) {
+        SCOPED_TRACE(k.id);
+        EXPECT_EQ(c.getParamNormalized(k.id), k.rest);
+        EXPECT_EQ(c.normalizedParamToPlain(k.id, 0.25), 0.25);
+        EXPECT_EQ(c.normalizedParamToPlain(k.id, 1.5), 1.0);
+        EXPECT_EQ(c.plainParamToNormalized(k.id, 0.75), 0.75);
+        EXPECT_EQ(c.plainParamToNormalized(k.id, -2.0), 0.0);
+
+        String128 s{};
+        ASSERT_EQ(c.getParamStringByValue(k.id, k.rest, s), kResultOk);
+        EXPECT_EQ(text(s), k.text_at_rest);
+        ASSERT_EQ(c.getParamStringByValue(k.id, 0.25, s), kResultOk);
+        EXPECT_EQ(text(s), k.text_at_quarter);
+        ParamValue n = -1.0;
+        ASSERT_EQ(c.getParamValueByString(k.id, s, n), kResultOk);
+        EXPECT_DOUBLE_EQ(n, 0.25);
+        qor::vst3::widen("none", s, 128);
+        EXPECT_EQ(c.getParamValueByString(k.id, s, n), kResultFalse);
+
+        EXPECT_EQ(c.setParamNormalized(k.id, 0.25), kResultOk);
+        EXPECT_EQ(c.getParamNormalized(k.id), 0.25);
+        EXPECT_EQ(c.setParamNormalized(k.id, std::nan("")), kResultFalse);
+        EXPECT_EQ(c.setParamNormalized(k.id, std::numeric_limits<double>::infinity()), kResultFalse);
+        EXPECT_EQ(c.getParamNormalized(k.id), 0.25);
+    }
+}
+
+// A host reopening a project sets the controller parameters back with
+// setParamNormalized and sends in its first block what it reads back; once
+// the plug-in answered 0 for "Pitch Wheel" and every note of the reopened
+// project played two semitones flat.
+TEST(Vst3Library, ARestoredPitchWheelTakesEffectAndItsCentreKeepsNotesInTune) {
+    Vst3Module module(MORVANE_VST3_PATH);
+    auto pitch = [&](const std::vector<double>& restored, bool echo) {
+        Vst3Instance instance(module, "test");
+        for (double n : restored) EXPECT_EQ(instance.controller().setParamNormalized(0x4000, n), kResultOk);
+        instance.activate(48000.0, 256);
+        ParameterChanges changes;
+        if (echo) changes.add(0x4000, 0, instance.controller().getParamNormalized(0x4000));
+        return crossings(render_note(instance, changes));
+    };
+    const int in_tune = pitch({}, false);
+    ASSERT_GT(in_tune, 200);
+    const struct {
+        std::vector<double> restored;
+        bool echo;
+        double ratio;
+    } kCases[] = {
+        {{0.0}, false, std::exp2(-2.0 / 12.0)},   // full bend down: two semitones
+        {{0.0, 0.5}, false, 1.0},                  // the last value counts
+        {{0.5}, true, 1.0},                        // the centre, read back by the host
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c.restored));
+        EXPECT_NEAR(static_cast<double>(pitch(c.restored, c.echo)) / in_tune, c.ratio, 0.01);
+    }
+}
+
+// A state load is no user gesture: the host is told to read the values
+// again, and no edit is reported.
+TEST(Vst3Library, AStateLoadAsksTheHostToReadTheValuesAgain) {
+    Vst3Module module(MORVANE_VST3_PATH);
+    Vst3Instance source(module, "source");
+    const std::vector<std::uint8_t> saved = source.save_state();
+    Vst3Instance instance(module, "test");
+    ASSERT_TRUE(instance.load_state(saved));
+    EXPECT_EQ(instance.handler.restarts, std::vector<int32>{kParamValuesChanged});
+    EXPECT_TRUE(instance.handler.edits.empty());
+    EXPECT_FALSE(instance.load_state({1, 2, 3}));   // nothing loaded, nothing to read again
+    EXPECT_EQ(instance.handler.restarts.size(), 1u);
+}
+
+// Not-a-number and infinities from a host are ignored, from the controller
+// and in a block's parameter changes alike, for a parameter of each class
+// (linear, percent, logarithmic, cubic).
+TEST(Vst3Library, NonFiniteHostValuesAreIgnored) {
+    Vst3Module module(MORVANE_VST3_PATH);
+    Vst3Instance instance(module, "test");
+    instance.activate(48000.0, 256);
+    IEditController& c = instance.controller();
+    const double kNonFinite[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()};
+    for (const char* name : {"Master Volume", "Filter1 Q", "Filter1 Cutoff", "Glide"}) {
+        const ParamID id = id_of(instance, name);
+        const ParamValue before = c.getParamNormalized(id);
+        for (double bad : kNonFinite) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(bad));
+            EXPECT_EQ(c.setParamNormalized(id, bad), kResultFalse);
+            EXPECT_EQ(c.getParamNormalized(id), before);
+            ParameterChanges changes;
+            changes.add(id, 0, bad);
+            const std::vector<float> left = render_note(instance, changes, 10);
+            EXPECT_EQ(c.getParamNormalized(id), before);
+            EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float x) { return std::isfinite(x); }));
+        }
+    }
 }
 
 TEST(Vst3Library, BusesArrangementsAndMidiMapping) {

@@ -91,7 +91,7 @@ TEST_F(Vst3Tool, InfoListsTheFiftyVst3Parameters) {
     EXPECT_NE(out.find("\nparams 50\n"), std::string::npos);
     EXPECT_NE(out.find("\n46\tFilter1 Cutoff\t0\t1\t1\t22000.0 Hz\n"), std::string::npos);
     EXPECT_NE(out.find("\n131\tMaster Volume\t0\t1\t0.75\t-6.0 dB\n"), std::string::npos);
-    EXPECT_NE(out.find("\n16384\tPitch Wheel\t0\t1\t0.5\t\n"), std::string::npos);
+    EXPECT_NE(out.find("\n16384\tPitch Wheel\t0\t1\t0.5\t0.00\n"), std::string::npos);   // at rest: no bend
     EXPECT_EQ(run("info --format au"), 1);
 }
 

@@ -37,7 +37,7 @@ ClapLibrary::~ClapLibrary() {
 namespace {
 
 const clap_host_params_t kHostParams{
-    [](const clap_host_t*, clap_param_rescan_flags) {},
+    [](const clap_host_t* h, clap_param_rescan_flags flags) { static_cast<HostedPlugin*>(h->host_data)->rescans.push_back(flags); },
     [](const clap_host_t*, clap_id, clap_param_clear_flags) {},
     [](const clap_host_t* h) { ++static_cast<HostedPlugin*>(h->host_data)->flush_requests; },
 };

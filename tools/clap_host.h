@@ -70,6 +70,7 @@ public:
 
     int flush_requests = 0;
     int dirty_marks = 0;
+    std::vector<clap_param_rescan_flags> rescans;   // what the plug-in asked to rescan, in order
 
 private:
     static const void* host_extension(const clap_host_t* host, const char* id);

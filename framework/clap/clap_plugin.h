@@ -5,11 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <span>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -19,17 +16,18 @@
 #include <clap/ext/state.h>
 #include <clap/plugin.h>
 
-#include "framework/chunk/state_chunk.h"
+#include "framework/adapter/adapter_core.h"
 #include "framework/clap/clap_streams.h"
 #include "framework/host.h"
-#include "framework/params/number_text.h"
 #include "framework/params/parameter.h"
 
 namespace qor::clap {
 
 // Presents a plug-in core P to a CLAP host. The host sees a clap_plugin
 // record whose plugin_data is this object; the object is the core's IHost.
-template <class P>
+// Every callback catches what the core throws and answers the host with the
+// failure CLAP has for it.
+template <adapter::AdaptablePlugin P>
 class Plugin : public qor::IHost {
 public:
     // Creates the adapter and the record the host keeps; null on failure.
@@ -52,18 +50,15 @@ public:
     Plugin& operator=(const Plugin&) = delete;
 
     // qor::IHost
-    void latency_changed(std::int32_t n) override {
-        if (n == latency_) return;
-        latency_ = n;
-        if (n != reported_latency_ && host_ && host_->request_restart) host_->request_restart(host_);
-    }
     void parameter_edited(qor::Parameter&) override {
         if (!processing_.load() && host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
     }
-    qor::TransportInfo transport() override { return transport_; }
-    void parameter_touched(std::uint32_t) override {}
+    qor::TransportInfo transport() override { return shared_.transport; }
     void mark_dirty() override {
         if (host_state_ && host_state_->mark_dirty) host_state_->mark_dirty(host_);
+    }
+    void values_changed() override {
+        if (host_params_ && host_params_->rescan) host_params_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
     }
 
     P core;
@@ -78,30 +73,24 @@ protected:
 private:
     static Plugin& from(const clap_plugin_t* p) { return *static_cast<Plugin*>(p->plugin_data); }
 
-    qor::Parameter* find(clap_id id) const {
-        const auto it = std::lower_bound(id_table_.begin(), id_table_.end(), id,
-                                         [](const auto& entry, clap_id v) { return entry.first < v; });
-        return it != id_table_.end() && it->first == id ? it->second : nullptr;
+    // The event's cookie is the parameter get_info handed out; a host may
+    // also leave it null and name the parameter by id only.
+    qor::Parameter* parameter_of(void* cookie, clap_id id) const {
+        return cookie ? static_cast<qor::Parameter*>(cookie) : shared_.find(id);
     }
 
     // ---- plug-in callbacks
 
     static bool init(const clap_plugin_t* p) {
         Plugin& self = from(p);
-        try {
+        return adapter::guarded(false, [&] {
             if (self.host_ && self.host_->get_extension) {
                 self.host_state_ = static_cast<const clap_host_state_t*>(self.host_->get_extension(self.host_, CLAP_EXT_STATE));
-                self.host_latency_ = static_cast<const clap_host_latency_t*>(self.host_->get_extension(self.host_, CLAP_EXT_LATENCY));
                 self.host_params_ = static_cast<const clap_host_params_t*>(self.host_->get_extension(self.host_, CLAP_EXT_PARAMS));
             }
-            self.id_table_.clear();
-            for (qor::Parameter* param : self.core.parameters()) self.id_table_.emplace_back(param->id, param);
-            std::sort(self.id_table_.begin(), self.id_table_.end());
             self.core.push_all_settings();
             return true;
-        } catch (...) {
-            return false;
-        }
+        });
     }
 
     static void destroy(const clap_plugin_t* p) {
@@ -114,52 +103,35 @@ private:
     static bool activate(const clap_plugin_t* p, double rate, std::uint32_t, std::uint32_t) {
         Plugin& self = from(p);
         if (!(rate > 0.0 && rate < 1e7)) return false;
-        self.sample_rate_ = static_cast<std::int32_t>(std::lround(rate));
-        self.processing_ = false;
-        self.core.set_sample_rate(rate);
-        self.core.reset();
-        if (self.host_latency_ && self.latency_ != self.reported_latency_) {
-            self.reported_latency_ = self.latency_;
-            if (self.host_latency_->changed) self.host_latency_->changed(self.host_);
-        }
-        return true;
+        return adapter::guarded(false, [&] {
+            self.sample_rate_ = static_cast<std::int32_t>(std::lround(rate));
+            self.processing_ = false;
+            self.core.set_sample_rate(rate);
+            self.core.reset();
+            return true;
+        });
     }
 
     static void deactivate(const clap_plugin_t* p) { from(p).processing_ = false; }
 
     static bool start_processing(const clap_plugin_t* p) {
         Plugin& self = from(p);
-        self.processing_ = true;
-        self.core.reset();
-        return true;
+        return adapter::guarded(false, [&] {
+            self.processing_ = true;
+            self.core.reset();
+            return true;
+        });
     }
 
     static void stop_processing(const clap_plugin_t* p) { from(p).processing_ = false; }
-    static void reset(const clap_plugin_t* p) { from(p).core.reset(); }
+    static void reset(const clap_plugin_t* p) {
+        adapter::guarded([&] { from(p).core.reset(); });
+    }
     static void on_main_thread(const clap_plugin_t*) {}
 
     static clap_process_status process(const clap_plugin_t* p, const clap_process_t* block) {
         if (!block) return CLAP_PROCESS_ERROR;
-        Plugin& self = from(p);
-        self.core.clear_events();
-        self.read_events(block->in_events);
-        self.read_transport(block->transport);
-
-        bool rendered = false;
-        if (block->audio_outputs && block->audio_outputs_count >= 1 && block->audio_outputs[0].channel_count >= 2) {
-            clap_audio_buffer_t& out = block->audio_outputs[0];
-            if (out.data32 && out.data32[0] && out.data32[1]) {
-                self.render<float>(out.data32, block->frames_count);
-                rendered = true;
-            } else if (out.data64 && out.data64[0] && out.data64[1]) {
-                self.render<double>(out.data64, block->frames_count);
-                rendered = true;
-            }
-            if (rendered) out.constant_mask = 0;
-        }
-        if (!rendered) self.core.apply_pending();
-        self.write_applied_values(block->out_events);
-        return CLAP_PROCESS_CONTINUE;
+        return adapter::guarded(CLAP_PROCESS_ERROR, [&] { return from(p).run(*block); });
     }
 
     static const void* get_extension(const clap_plugin_t* p, const char* id) {
@@ -175,11 +147,26 @@ private:
 
     // ---- processing
 
-    template <class T> void render(T** channels, std::uint32_t frames) {
-        qor::AudioBus<T> bus{false, channels, 2};
-        core.template process<T>({}, std::span<qor::AudioBus<T>>(&bus, 1), frames);
-        if (bus.silent)
-            for (int c = 0; c < 2; ++c) std::fill(channels[c], channels[c] + frames, T(0));
+    clap_process_status run(const clap_process_t& block) {
+        core.clear_events();
+        read_events(block.in_events);
+        read_transport(block.transport);
+
+        bool rendered = false;
+        if (block.audio_outputs && block.audio_outputs_count >= 1 && block.audio_outputs[0].channel_count >= 2) {
+            clap_audio_buffer_t& out = block.audio_outputs[0];
+            if (out.data32 && out.data32[0] && out.data32[1]) {
+                shared_.render(out.data32, 2, block.frames_count);
+                rendered = true;
+            } else if (out.data64 && out.data64[0] && out.data64[1]) {
+                shared_.render(out.data64, 2, block.frames_count);
+                rendered = true;
+            }
+            if (rendered) out.constant_mask = 0;
+        }
+        if (!rendered) core.apply_pending();
+        write_edited_values(block.out_events);
+        return CLAP_PROCESS_CONTINUE;
     }
 
     void read_events(const clap_input_events_t* in) {
@@ -191,59 +178,40 @@ private:
         }
     }
 
-    static std::uint8_t to_7bit(double unit) {
-        return static_cast<std::uint8_t>(std::clamp(std::lround(unit * 127.0), 0L, 127L));
-    }
-
     void read_event(const clap_event_header_t& e) {
         using qor::Event;
         using qor::EventType;
         switch (e.type) {
         case CLAP_EVENT_NOTE_ON: {
             const auto& note = reinterpret_cast<const clap_event_note_t&>(e);
-            if (note.key < 0) return;   // a wildcard key names no note to start
-            core.push_event(Event::note_on(e.time, static_cast<std::uint8_t>(std::min<int>(note.key, 127)),
-                                           to_7bit(note.velocity)));
+            if (const auto key = adapter::midi_key(note.key))
+                core.push_event(Event::note_on(e.time, *key, adapter::to_7bit(note.velocity)));
             return;
         }
         case CLAP_EVENT_NOTE_OFF: {
             const auto& note = reinterpret_cast<const clap_event_note_t&>(e);
-            if (note.key < 0) return;
-            core.push_event(Event::note_off(e.time, static_cast<std::uint8_t>(std::min<int>(note.key, 127))));
+            if (const auto key = adapter::midi_key(note.key)) core.push_event(Event::note_off(e.time, *key));
             return;
         }
         case CLAP_EVENT_NOTE_EXPRESSION: {
             const auto& x = reinterpret_cast<const clap_event_note_expression_t&>(e);
             if (x.expression_id != CLAP_NOTE_EXPRESSION_PRESSURE) return;
-            if (x.key >= 0)
-                core.push_event(Event::with_bytes(e.time, EventType::PolyPressure,
-                                                  static_cast<std::uint8_t>(std::min<int>(x.key, 127)), to_7bit(x.value)));
-            else if (x.key == -1)
-                core.push_event(Event::with_value(e.time, EventType::ChannelPressure, static_cast<float>(x.value)));
+            if (const auto key = adapter::midi_key(x.key))
+                core.push_event(Event::with_bytes(e.time, EventType::PolyPressure, *key, adapter::to_7bit(x.value)));
+            else if (x.key == -1 && std::isfinite(x.value))
+                core.push_event(Event::with_value(e.time, EventType::ChannelPressure,
+                                                  static_cast<float>(std::clamp(x.value, 0.0, 1.0))));
             return;
         }
         case CLAP_EVENT_PARAM_VALUE: {
             const auto& v = reinterpret_cast<const clap_event_param_value_t&>(e);
-            qor::Parameter* param = v.cookie ? static_cast<qor::Parameter*>(v.cookie) : find(v.param_id);
-            if (!param) return;
-            const float before = param->get();
-            param->set(static_cast<float>(v.value));
-            const float after = param->get();
-            if (after != before || std::isnan(after) || std::isnan(before)) {
-                core.apply(param->id);
-                parameter_changed(param->id);
-            }
+            qor::Parameter* param = parameter_of(v.cookie, v.param_id);
+            if (param && shared_.automate(*param, v.value)) parameter_changed(param->id);
             return;
         }
         case CLAP_EVENT_PARAM_MOD: {
             const auto& m = reinterpret_cast<const clap_event_param_mod_t&>(e);
-            qor::Parameter* param = m.cookie ? static_cast<qor::Parameter*>(m.cookie) : find(m.param_id);
-            if (!param) return;
-            const float amount = static_cast<float>(m.amount);
-            if (amount != param->get_mod()) {
-                param->set_mod(amount);
-                core.apply(param->id);
-            }
+            if (qor::Parameter* param = parameter_of(m.cookie, m.param_id)) shared_.modulate(*param, m.amount);
             return;
         }
         case CLAP_EVENT_MIDI: read_midi(e.time, reinterpret_cast<const clap_event_midi_t&>(e).data); return;
@@ -278,40 +246,36 @@ private:
     }
 
     void read_transport(const clap_event_transport_t* t) {
-        transport_ = {};
+        qor::TransportInfo& info = shared_.transport;
+        info = {};
         if (!t) return;
-        transport_.playing = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
-        if (t->flags & CLAP_TRANSPORT_HAS_TEMPO) {
-            transport_.tempo_valid = true;
-            transport_.tempo = static_cast<float>(t->tempo);
-        }
+        info.playing = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+        if (t->flags & CLAP_TRANSPORT_HAS_TEMPO) adapter::set_tempo(info, t->tempo);
         if (t->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) {
             const double samples = sample_rate_ * (static_cast<double>(t->song_pos_seconds) * 0x1p-31);
-            transport_.position_samples = samples > 0.0 && samples < 4294967295.0 ? static_cast<std::uint32_t>(samples) : 0;
+            info.position_samples = samples > 0.0 && samples < 4294967295.0 ? static_cast<std::uint32_t>(samples) : 0;
         }
-        if (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) {
-            transport_.beats_valid = true;
-            transport_.position_beats = static_cast<double>(t->song_pos_beats) * 0x1p-31;
-        }
+        if (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE)
+            adapter::set_beat_position(info, static_cast<double>(t->song_pos_beats) * 0x1p-31);
     }
 
-    // Tells the host the values of parameters the editor changed.
-    void write_applied_values(const clap_output_events_t* out) {
+    // Tells the host the values of the parameters the editor changed, as
+    // edits it may record. Values a state load changed are not among them:
+    // the host rescans those (values_changed).
+    void write_edited_values(const clap_output_events_t* out) {
         if (!out || !out->try_push) return;
-        for (std::uint32_t k : core.applied_keys()) {
-            const qor::Parameter* param = find(k);
-            if (!param) continue;
+        shared_.for_each_edited_parameter([out](const qor::Parameter& param) {
             clap_event_param_value_t e{};
             e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
-            e.param_id = k;
+            e.param_id = param.id;
             e.cookie = nullptr;
             e.note_id = -1;
             e.port_index = -1;
             e.channel = -1;
             e.key = -1;
-            e.value = param->get();
+            e.value = param.get();
             out->try_push(out, &e.header);
-        }
+        });
     }
 
     // ---- extensions
@@ -338,9 +302,8 @@ private:
         return true;
     }
 
-    static std::uint32_t latency_get(const clap_plugin_t* p) {
-        return static_cast<std::uint32_t>(from(p).reported_latency_);
-    }
+    // The sound has no latency.
+    static std::uint32_t latency_get(const clap_plugin_t*) { return 0; }
 
     static std::uint32_t params_count(const clap_plugin_t* p) {
         return static_cast<std::uint32_t>(from(p).core.parameters().size());
@@ -350,8 +313,10 @@ private:
         if (index >= params.size() || !info) return false;
         const qor::Parameter& param = *params[index];
         info->id = param.id;
+        // Modulation is offered only where the sound follows value + mod.
         info->flags = (param.step_kind == 1 || param.step_kind == 2 ? std::uint32_t{CLAP_PARAM_IS_STEPPED} : 0u) |
-                      (param.automatable ? std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE} : 0u);
+                      (param.automatable ? std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE} : 0u) |
+                      (param.automatable && param.modulatable ? std::uint32_t{CLAP_PARAM_IS_MODULATABLE} : 0u);
         info->cookie = const_cast<qor::Parameter*>(&param);
         copy_text(info->name, sizeof info->name, param.name);
         copy_text(info->module, sizeof info->module, "");
@@ -361,21 +326,23 @@ private:
         return true;
     }
     static bool params_get_value(const clap_plugin_t* p, clap_id id, double* value) {
-        const qor::Parameter* param = from(p).find(id);
+        const qor::Parameter* param = from(p).shared_.find(id);
         if (!param || !value) return false;
         *value = param->get();
         return true;
     }
     static bool params_value_to_text(const clap_plugin_t* p, clap_id id, double value, char* display, std::uint32_t size) {
-        const qor::Parameter* param = from(p).find(id);
+        const qor::Parameter* param = from(p).shared_.find(id);
         if (!param || !display || size == 0) return false;
-        const std::string text = param->text(param->to_display(static_cast<float>(value)), true);
-        if (text.size() + 1 > size) return false;
-        std::memcpy(display, text.c_str(), text.size() + 1);
-        return true;
+        return adapter::guarded(false, [&] {
+            const std::string text = param->text(param->to_display(static_cast<float>(value)), true);
+            if (text.size() + 1 > size) return false;
+            std::memcpy(display, text.c_str(), text.size() + 1);
+            return true;
+        });
     }
     static bool params_text_to_value(const clap_plugin_t* p, clap_id id, const char* display, double* value) {
-        const qor::Parameter* param = from(p).find(id);
+        const qor::Parameter* param = from(p).shared_.find(id);
         if (!param || !display || !value) return false;
         float internal = 0.0f;
         if (!param->value_from_text(display, std::strlen(display), internal)) return false;
@@ -384,38 +351,29 @@ private:
     }
     static void params_flush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
         Plugin& self = from(p);
-        self.core.clear_events();
-        self.read_events(in);
-        self.core.apply_pending();
-        self.write_applied_values(out);
+        adapter::guarded([&] {
+            self.core.clear_events();
+            self.read_events(in);
+            self.core.apply_pending();
+            self.write_edited_values(out);
+        });
     }
 
     static bool state_save(const clap_plugin_t* p, const clap_ostream_t* stream) {
         if (!stream || !stream->write) return false;
-        Plugin& self = from(p);
-        try {
-            qor::StateMap state;
-            {
-                std::lock_guard lock(self.core.command_lock());
-                self.core.collect_state(state, false);
-            }
-            OutputStream out(stream);
-            qor::chunk::write_state_chunk(out, state);
-            return !out.failed();
-        } catch (...) {
-            return false;
-        }
+        OutputStream out(stream);
+        return from(p).shared_.save_state(out);
     }
     static bool state_load(const clap_plugin_t* p, const clap_istream_t* stream) {
         if (!stream || !stream->read) return false;
         Plugin& self = from(p);
-        try {
-            InputStream in(stream);
-            self.core.apply_state(qor::chunk::read_state_chunk(in), false);
-        } catch (...) {
-            return false;   // a malformed chunk or a state the core refuses
-        }
-        self.state_loaded();
+        InputStream in(stream);
+        if (!self.shared_.load_state(in)) return false;
+        // The host reads the loaded values again; they are not edits to record.
+        adapter::guarded([&] {
+            self.state_loaded();
+            self.values_changed();
+        });
         return true;
     }
 
@@ -433,21 +391,17 @@ private:
                                                   params_value_to_text, params_text_to_value, params_flush};
     static constexpr clap_plugin_state_t kState{state_save, state_load};
 
-    std::vector<std::pair<std::uint32_t, qor::Parameter*>> id_table_;
+    adapter::AdapterCore<P> shared_{core};
     const clap_host_t* host_;
-    const clap_host_latency_t* host_latency_ = nullptr;
     const clap_host_params_t* host_params_ = nullptr;
     const clap_host_state_t* host_state_ = nullptr;
-    qor::TransportInfo transport_{};
     std::int32_t sample_rate_ = 0;
-    std::int32_t reported_latency_ = 0;
-    std::int32_t latency_ = 0;
     std::atomic<bool> processing_{false};
 };
 
 // The variant a host gets: the editor attaches here and is reached through
 // the hooks of Plugin. Until an editor window exists it adds no "clap.gui".
-template <class P>
+template <adapter::AdaptablePlugin P>
 class PluginWithEditor : public Plugin<P> {
 public:
     using Plugin<P>::Plugin;

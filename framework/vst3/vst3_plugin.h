@@ -1,12 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,30 +20,14 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
-#include "framework/chunk/state_chunk.h"
+#include "framework/adapter/adapter_core.h"
 #include "framework/host.h"
 #include "framework/params/parameter.h"
+#include "framework/vst3/vst3_controller_parameters.h"
 #include "framework/vst3/vst3_streams.h"
 #include "framework/vst3/vst3_text.h"
 
 namespace qor::vst3 {
-
-// Parameters the adapter adds after the core's: MIDI controllers a VST3 host
-// can only deliver as parameter changes.
-inline constexpr Steinberg::Vst::ParamID kPitchWheelId = 0x4000;
-inline constexpr Steinberg::Vst::ParamID kModWheelId = 0x4001;
-inline constexpr Steinberg::Vst::ParamID kChannelPressureId = 0x4002;
-
-struct ControllerParameter {
-    Steinberg::Vst::ParamID id;
-    const char* title;
-    double default_normalized;   // the wheel rests in its centre
-};
-inline constexpr std::array<ControllerParameter, 3> kControllerParameters{{
-    {kPitchWheelId, "Pitch Wheel", 0.5},
-    {kModWheelId, "Mod Wheel", 0.0},
-    {kChannelPressureId, "Ch Pressure", 0.0},
-}};
 
 namespace detail {
 
@@ -70,17 +51,13 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream*) final { return Steinberg::kNotImplemented; }
 };
 
-inline std::uint8_t to_7bit(double unit) {
-    if (!(unit > 0.0)) return 0;   // not-a-number too
-    return static_cast<std::uint8_t>(std::lround(std::min(unit, 1.0) * 127.0));
-}
-
 } // namespace detail
 
 // Presents a plug-in core P to a VST3 host as one object that is component,
 // audio processor and edit controller at once. Reference counted by FObject;
-// the object is the core's IHost.
-template <class P>
+// the object is the core's IHost. No exception crosses the interface: a call
+// that fails inside answers kInternalError, a state call kResultFalse.
+template <adapter::AdaptablePlugin P>
 class Plugin : public Steinberg::FObject,
                public Steinberg::Vst::IConnectionPoint,
                public detail::EditControllerLayer,
@@ -100,8 +77,6 @@ public:
     // Reference count 1; every setting of the core reaches its engine once.
     Plugin() : core(*this) {
         output_buses_.push_back({"Main Out", 8, true});
-        for (qor::Parameter* param : core.parameters()) id_table_.emplace_back(param->id, param);
-        std::sort(id_table_.begin(), id_table_.end());
         core.push_all_settings();
     }
     ~Plugin() override {
@@ -207,12 +182,10 @@ public:
     }
 
     tresult PLUGIN_API setActive(Steinberg::TBool state) override {
-        try {
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult {
             if (state) core.reset();
             return Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
-        }
+        });
     }
 
     // ---- IAudioProcessor
@@ -240,47 +213,22 @@ public:
                                                                                       : Steinberg::kResultFalse;
     }
 
-    uint32 PLUGIN_API getLatencySamples() override { return static_cast<uint32>(latency_); }
+    // The sound has no latency.
+    uint32 PLUGIN_API getLatencySamples() override { return 0; }
 
     tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override {
-        try {
-            if (canProcessSampleSize(setup.symbolicSampleSize) != Steinberg::kResultOk) return Steinberg::kResultFalse;
-            if (!(setup.sampleRate >= 1.0 && setup.sampleRate < 1e7)) return Steinberg::kResultFalse;
+        if (canProcessSampleSize(setup.symbolicSampleSize) != Steinberg::kResultOk) return Steinberg::kResultFalse;
+        if (!(setup.sampleRate >= 1.0 && setup.sampleRate < 1e7)) return Steinberg::kResultFalse;
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult {
             core.set_sample_rate(std::trunc(setup.sampleRate));
             return Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
-        }
+        });
     }
 
     tresult PLUGIN_API setProcessing(Steinberg::TBool) override { return Steinberg::kNotImplemented; }
 
     tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override {
-        try {
-            using namespace Steinberg::Vst;
-            core.clear_events();
-            read_parameter_changes(data.inputParameterChanges);
-
-            AudioBusBuffers* out = data.numOutputs > 0 ? data.outputs : nullptr;
-            const bool wide = data.symbolicSampleSize == kSample64;
-            const bool renderable = out && out->numChannels >= 2 && data.numSamples >= 0 &&
-                                    (wide ? has_channels(out->channelBuffers64)
-                                          : data.symbolicSampleSize == kSample32 && has_channels(out->channelBuffers32));
-            if (!renderable) {
-                core.apply_pending();   // editor changes still reach the engine
-                return Steinberg::kResultOk;
-            }
-            read_events(data.inputEvents);
-            read_transport(data.processContext);
-            const auto frames = static_cast<std::uint32_t>(data.numSamples);
-            if (wide)
-                render<double>(*out, out->channelBuffers64, frames);
-            else
-                render<float>(*out, out->channelBuffers32, frames);
-            return Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
-        }
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult { return run(data); });
     }
 
     uint32 PLUGIN_API getTailSamples() override { return 0; }
@@ -323,7 +271,7 @@ public:
         widen(c.title, info.shortTitle, 128);
         info.units[0] = 0;
         info.stepCount = 0;
-        info.defaultNormalizedValue = c.default_normalized;
+        info.defaultNormalizedValue = c.rest;
         info.unitId = 0;   // the root unit
         info.flags = ParameterInfo::kCanAutomate;
         return Steinberg::kResultOk;
@@ -331,70 +279,77 @@ public:
 
     tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue normalized,
                                              Steinberg::Vst::String128 string) override {
-        try {
-            const qor::Parameter* p = find(id);
-            if (!p) return Steinberg::kResultFalse;
-            if (!string || std::isnan(normalized)) return Steinberg::kInvalidArgument;
-            const std::string text = p->text(p->to_display(plain_value(*p, std::clamp(normalized, 0.0, 1.0))), false);
+        const qor::Parameter* p = shared_.find(id);
+        const ControllerParameter* c = controller_parameter(id);
+        if (!p && !c) return Steinberg::kResultFalse;
+        if (!string || std::isnan(normalized)) return Steinberg::kInvalidArgument;
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult {
+            const std::string text =
+                p ? p->text(p->to_display(adapter::value_at(*p, normalized)), false) : controller_text(*c, normalized);
             widen(text, string, 128, 63);
             return Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
-        }
+        });
     }
 
     tresult PLUGIN_API getParamValueByString(ParamID id, Steinberg::Vst::TChar* string,
                                              ParamValue& normalized) override {
-        try {
-            const qor::Parameter* p = find(id);
-            if (!p) return Steinberg::kResultFalse;
-            if (!string) return Steinberg::kInvalidArgument;
+        const qor::Parameter* p = shared_.find(id);
+        const ControllerParameter* c = controller_parameter(id);
+        if (!p && !c) return Steinberg::kResultFalse;
+        if (!string) return Steinberg::kInvalidArgument;
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult {
             const std::string text = narrow(string, 63);
+            if (c) {
+                const std::optional<double> n = controller_value_of_text(*c, text);
+                if (!n) return Steinberg::kResultFalse;
+                normalized = *n;
+                return Steinberg::kResultOk;
+            }
             float internal = 0.0f;
             if (!p->value_from_text(text.c_str(), text.size(), internal) || std::isnan(internal))
                 return Steinberg::kResultFalse;
-            normalized = to_normalized(*p, internal);
+            normalized = adapter::normalized_at(*p, internal);
             return Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
-        }
+        });
     }
 
     ParamValue PLUGIN_API normalizedParamToPlain(ParamID id, ParamValue normalized) override {
-        const qor::Parameter* p = find(id);
-        if (!p || std::isnan(normalized)) return 0.0;
-        return p->to_display(plain_value(*p, std::clamp(normalized, 0.0, 1.0)));
+        if (std::isnan(normalized)) return 0.0;
+        if (const qor::Parameter* p = shared_.find(id)) return p->to_display(adapter::value_at(*p, normalized));
+        if (controller_parameter(id)) return std::clamp(normalized, 0.0, 1.0);
+        return 0.0;
     }
 
     ParamValue PLUGIN_API plainParamToNormalized(ParamID id, ParamValue plain) override {
-        const qor::Parameter* p = find(id);
-        if (!p) return 0.0;
-        const float internal = p->from_display(static_cast<float>(plain));
-        return std::isnan(internal) ? 0.0 : to_normalized(*p, internal);
+        if (const qor::Parameter* p = shared_.find(id)) {
+            const float internal = p->from_display(static_cast<float>(plain));
+            return std::isnan(internal) ? 0.0 : adapter::normalized_at(*p, internal);
+        }
+        if (controller_parameter(id) && !std::isnan(plain)) return std::clamp(plain, 0.0, 1.0);
+        return 0.0;
     }
 
     ParamValue PLUGIN_API getParamNormalized(ParamID id) override {
-        const qor::Parameter* p = find(id);
-        return p ? normalized_of(*p) : 0.0;
+        if (const qor::Parameter* p = shared_.find(id)) return adapter::normalized_of(*p);
+        if (const ControllerParameter* c = controller_parameter(id)) return controllers_.current(*c);
+        return 0.0;
     }
 
+    // The host's main thread. A parameter's value is applied by the audio
+    // thread at its next block, a controller's value becomes an event of that
+    // block, so the engine only ever changes between two engine blocks.
     tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue normalized) override {
-        try {
-            qor::Parameter* p = find(id);
-            if (!p || std::isnan(normalized)) return Steinberg::kResultFalse;
-            const float before = p->get();
-            p->set(plain_value(*p, normalized));
-            const float after = p->get();
-            if (after != before || std::isnan(before)) {
-                // Applied by the audio thread at its next block, so the engine is
-                // only ever changed between two engine blocks.
-                core.queue_key(p->id);
-                parameter_changed(p->id);
-            }
+        if (!std::isfinite(normalized)) return Steinberg::kResultFalse;
+        if (const ControllerParameter* c = controller_parameter(id)) {
+            controllers_.request(*c, std::clamp(normalized, 0.0, 1.0));
             return Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
         }
+        qor::Parameter* p = shared_.find(id);
+        if (!p) return Steinberg::kResultFalse;
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult {
+            if (shared_.set_outside_processing(*p, adapter::value_at(*p, normalized))) parameter_changed(p->id);
+            return Steinberg::kResultOk;
+        });
     }
 
     tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override {
@@ -449,8 +404,8 @@ public:
         return Steinberg::kResultOk;
     }
     tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override {
-        try {
-            if (!message) return Steinberg::kInvalidArgument;
+        if (!message) return Steinberg::kInvalidArgument;
+        return adapter::guarded(Steinberg::kInternalError, [&]() -> tresult {
             const char* id = message->getMessageID();
             if (!id || std::strcmp(id, "TextMessage") != 0) return Steinberg::kResultFalse;
             Steinberg::Vst::TChar text[128] = {};
@@ -458,32 +413,23 @@ public:
                 if (attributes->getString("Text", text, sizeof text) != Steinberg::kResultOk) text[0] = 0;
             text[127] = 0;
             return text_message(narrow(text, 128));
-        } catch (...) {
-            return Steinberg::kInternalError;   // nothing throws across the interface
-        }
+        });
     }
 
     // ---- qor::IHost
 
-    void latency_changed(std::int32_t n) override {
-        if (n == latency_) return;
-        latency_ = n;
-        if (component_handler_) component_handler_->restartComponent(Steinberg::Vst::kLatencyChanged);
-    }
     void parameter_edited(qor::Parameter& p) override {
         if (!component_handler_) return;
         component_handler_->beginEdit(p.id);
-        component_handler_->performEdit(p.id, normalized_of(p));
+        component_handler_->performEdit(p.id, adapter::normalized_of(p));
         component_handler_->endEdit(p.id);
     }
-    qor::TransportInfo transport() override { return transport_; }
-    void parameter_touched(std::uint32_t id) override {
-        if (!component_handler_) return;
-        component_handler_->beginEdit(id);
-        component_handler_->endEdit(id);
-    }
+    qor::TransportInfo transport() override { return shared_.transport; }
     void mark_dirty() override {
         if (component_handler2_) component_handler2_->setDirty(true);
+    }
+    void values_changed() override {
+        if (component_handler_) component_handler_->restartComponent(Steinberg::Vst::kParamValuesChanged);
     }
 
 protected:
@@ -498,35 +444,20 @@ protected:
 
     tresult set_component_state(Steinberg::IBStream* stream) override {
         if (!stream) return Steinberg::kInvalidArgument;
-        try {
-            IBStreamInputStream in(stream);
-            core.apply_state(qor::chunk::read_state_chunk(in), false);
-        } catch (...) {
-            return Steinberg::kResultFalse;   // a malformed chunk or a state the core refuses
-        }
-        state_loaded();
+        IBStreamInputStream in(stream);
+        if (!shared_.load_state(in)) return Steinberg::kResultFalse;
+        // The host reads the loaded values again; they are not edits to record.
+        adapter::guarded([&] {
+            state_loaded();
+            values_changed();
+        });
         return Steinberg::kResultOk;
     }
 
     tresult get_component_state(Steinberg::IBStream* stream) override {
         if (!stream) return Steinberg::kInvalidArgument;
-        try {
-            qor::StateMap state;
-            {
-                std::lock_guard lock(core.command_lock());
-                core.collect_state(state, false);
-            }
-            std::vector<std::uint8_t> bytes;
-            qor::VectorOutputStream buffer(bytes);
-            qor::chunk::write_state_chunk(buffer, state);
-            // The magic number in a write of its own, then the rest.
-            IBStreamOutputStream out(stream);
-            out.write(bytes.data(), 4);
-            out.write(bytes.data() + 4, static_cast<std::uint32_t>(bytes.size() - 4));
-            return out.failed() ? Steinberg::kResultFalse : Steinberg::kResultOk;
-        } catch (...) {
-            return Steinberg::kResultFalse;
-        }
+        IBStreamOutputStream out(stream);
+        return shared_.save_state(out) ? Steinberg::kResultOk : Steinberg::kResultFalse;
     }
 
 private:
@@ -546,31 +477,45 @@ private:
                                                                            : nullptr;
     }
 
-    qor::Parameter* find(ParamID id) const {
-        const auto it = std::lower_bound(id_table_.begin(), id_table_.end(), id,
-                                         [](const auto& entry, ParamID v) { return entry.first < v; });
-        return it != id_table_.end() && it->first == id ? it->second : nullptr;
-    }
-
-    static double normalized_of(const qor::Parameter& p) {
-        return (static_cast<double>(p.get()) - p.min) / (static_cast<double>(p.max) - p.min);
-    }
-    static float plain_value(const qor::Parameter& p, double normalized) {
-        return static_cast<float>(p.min + (static_cast<double>(p.max) - p.min) * normalized);
-    }
-    // Normalised values stay inside [0, 1], as VST3 hosts require.
-    static double to_normalized(const qor::Parameter& p, float internal) {
-        return std::clamp((static_cast<double>(internal) - p.min) / (static_cast<double>(p.max) - p.min), 0.0, 1.0);
-    }
-
     template <class T> static bool has_channels(T** channels) { return channels && channels[0] && channels[1]; }
 
     // ---- processing
 
+    tresult run(Steinberg::Vst::ProcessData& data) {
+        using namespace Steinberg::Vst;
+        AudioBusBuffers* out = data.numOutputs > 0 ? data.outputs : nullptr;
+        const bool wide = data.symbolicSampleSize == kSample64;
+        const bool renderable = out && out->numChannels >= 2 && data.numSamples >= 0 &&
+                                (wide ? has_channels(out->channelBuffers64)
+                                      : data.symbolicSampleSize == kSample32 && has_channels(out->channelBuffers32));
+        core.clear_events();
+        // Controller values set since the last block come before this block's
+        // own changes, which may supersede them; they wait for a block that renders.
+        if (renderable) take_controller_requests();
+        read_parameter_changes(data.inputParameterChanges);
+        if (!renderable) {
+            core.apply_pending();   // editor changes still reach the engine
+            return Steinberg::kResultOk;
+        }
+        read_events(data.inputEvents);
+        read_transport(data.processContext);
+        const auto frames = static_cast<std::uint32_t>(data.numSamples);
+        const auto channels = static_cast<std::uint32_t>(out->numChannels);
+        const bool silent = wide ? shared_.render(out->channelBuffers64, channels, frames)
+                                 : shared_.render(out->channelBuffers32, channels, frames);
+        out->silenceFlags = silent ? 3 : 0;
+        return Steinberg::kResultOk;
+    }
+
+    // The controller values the host set from its main thread, as events at
+    // the block's start.
+    void take_controller_requests() {
+        for (const ControllerParameter& c : kControllerParameters)
+            if (const std::optional<double> n = controllers_.take_request(c)) core.push_event(controller_event(c, 0, *n));
+    }
+
     // Only the last point of each queue counts: the value the parameter ends the block with.
     void read_parameter_changes(Steinberg::Vst::IParameterChanges* changes) {
-        using qor::Event;
-        using qor::EventType;
         if (!changes) return;
         const int32 count = changes->getParameterCount();
         for (int32 i = 0; i < count; ++i) {
@@ -579,32 +524,17 @@ private:
             const int32 points = queue->getPointCount();
             int32 offset = 0;
             ParamValue value = 0.0;
-            if (points <= 0 || queue->getPoint(points - 1, offset, value) != Steinberg::kResultOk || std::isnan(value))
+            if (points <= 0 || queue->getPoint(points - 1, offset, value) != Steinberg::kResultOk ||
+                !std::isfinite(value))
                 continue;
             value = std::clamp(value, 0.0, 1.0);
             const auto time = static_cast<std::uint32_t>(std::max<int32>(offset, 0));
-            switch (const ParamID id = queue->getParameterId()) {
-            case kChannelPressureId:
-                core.push_event(Event::with_value(time, EventType::ChannelPressure, static_cast<float>(value)));
-                break;
-            case kModWheelId:
-                core.push_event(Event::with_value(time, EventType::ModWheel, static_cast<float>(value)));
-                break;
-            case kPitchWheelId:
-                core.push_event(Event::with_value(time, EventType::PitchBend, static_cast<float>(value * 2.0 - 1.0)));
-                break;
-            default: {
-                qor::Parameter* p = find(id);
-                if (!p) break;
-                const float before = p->get();
-                p->set(plain_value(*p, value));
-                const float after = p->get();
-                if (after != before || std::isnan(before)) {
-                    core.apply(p->id);
-                    parameter_changed(p->id);
-                }
-                break;
-            }
+            const ParamID id = queue->getParameterId();
+            if (const ControllerParameter* c = controller_parameter(id)) {
+                controllers_.delivered(*c, value);
+                core.push_event(controller_event(*c, time, value));
+            } else if (qor::Parameter* p = shared_.find(id)) {
+                if (shared_.automate(*p, adapter::value_at(*p, value))) parameter_changed(p->id);
             }
         }
     }
@@ -619,51 +549,32 @@ private:
             const auto time = static_cast<std::uint32_t>(std::max<int32>(e.sampleOffset, 0));
             switch (e.type) {
             case Event::kNoteOnEvent:
-                if (e.noteOn.pitch < 0) break;   // names no key
-                core.push_event(qor::Event::note_on(time, key_of(e.noteOn.pitch), detail::to_7bit(e.noteOn.velocity)));
+                if (const auto key = adapter::midi_key(e.noteOn.pitch))
+                    core.push_event(qor::Event::note_on(time, *key, adapter::to_7bit(e.noteOn.velocity)));
                 break;
             case Event::kNoteOffEvent:
-                if (e.noteOff.pitch < 0) break;
-                core.push_event(qor::Event::note_off(time, key_of(e.noteOff.pitch)));
+                if (const auto key = adapter::midi_key(e.noteOff.pitch)) core.push_event(qor::Event::note_off(time, *key));
                 break;
             case Event::kPolyPressureEvent:
-                if (e.polyPressure.pitch < 0) break;
-                core.push_event(qor::Event::with_bytes(time, qor::EventType::PolyPressure, key_of(e.polyPressure.pitch),
-                                                       detail::to_7bit(e.polyPressure.pressure)));
+                if (const auto key = adapter::midi_key(e.polyPressure.pitch))
+                    core.push_event(qor::Event::with_bytes(time, qor::EventType::PolyPressure, *key,
+                                                           adapter::to_7bit(e.polyPressure.pressure)));
                 break;
             default: break;
             }
         }
     }
 
-    static std::uint8_t key_of(Steinberg::int16 pitch) { return static_cast<std::uint8_t>(std::min<int>(pitch, 127)); }
-
     void read_transport(const Steinberg::Vst::ProcessContext* context) {
         using Steinberg::Vst::ProcessContext;
-        transport_ = {};
+        qor::TransportInfo& info = shared_.transport;
+        info = {};
         if (!context) return;
-        transport_.playing = (context->state & ProcessContext::kPlaying) != 0;
-        transport_.position_samples = static_cast<std::uint32_t>(static_cast<std::uint64_t>(context->projectTimeSamples));
-        if (context->state & ProcessContext::kProjectTimeMusicValid) {
-            transport_.beats_valid = true;
-            transport_.position_beats = context->projectTimeMusic;
-        }
-        if (context->state & ProcessContext::kTempoValid) {
-            transport_.tempo_valid = true;
-            transport_.tempo = static_cast<float>(context->tempo);
-        }
-    }
-
-    template <class T> void render(Steinberg::Vst::AudioBusBuffers& out, T** channels, std::uint32_t frames) {
-        qor::AudioBus<T> bus{false, channels, 2};
-        core.template process<T>({}, std::span<qor::AudioBus<T>>(&bus, 1), frames);
-        if (bus.silent) {
-            for (int32 c = 0; c < out.numChannels; ++c)
-                if (channels[c]) std::fill(channels[c], channels[c] + frames, T(0));
-            out.silenceFlags = 3;
-        } else {
-            out.silenceFlags = 0;
-        }
+        info.playing = (context->state & ProcessContext::kPlaying) != 0;
+        info.position_samples = static_cast<std::uint32_t>(static_cast<std::uint64_t>(context->projectTimeSamples));
+        if (context->state & ProcessContext::kProjectTimeMusicValid)
+            adapter::set_beat_position(info, context->projectTimeMusic);
+        if (context->state & ProcessContext::kTempoValid) adapter::set_tempo(info, context->tempo);
     }
 
     Steinberg::FUnknown* host_context_ = nullptr;
@@ -672,17 +583,18 @@ private:
     std::vector<Bus> output_buses_;
     Steinberg::Vst::IComponentHandler* component_handler_ = nullptr;
     Steinberg::Vst::IComponentHandler2* component_handler2_ = nullptr;
-    std::int32_t latency_ = 0;
-    qor::TransportInfo transport_{};
-    std::vector<std::pair<std::uint32_t, qor::Parameter*>> id_table_;
+    ControllerValues controllers_;
 
 public:
     P core;
+
+private:
+    adapter::AdapterCore<P> shared_{core};
 };
 
 // The variant a host gets: the editor view attaches here through the hooks
 // of Plugin. Until the editor exists, createView answers null.
-template <class P>
+template <adapter::AdaptablePlugin P>
 class PluginWithEditor : public Plugin<P> {
 public:
     using Plugin<P>::Plugin;
