@@ -100,6 +100,7 @@ bool X11Window::open(std::uintptr_t parent) {
     read_desktop_settings();
     XMapWindow(display_, handle_);
     XFlush(display_);
+    handle_queued();
     return true;
 }
 
@@ -212,11 +213,19 @@ void X11Window::dispatch_events() {
     }
 }
 
+void X11Window::handle_queued() {
+    while (display_ && XQLength(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handle(event);
+    }
+}
+
 void X11Window::tick() {
     if (!display_) return;
-    // Events Xlib has read while waiting for a reply no longer wake the host's poll.
     dispatch_events();
     if (display_) flush_dirty();
+    handle_queued();
 }
 
 void X11Window::flush(Rect area) {

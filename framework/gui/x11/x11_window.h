@@ -49,6 +49,11 @@ public:
 
 private:
     void handle(const XEvent& event);
+    // Handles the events Xlib has already read from the connection. Xlib
+    // reads whatever has arrived whenever it writes or waits for a reply;
+    // those events no longer make the descriptor readable, so every call of
+    // the host's that may have read some ends with this.
+    void handle_queued();
     void handle_button(const XButtonEvent& event, bool press);
     // Paints area into the buffer and copies it to the window.
     void flush(Rect area);
