@@ -21,6 +21,11 @@ class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
 
+    // The window's frame buffer of count pixels, made once with the window
+    // and kept until this object goes (X11 puts it where the server can read
+    // it directly). Throws std::bad_alloc when there is no memory for it.
+    virtual std::span<std::uint32_t> allocate_pixels(std::size_t count) = 0;
+
     // parent is the host's window: an X11 window id or an HWND. False when
     // the native window could not be made; nothing is then left open.
     virtual bool open(std::uintptr_t parent) = 0;

@@ -1,5 +1,6 @@
 #include "framework/gui/window.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "framework/gui/control.h"
@@ -24,8 +25,10 @@ bool shown_with_ancestors(const Control& control) {
 } // namespace
 
 Window::Window(std::uint32_t width, std::uint32_t height)
-    : width(width), height(height), image_(static_cast<std::size_t>(width) * height, kBackground),
-      native_(make_native_window(*this)) {}
+    : width(width), height(height), native_(make_native_window(*this)),
+      image_(native_->allocate_pixels(static_cast<std::size_t>(width) * height)) {
+    std::fill(image_.begin(), image_.end(), kBackground);
+}
 
 Window::~Window() {
     close();

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
 
 #include "framework/gui/canvas.h"
 #include "framework/gui/mouse_flags.h"
@@ -101,8 +101,8 @@ private:
     void invalidate_drag_image();
     void end_drag();
 
-    std::vector<std::uint32_t> image_;
     std::unique_ptr<NativeWindow> native_;
+    std::span<std::uint32_t> image_;   // owned by native_
     Control* hover_ = nullptr;
     Control* capture_ = nullptr;
     bool tracking_ = false;

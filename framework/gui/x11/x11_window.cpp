@@ -4,7 +4,11 @@
 #include <bit>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <span>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
@@ -29,6 +33,7 @@ namespace {
 
 constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+constexpr std::size_t kSharedPutMinPixels = 128 * 128;
 constexpr unsigned kCaptureEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
@@ -46,6 +51,30 @@ std::uint16_t key_state_word(unsigned state) {
 }
 
 } // namespace
+
+X11Window::~X11Window() {
+    close();
+    if (shm_pixels_) shmdt(shm_pixels_);
+}
+
+std::span<std::uint32_t> X11Window::allocate_pixels(std::size_t count) {
+    if (count > 0) {
+        shm_id_ = shmget(IPC_PRIVATE, count * sizeof(std::uint32_t), IPC_CREAT | 0600);
+        if (shm_id_ >= 0) {
+            void* pixels = shmat(shm_id_, nullptr, 0);
+            // Marked for removal at once: the system frees it when the last
+            // user detaches, even after a crash; attaching stays possible.
+            shmctl(shm_id_, IPC_RMID, nullptr);
+            if (pixels != reinterpret_cast<void*>(-1)) {
+                shm_pixels_ = static_cast<std::uint32_t*>(pixels);
+                return {shm_pixels_, count};
+            }
+            shm_id_ = -1;
+        }
+    }
+    heap_pixels_.resize(count);
+    return heap_pixels_;
+}
 
 bool X11Window::open(std::uintptr_t parent) {
     close();
@@ -97,6 +126,7 @@ bool X11Window::open(std::uintptr_t parent) {
     gc_ = XCreateGC(display_, handle_, 0, nullptr);
     image_ = create_image(const_cast<std::uint32_t*>(window_.pixels()),
                           {static_cast<std::int32_t>(window_.width), static_cast<std::int32_t>(window_.height)});
+    attach_shared_memory();
     read_desktop_settings();
     XMapWindow(display_, handle_);
     XFlush(display_);
@@ -108,6 +138,10 @@ void X11Window::close() {
     if (!display_) return;
     destroy_image(tooltip_image_);
     if (tooltip_) XDestroyWindow(display_, tooltip_);
+    if (shm_attached_) XShmDetach(display_, &shm_info_);
+    destroy_image(shm_image_);
+    shm_attached_ = false;
+    shm_in_flight_ = false;
     destroy_image(image_);
     if (gc_) XFreeGC(display_, gc_);
     if (handle_ && !destroyed_) XDestroyWindow(display_, handle_);
@@ -144,6 +178,44 @@ void X11Window::destroy_image(XImage*& image) {
     image->data = nullptr;   // the pixels belong to their owner, not to the image
     XDestroyImage(image);
     image = nullptr;
+}
+
+void X11Window::attach_shared_memory() {
+    // Only a server on this machine sees this machine's segments.
+    const char* name = DisplayString(display_);
+    const bool local = name && (name[0] == ':' || name[0] == '/' || std::strncmp(name, "unix:", 5) == 0);
+    if (shm_id_ < 0 || !local || !XShmQueryExtension(display_)) return;
+    shm_info_ = {};
+    shm_info_.shmid = shm_id_;
+    shm_info_.shmaddr = reinterpret_cast<char*>(shm_pixels_);
+    shm_info_.readOnly = True;
+    shm_image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, shm_info_.shmaddr, &shm_info_, window_.width,
+                                 window_.height);
+    const int native_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    if (!shm_image_ || shm_image_->bytes_per_line != static_cast<int>(window_.width * 4) ||
+        shm_image_->bits_per_pixel != 32 || shm_image_->byte_order != native_order) {
+        destroy_image(shm_image_);
+        return;
+    }
+    const unsigned errors_before = errors_.count;
+    XShmAttach(display_, &shm_info_);
+    XSync(display_, False);
+    if (errors_.count != errors_before) {   // refused: the copies go through the connection
+        destroy_image(shm_image_);
+        return;
+    }
+    shm_attached_ = true;
+    shm_completion_ = XShmGetEventBase(display_) + ShmCompletion;
+}
+
+void X11Window::finish_shared_put() {
+    if (!shm_in_flight_) return;
+    XEvent event;
+    if (!XCheckTypedEvent(display_, shm_completion_, &event)) {
+        XSync(display_, False);
+        XCheckTypedEvent(display_, shm_completion_, &event);
+    }
+    shm_in_flight_ = false;
 }
 
 void X11Window::read_desktop_settings() {
@@ -221,6 +293,12 @@ void X11Window::handle_queued() {
     }
 }
 
+void X11Window::sync() {
+    if (!display_) return;
+    XSync(display_, False);
+    handle_queued();
+}
+
 void X11Window::tick() {
     if (!display_) return;
     dispatch_events();
@@ -231,10 +309,18 @@ void X11Window::tick() {
 void X11Window::flush(Rect area) {
     area = intersected(area, {0, 0, static_cast<std::int32_t>(window_.width), static_cast<std::int32_t>(window_.height)});
     if (area.empty()) return;
+    finish_shared_put();
     window_.paint(area);
     if (destroyed_) return;
-    XPutImage(display_, handle_, gc_, image_, area.left, area.top, area.left, area.top,
-              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+    const unsigned w = static_cast<unsigned>(area.width()), h = static_cast<unsigned>(area.height());
+    // Small areas travel faster through the connection than with the
+    // shared-memory round of a completion event.
+    if (shm_attached_ && static_cast<std::size_t>(w) * h >= kSharedPutMinPixels) {
+        XShmPutImage(display_, handle_, gc_, shm_image_, area.left, area.top, area.left, area.top, w, h, True);
+        shm_in_flight_ = true;
+    } else {
+        XPutImage(display_, handle_, gc_, image_, area.left, area.top, area.left, area.top, w, h);
+    }
     XFlush(display_);
 }
 
@@ -250,6 +336,10 @@ void X11Window::handle(const XEvent& event) {
         return;
     }
     if (event.xany.window != handle_) return;
+    if (event.type == shm_completion_) {
+        shm_in_flight_ = false;
+        return;
+    }
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include "framework/gui/double_click.h"
 #include "framework/gui/native_window.h"
@@ -22,7 +23,9 @@ namespace qor::x11 {
 class X11Window final : public NativeWindow {
 public:
     explicit X11Window(qor::Window& window) : window_(window) {}
-    ~X11Window() override { close(); }
+    ~X11Window() override;
+
+    std::span<std::uint32_t> allocate_pixels(std::size_t count) override;
 
     bool open(std::uintptr_t parent) override;
     void close() override;
@@ -42,10 +45,15 @@ public:
     void dispatch_events() override;
     void tick() override;
 
+    // Waits until the server has carried out every request sent so far.
+    void sync();
+
     // What the server reported as errors on this connection since open.
     const ErrorLog& errors() const { return errors_; }
     ::Window tooltip_handle() const { return tooltip_; }
     const DoubleClickDetector::Settings& double_click_settings() const { return clicks_.settings(); }
+    // Whether the server reads the buffer from shared memory (MIT-SHM).
+    bool shares_memory() const { return shm_attached_; }
 
 private:
     void handle(const XEvent& event);
@@ -59,6 +67,9 @@ private:
     void flush(Rect area);
     void flush_dirty();
     void read_desktop_settings();
+    void attach_shared_memory();
+    // Waits until the server has read the buffer for the last shared-memory copy.
+    void finish_shared_put();
     Rect screen_rect() const;
     // An override-redirect window on the screen, for the tooltip and menus.
     ::Window create_popup(const Rect& at, long events, const char* window_type);
@@ -79,6 +90,16 @@ private:
     XImage* image_ = nullptr;
     Rect exposed_{};
     DoubleClickDetector clicks_;
+
+    // The buffer: a shared-memory segment when the system gives one, else the heap.
+    int shm_id_ = -1;
+    std::uint32_t* shm_pixels_ = nullptr;
+    std::vector<std::uint32_t> heap_pixels_;
+    XShmSegmentInfo shm_info_{};
+    XImage* shm_image_ = nullptr;
+    bool shm_attached_ = false;
+    int shm_completion_ = -1;   // event type of a finished shared-memory copy
+    bool shm_in_flight_ = false;
 
     ::Window tooltip_ = 0;
     XImage* tooltip_image_ = nullptr;
