@@ -88,7 +88,8 @@ TEST_F(EditorWindow, IsAChildOfTheHostsWindowAtItsTopLeft) {
 }
 
 TEST_F(EditorWindow, TheServerShowsTheBufferAndATickCopiesOnlyWhatWasInvalidated) {
-    // The first exposure painted and copied everything.
+    // The first exposure painted and copied everything, through shared memory.
+    EXPECT_TRUE(native().shares_memory());
     ASSERT_TRUE(screen_matches_buffer());
     const auto at = [&](int x, int y) {
         return gui_test::server_pixels(host, editor.native_handle(), x, y, 1, 1).at(0);
