@@ -131,6 +131,17 @@ TEST(MenuFace, OnlyNamedEntriesCanBeChosen) {
               (qor::Rect{kInset, kInset + kRowHeight + kSeparatorHeight, size.width - kInset, size.height - kInset}));
 }
 
+TEST(MenuFace, ArrowKeysStepOverSeparatorsAndGoRound) {
+    const std::vector<MenuEntry> entries{{"", true}, {"A", false}, {"", true}, {"B", false}, {"C", false}};
+    const struct {
+        int from, step, expected;
+    } cases[] = {{-1, 1, 1}, {-1, -1, 4}, {1, 1, 3}, {3, 1, 4}, {4, 1, 1}, {1, -1, 4}, {3, -1, 1}};
+    for (const auto& c : cases) EXPECT_EQ(qor::menu_face::next_entry(entries, c.from, c.step), c.expected) << c.from << " " << c.step;
+    const std::vector<MenuEntry> separators{{"", true}, {"", true}};
+    EXPECT_EQ(qor::menu_face::next_entry(separators, -1, 1), -1);
+    EXPECT_EQ(qor::menu_face::next_entry({}, -1, 1), -1);
+}
+
 TEST(MenuFace, TheHoveredEntryIsHighlightedAndTheRestIsNot) {
     const std::vector<MenuEntry> entries{{"Sine", false}, {"", true}, {"Saw", false}};
     const qor::BitmapFont& font = qor::toolkit_font();

@@ -183,6 +183,23 @@ TEST_F(Popups, ClickingAnEntryChoosesItsId) {
     EXPECT_EQ(find_popup(host, "_NET_WM_WINDOW_TYPE_POPUP_MENU"), 0u);
 }
 
+TEST_F(Popups, ArrowKeysAndReturnChoose) {
+    qor::PopupMenu menu{editor};
+    menu.append("A");
+    menu.append(nullptr);
+    menu.append("B");
+    menu.append("C");
+    MenuUser user({menu.entries().begin(), menu.entries().end()});
+    user.start(0, [](Display* display, const XWindowAttributes&) {
+        for (KeySym k : {XK_Down, XK_Down, XK_Up, XK_Return}) {   // A, then B, C, back to B
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
+        }
+        XSync(display, False);
+    });
+    EXPECT_EQ(menu.show_at(20, 30), 3);
+}
+
 TEST_F(Popups, TheMenuOpensAtThePointInsideTheScreen) {
     qor::PopupMenu menu{editor};
     for (const char* name : {"Sine", "Triangle", "Saw", "Square"}) menu.append(name);

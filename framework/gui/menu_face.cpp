@@ -55,6 +55,17 @@ int entry_at(std::span<const MenuEntry> entries, Size size, std::int32_t x, std:
     return -1;
 }
 
+int next_entry(std::span<const MenuEntry> entries, int from, int step) {
+    const int n = static_cast<int>(entries.size());
+    if (n == 0) return -1;
+    int i = from < 0 ? (step > 0 ? n - 1 : 0) : from;
+    for (int k = 0; k < n; ++k) {
+        i = (i + step + n) % n;
+        if (!entries[static_cast<std::size_t>(i)].separator) return i;
+    }
+    return -1;
+}
+
 void draw(const Canvas& canvas, const BitmapFont& font, std::span<const MenuEntry> entries, int hover) {
     const Size s = size(font, entries);
     const Canvas menu{canvas.pixels, std::min(s.width, canvas.width), std::min(s.height, canvas.height), canvas.stride};

@@ -30,6 +30,9 @@ Size size(const BitmapFont& font, std::span<const MenuEntry> entries);
 Rect entry_rect(std::span<const MenuEntry> entries, std::int32_t width, std::size_t index);
 // The entry that can be chosen at (x, y), or -1 (outside, a separator, the border).
 int entry_at(std::span<const MenuEntry> entries, Size size, std::int32_t x, std::int32_t y);
+// The choosable entry after (step 1) or before (step -1) entry from, going
+// round; from -1 starts at the top or the bottom. -1 when there is none.
+int next_entry(std::span<const MenuEntry> entries, int from, int step);
 // Draws the menu over the canvas's top-left size pixels; hover is an entry index or -1.
 void draw(const Canvas& canvas, const BitmapFont& font, std::span<const MenuEntry> entries, int hover);
 // Where a menu of this size opens for a point on the screen: its top-left

@@ -1,7 +1,8 @@
 // The popup menu of the X11 half: X11 has no native menus, so the menu is a
 // drawn override-redirect window that holds the pointer (and, when it can,
 // the keyboard) and runs its own loop on the window's connection until the
-// user chooses or dismisses.
+// user chooses (a click on an entry, or the arrow keys and Return) or
+// dismisses (a click outside, or Escape).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -113,9 +114,20 @@ int X11Window::run_menu(std::span<const MenuEntry> entries, Point at) {
                 pressed_inside = false;
                 break;
             }
-            case KeyPress:
-                if (XLookupKeysym(&event.xkey, 0) == XK_Escape) done = true;
+            case KeyPress: {
+                const KeySym key = XLookupKeysym(&event.xkey, 0);
+                if (key == XK_Escape) {
+                    done = true;
+                } else if ((key == XK_Return || key == XK_KP_Enter) && hover >= 0) {
+                    result = hover + 1;
+                    done = true;
+                } else if (key == XK_Down || key == XK_Up) {
+                    hover = menu_face::next_entry(entries, hover, key == XK_Down ? 1 : -1);
+                    menu_face::draw(canvas, font, entries, hover);
+                    put();
+                }
                 break;
+            }
             default:
                 break;
             }
