@@ -140,9 +140,14 @@ protected:
         XTestFakeButtonEvent(host, b, down ? True : False, delay_ms);
         XSync(host, False);
     }
-    void click(unsigned b, unsigned long delay_ms = CurrentTime) {
-        button(b, true, delay_ms);
-        button(b, false);
+    // Press and release in one go: the server sees them together however
+    // slowly this process runs.
+    void click(unsigned b, unsigned long delay_ms = CurrentTime, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            XTestFakeButtonEvent(host, b, True, i == 0 ? delay_ms : CurrentTime);
+            XTestFakeButtonEvent(host, b, False, CurrentTime);
+        }
+        XSync(host, False);
     }
     void key(KeySym sym, bool down) {
         XTestFakeKeyEvent(host, XKeysymToKeycode(host, sym), down ? True : False, CurrentTime);

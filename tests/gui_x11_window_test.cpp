@@ -161,8 +161,7 @@ TEST_F(EditorWindow, WheelButtonsAreNotchesOf120WithTheKeyState) {
 
 TEST_F(EditorWindow, AQuickSecondClickIsADoubleClickASlowOneIsNot) {
     pointer_to(180, 40);
-    click(Button1);
-    click(Button1);
+    click(Button1, CurrentTime, 2);
     ASSERT_TRUE(wait_for_lines(5));
     EXPECT_EQ(log.lines, (Lines{"b move 20,20", "b down 20,20 left", "b up 20,20", "b double 20,20 left", "b up 20,20"}));
     log.clear();
