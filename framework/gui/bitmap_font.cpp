@@ -99,18 +99,31 @@ TextExtent measure_text(const BitmapFont& font, std::string_view text) {
     return e;
 }
 
+namespace {
+
+// Draws the glyph of c (or of "?") at the pen position and returns the next one.
+std::int32_t draw_glyph(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y,
+                        std::uint32_t colour, char32_t c) {
+    const Glyph* g = font.find(c);
+    if (!g) g = font.find('?');
+    if (!g) return x;
+    const MaskView mask{g->pixels, static_cast<std::int32_t>(g->width), static_cast<std::int32_t>(g->height),
+                        static_cast<std::int32_t>(g->stride)};
+    draw_mask(canvas, mask, x + g->x_offset, y + g->y_offset, colour);
+    return x + g->x_advance;
+}
+
+} // namespace
+
 void draw_text(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y, std::uint32_t colour,
                std::string_view text) {
     brisk::text::Utf8Decoder decoder(text);
-    for (char32_t c = decoder.next(); c != 0; c = decoder.next()) {
-        const Glyph* g = font.find(c);
-        if (!g) g = font.find('?');
-        if (!g) continue;
-        const MaskView mask{g->pixels, static_cast<std::int32_t>(g->width), static_cast<std::int32_t>(g->height),
-                            static_cast<std::int32_t>(g->stride)};
-        draw_mask(canvas, mask, x + g->x_offset, y + g->y_offset, colour);
-        x += g->x_advance;
-    }
+    for (char32_t c = decoder.next(); c != 0; c = decoder.next()) x = draw_glyph(canvas, font, x, y, colour, c);
+}
+
+void draw_text_bytes(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y,
+                     std::uint32_t colour, std::string_view text) {
+    for (char c : text) x = draw_glyph(canvas, font, x, y, colour, static_cast<unsigned char>(c));
 }
 
 } // namespace qor

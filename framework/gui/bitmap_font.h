@@ -62,4 +62,9 @@ TextExtent measure_text(const BitmapFont& font, std::string_view text);
 void draw_text(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y, std::uint32_t colour,
                std::string_view text);
 
+// The same with one glyph per byte, as measure_text counts them (Latin-1
+// text); bytes without a glyph are drawn as "?".
+void draw_text_bytes(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y,
+                     std::uint32_t colour, std::string_view text);
+
 } // namespace qor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "framework/gui/tooltip.h"
+#include "framework/gui/window.h"
+
+namespace qor {
+
+// The base of a plug-in's editor: the window, and the one tooltip its
+// controls share.
+class Editor : public Window {
+public:
+    Editor(std::uint32_t width, std::uint32_t height) : Window(width, height) {}
+    virtual ~Editor() = default;
+
+    Tooltip tooltip{*this};
+};
+
+} // namespace qor

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace qor {
+
+// One line of a popup menu: a name to choose, or a separator.
+struct MenuEntry {
+    std::string name;   // UTF-8
+    bool separator = false;
+};
+
+} // namespace qor

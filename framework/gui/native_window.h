@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "framework/gui/canvas.h"
+#include "framework/gui/menu_entry.h"
+
+namespace qor {
+
+class Window;
+
+// The platform half of a qor::Window: a child window of fixed size inside the
+// host's, which shows the window's pixel buffer and reports the mouse to it,
+// plus the platform's tooltip and popup menu. Everything runs on the thread
+// that opened it. Each platform has one implementation (framework/gui/x11/
+// here), made by make_native_window.
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+
+    // The window's frame buffer of count pixels, made once with the window
+    // and kept until this object goes (X11 puts it where the server can read
+    // it directly). Throws std::bad_alloc when there is no memory for it.
+    virtual std::span<std::uint32_t> allocate_pixels(std::size_t count) = 0;
+
+    // parent is the host's window: an X11 window id or an HWND. False when
+    // the native window could not be made; nothing is then left open.
+    virtual bool open(std::uintptr_t parent) = 0;
+    // Harmless when not open, and in any order with the host's own windows.
+    virtual void close() = 0;
+    virtual bool is_open() const = 0;
+    virtual std::uintptr_t handle() const = 0;
+
+    // Keep moves and the release coming while the pointer is outside.
+    virtual void capture_pointer() = 0;
+    virtual void release_pointer() = 0;
+    // Ask for one notification when the pointer leaves the window (Win32
+    // TrackMouseEvent); platforms that always report it do nothing.
+    virtual void track_leave() = 0;
+
+    // Window pixels to screen pixels.
+    virtual Point to_screen(Point window_point) const = 0;
+
+    // The single tooltip, showing text (one character per byte) centred
+    // horizontally on anchor (window pixels) with its top edge there.
+    virtual void show_tooltip(std::string_view text, Point anchor) = 0;
+    virtual void hide_tooltip() = 0;
+
+    // Shows a popup menu at a point in window pixels and returns the chosen
+    // entry's position + 1, or 0 when dismissed. Blocks until then.
+    virtual int run_menu(std::span<const MenuEntry> entries, Point at) = 0;
+
+    // For hosts that run the loop (X11): the connection's file descriptor
+    // (-1 when closed), a call that handles every pending event, and the
+    // 16 ms tick that shows what was invalidated. A platform with its own
+    // message loop and timer gives -1 and does nothing in the two calls.
+    virtual int event_fd() const = 0;
+    virtual void dispatch_events() = 0;
+    virtual void tick() = 0;
+};
+
+std::unique_ptr<NativeWindow> make_native_window(Window& window);
+
+} // namespace qor

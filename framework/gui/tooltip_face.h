@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "framework/gui/bitmap_font.h"
+#include "framework/gui/canvas.h"
+
+// How the toolkit draws its tooltip where the platform has none: a small
+// framed label in the editor's panel colours.
+namespace qor::tooltip_face {
+
+inline constexpr std::uint32_t kFill = 0xFF314047;     // the popup panels' interior
+inline constexpr std::uint32_t kBorder = 0xFF98AEB2;   // and their border
+inline constexpr std::uint32_t kText = 0xFFF1EADD;
+inline constexpr std::int32_t kPaddingX = 6;
+inline constexpr std::int32_t kTextTop = 3;
+inline constexpr std::int32_t kHeight = 20;
+
+// The tooltip's size for text (one glyph per byte).
+Size size(const BitmapFont& font, std::string_view text);
+// The size no tooltip of at most max_bytes bytes exceeds.
+Size largest(const BitmapFont& font, std::size_t max_bytes);
+// Draws the tooltip over the canvas's top-left size(text) pixels.
+void draw(const Canvas& canvas, const BitmapFont& font, std::string_view text);
+// Where a tooltip of this size goes on the screen: centred horizontally on
+// anchor, its top edge at anchor, moved inside screen where it would leave it.
+Rect place(Point anchor, Size size, const Rect& screen);
+
+} // namespace qor::tooltip_face

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "framework/gui/canvas.h"
+#include "framework/gui/mouse_flags.h"
+#include "framework/noncopymovable.h"
+#include "platform/exclusive_lock.h"
+
+namespace qor {
+
+class Control;
+class NativeWindow;
+
+// The editor's only native window: a child of the host's window whose whole
+// client area is one 32-bit pixel buffer, painted in software by a control
+// tree. Redraw requests from any thread gather in one dirty rectangle that
+// the 16 ms tick paints and shows; mouse events from the platform half are
+// routed to the controls here.
+//
+// Everything but add_dirty runs on the thread that opened the window.
+class Window : noncopymovable {
+public:
+    static constexpr std::uint32_t kBackground = 0xFF000000;   // every pixel before the first paint
+    static constexpr std::uint32_t kDragColour = 0xFF44EEFF;
+
+    // Allocates the buffer once, for the window's life.
+    Window(std::uint32_t width, std::uint32_t height);
+
+    // A control reports a user edit.
+    virtual void control_changed(std::uint32_t id);
+    // A button press (flags carry the button) and a release, in window pixels.
+    virtual void mouse_down(std::int32_t x, std::int32_t y, MouseFlags flags);
+    virtual void mouse_up(std::int32_t x, std::int32_t y);
+
+    // Opens the native window inside the host's (an X11 window id or an
+    // HWND); false when that failed. Opening an open window moves it to the
+    // new parent. close is harmless when nothing is open, also twice.
+    bool open(std::uintptr_t parent);
+    void close();
+    bool is_open() const;
+    std::uintptr_t native_handle() const;
+
+    // The host's run loop drives an open window with these (X11): wait for
+    // event_fd to become readable and call dispatch_events, and call tick
+    // every 16 ms.
+    int event_fd() const;
+    void dispatch_events();
+    void tick();
+
+    // Merges a rectangle (window pixels) into the dirty rectangle. Any thread.
+    void add_dirty(const Rect& area);
+    // Takes the dirty rectangle and leaves it empty.
+    Rect take_dirty();
+
+    void set_capture(Control* control);
+    void release_capture();
+    // Starts a drag, or replaces the mask and payload of the one in progress.
+    void start_drag(std::uint32_t payload, MaskView mask);
+    void close_overlay();
+
+    // Events from the platform half, in window pixels.
+    void mouse_move(std::int32_t x, std::int32_t y, MouseFlags flags);
+    void double_click(std::int32_t x, std::int32_t y, MouseFlags flags);
+    // delta in 1/120 notches, key_state as the key_state bits.
+    void wheel(std::int32_t x, std::int32_t y, std::int32_t delta, std::uint16_t key_state);
+    void pointer_left();
+
+    // Paints the tree, the overlay and the drag image over area (window
+    // pixels) into the buffer.
+    void paint(Rect area);
+
+    Canvas canvas() { return {image_.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                              static_cast<std::int32_t>(width)}; }
+    const std::uint32_t* pixels() const { return image_.data(); }
+    NativeWindow& native() { return *native_; }
+
+    Control* hover() const { return hover_; }
+    Control* capture() const { return capture_; }
+    bool dragging() const { return dragging_; }
+    Point drag_position() const { return drag_position_; }
+    std::uint32_t drag_payload() const { return drag_payload_; }
+    std::int32_t wheel_remainder() const { return wheel_accumulator_; }
+    bool tracking() const { return tracking_; }
+
+    const std::uint32_t width;
+    const std::uint32_t height;
+    Control* root = nullptr;      // covers the window; set by the editor
+    Control* overlay = nullptr;   // a popup above the root, in window coordinates; hit first
+
+protected:
+    ~Window();
+
+private:
+    // Picks the control for an event at (x, y) and makes it the hovered one.
+    Control* route(std::int32_t x, std::int32_t y);
+    void paint_top(Control& control, const Rect& area);
+    Rect drag_rect() const;
+    void invalidate_drag_image();
+    void end_drag();
+
+    std::unique_ptr<NativeWindow> native_;
+    std::span<std::uint32_t> image_;   // owned by native_
+    Control* hover_ = nullptr;
+    Control* capture_ = nullptr;
+    bool tracking_ = false;
+
+    MaskView drag_mask_{};
+    bool dragging_ = false;
+    Point drag_position_{};
+    std::uint32_t drag_payload_ = 0;
+
+    std::int32_t wheel_accumulator_ = 0;
+
+    platform::ExclusiveLock dirty_lock_;
+    Rect dirty_{};
+};
+
+} // namespace qor

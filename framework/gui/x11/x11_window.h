@@ -1,0 +1,111 @@
+#pragma once
+
+// The X11 half of qor::Window. Only the X11 sources and tests include this
+// header, as Xlib's macros reach everything that includes it.
+
+#include <cstdint>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include "framework/gui/double_click.h"
+#include "framework/gui/native_window.h"
+#include "framework/gui/x11/error_trap.h"
+
+namespace qor::x11 {
+
+// A child window of the host's window on a display connection of its own,
+// driven by the host's loop through the connection's file descriptor, the
+// event dispatch and the 16 ms tick; it has no thread. The tooltip and the
+// popup menus are override-redirect windows drawn by the toolkit.
+class X11Window final : public NativeWindow {
+public:
+    explicit X11Window(qor::Window& window) : window_(window) {}
+    ~X11Window() override;
+
+    std::span<std::uint32_t> allocate_pixels(std::size_t count) override;
+
+    bool open(std::uintptr_t parent) override;
+    void close() override;
+    bool is_open() const override { return display_ != nullptr; }
+    std::uintptr_t handle() const override { return handle_; }
+
+    void capture_pointer() override;
+    void release_pointer() override;
+    void track_leave() override {}   // leaving is always reported here
+    Point to_screen(Point window_point) const override;
+
+    void show_tooltip(std::string_view text, Point anchor) override;
+    void hide_tooltip() override;
+    int run_menu(std::span<const MenuEntry> entries, Point at) override;
+
+    int event_fd() const override { return display_ ? ConnectionNumber(display_) : -1; }
+    void dispatch_events() override;
+    void tick() override;
+
+    // Waits until the server has carried out every request sent so far.
+    void sync();
+
+    // What the server reported as errors on this connection since open.
+    const ErrorLog& errors() const { return errors_; }
+    ::Window tooltip_handle() const { return tooltip_; }
+    const DoubleClickDetector::Settings& double_click_settings() const { return clicks_.settings(); }
+    // Whether the server reads the buffer from shared memory (MIT-SHM).
+    bool shares_memory() const { return shm_attached_; }
+
+private:
+    void handle(const XEvent& event);
+    // Handles the events Xlib has already read from the connection. Xlib
+    // reads whatever has arrived whenever it writes or waits for a reply;
+    // those events no longer make the descriptor readable, so every call of
+    // the host's that may have read some ends with this.
+    void handle_queued();
+    void handle_button(const XButtonEvent& event, bool press);
+    // Paints area into the buffer and copies it to the window.
+    void flush(Rect area);
+    void flush_dirty();
+    void read_desktop_settings();
+    void attach_shared_memory();
+    // Waits until the server has read the buffer for the last shared-memory copy.
+    void finish_shared_put();
+    Rect screen_rect() const;
+    // An override-redirect window on the screen, for the tooltip and menus.
+    ::Window create_popup(const Rect& at, long events, const char* window_type);
+    XImage* create_image(std::uint32_t* pixels, Size size);
+    static void destroy_image(XImage*& image);
+    void put_tooltip();
+
+    qor::Window& window_;
+    Display* display_ = nullptr;
+    ErrorLog errors_;
+    int screen_ = 0;
+    ::Window handle_ = 0;
+    bool destroyed_ = false;   // the server destroyed it with the host's window
+    Visual* visual_ = nullptr;
+    Colormap colormap_ = 0;
+    bool own_colormap_ = false;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;
+    Rect exposed_{};
+    DoubleClickDetector clicks_;
+
+    // The buffer: a shared-memory segment when the system gives one, else the heap.
+    int shm_id_ = -1;
+    std::uint32_t* shm_pixels_ = nullptr;
+    std::vector<std::uint32_t> heap_pixels_;
+    XShmSegmentInfo shm_info_{};
+    XImage* shm_image_ = nullptr;
+    bool shm_attached_ = false;
+    int shm_completion_ = -1;   // event type of a finished shared-memory copy
+    bool shm_in_flight_ = false;
+
+    ::Window tooltip_ = 0;
+    XImage* tooltip_image_ = nullptr;
+    std::vector<std::uint32_t> tooltip_pixels_;   // room for the widest tooltip, allocated once
+    Size tooltip_capacity_{};
+    Size tooltip_size_{};
+};
+
+} // namespace qor::x11

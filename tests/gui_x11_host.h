@@ -1,0 +1,163 @@
+#pragma once
+
+// A test that acts as an X11 plug-in host: it makes a parent window on the
+// test display, opens an editor inside it, drives the pointer through XTEST
+// and pumps the editor's events the way a host's loop does (poll on the
+// connection, dispatch, a 16 ms tick). Every wait has a timeout instead of a
+// fixed sleep, as the X server may be slow on a busy machine.
+//
+// The tests run only on a display of their own, MORVANE_TEST_DISPLAY (the
+// Xvfb that scripts/test starts), never on the desktop's, whose pointer they
+// would move.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "framework/gui/editor.h"
+
+namespace gui_test {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+inline constexpr milliseconds kPatience{8000};
+
+// The test display's name, or null when there is none.
+inline const char* test_display_name() {
+    const char* name = std::getenv("MORVANE_TEST_DISPLAY");
+    return name && *name ? name : nullptr;
+}
+
+#define SKIP_WITHOUT_TEST_DISPLAY()                                                                             \
+    do {                                                                                                        \
+        if (!gui_test::test_display_name())                                                                     \
+            GTEST_SKIP() << "No test display: these tests need an X server of their own. scripts/test starts "  \
+                            "one with Xvfb; or start `Xvfb :99 -screen 0 1280x1024x24 -noreset` and set "                \
+                            "MORVANE_TEST_DISPLAY=:99";                                                         \
+    } while (false)
+
+// A connection to the test display. An X server started without -noreset
+// resets when its last client leaves, and refuses connections meanwhile.
+inline Display* open_test_display() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (Display* display = XOpenDisplay(test_display_name())) return display;
+        poll(nullptr, 0, 50);
+    }
+    return nullptr;
+}
+
+// Waits until done() holds, for at most the patience; false on timeout.
+inline bool wait_until(const std::function<bool()>& done, milliseconds patience = kPatience) {
+    const auto deadline = Clock::now() + patience;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        poll(nullptr, 0, 5);
+    }
+    return true;
+}
+
+// The pixels of a window as the server holds them, 0x00RRGGBB per pixel.
+inline std::vector<std::uint32_t> server_pixels(Display* display, ::Window window, int x, int y, int w, int h) {
+    std::vector<std::uint32_t> out;
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.reserve(static_cast<std::size_t>(w) * h);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) out.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return out;
+}
+
+class X11Host : public ::testing::Test {
+protected:
+    static constexpr int kParentX = 100, kParentY = 80;
+    static constexpr int kFarX = 1200, kFarY = 1000;   // a screen point far from every window
+
+    void SetUp() override {
+        SKIP_WITHOUT_TEST_DISPLAY();
+        const char* name = test_display_name();
+        setenv("DISPLAY", name, 1);   // the editor opens its own connection to the same server
+        host = open_test_display();
+        if (!host) GTEST_SKIP() << "Cannot open the test display " << name;
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(host, &event_base, &error_base, &major, &minor))
+            GTEST_SKIP() << "The test display has no XTEST extension";
+        screen = DefaultScreen(host);
+        root_window = RootWindow(host, screen);
+        pointer_to_screen(kFarX, kFarY);
+    }
+
+    void TearDown() override {
+        if (!host) return;
+        for (::Window w : parents) XDestroyWindow(host, w);
+        XCloseDisplay(host);
+    }
+
+    // A mapped top-level window at (x, y) of the screen, as a host's view.
+    ::Window make_parent(int x, int y, int w, int h) {
+        const ::Window parent =
+            XCreateSimpleWindow(host, root_window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0, 0x202020);
+        XMapWindow(host, parent);
+        XSync(host, False);
+        parents.push_back(parent);
+        return parent;
+    }
+
+    // The host's loop until done() holds: poll on the editor's connection,
+    // dispatch what arrives, tick every 16 ms.
+    bool pump_until(qor::Window& window, const std::function<bool()>& done, milliseconds patience = kPatience) {
+        const auto deadline = Clock::now() + patience;
+        auto next_tick = Clock::now();
+        while (!done()) {
+            const auto now = Clock::now();
+            if (now > deadline) return false;
+            if (now >= next_tick) {
+                window.tick();
+                next_tick = now + milliseconds(16);
+            }
+            pollfd fd{window.event_fd(), POLLIN, 0};
+            if (poll(&fd, 1, 4) > 0) window.dispatch_events();
+        }
+        return true;
+    }
+
+    void pointer_to_screen(int x, int y) {
+        XTestFakeMotionEvent(host, screen, x, y, CurrentTime);
+        XSync(host, False);
+    }
+    void button(unsigned b, bool down, unsigned long delay_ms = CurrentTime) {
+        XTestFakeButtonEvent(host, b, down ? True : False, delay_ms);
+        XSync(host, False);
+    }
+    // Press and release in one go: the server sees them together however
+    // slowly this process runs.
+    void click(unsigned b, unsigned long delay_ms = CurrentTime, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            XTestFakeButtonEvent(host, b, True, i == 0 ? delay_ms : CurrentTime);
+            XTestFakeButtonEvent(host, b, False, CurrentTime);
+        }
+        XSync(host, False);
+    }
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(host, XKeysymToKeycode(host, sym), down ? True : False, CurrentTime);
+        XSync(host, False);
+    }
+
+    Display* host = nullptr;
+    int screen = 0;
+    ::Window root_window = 0;
+    std::vector<::Window> parents;
+};
+
+} // namespace gui_test

@@ -1,0 +1,282 @@
+// The drawn tooltip and popup menus on a real X server: where they appear,
+// what they show, and choosing or dismissing with the pointer and keyboard.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include "framework/gui/menu_face.h"
+#include "framework/gui/popup_menu.h"
+#include "framework/gui/toolkit_font.h"
+#include "framework/gui/tooltip_face.h"
+#include "framework/gui/x11/x11_window.h"
+#include "gui_probe.h"
+#include "gui_x11_host.h"
+
+namespace {
+
+using gui_test::EventLog;
+using gui_test::Probe;
+using gui_test::wait_until;
+
+constexpr int kWidth = 300, kHeight = 200;
+
+// The viewable override-redirect window of this type on the screen, or 0.
+::Window find_popup(Display* display, const char* type_name) {
+    const Atom type_property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom wanted = XInternAtom(display, type_name, False);
+    ::Window root_return = 0, parent_return = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || !attributes.override_redirect ||
+            attributes.map_state != IsViewable)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], type_property, 0, 1, False, XA_ATOM, &type, &format, &items,
+                               &remaining, &data) == Success && data && items == 1 &&
+            *reinterpret_cast<Atom*>(data) == wanted)
+            found = children[i];
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+XWindowAttributes geometry(Display* display, ::Window w) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, w, &attributes);
+    return attributes;
+}
+
+struct Popups : gui_test::X11Host {
+    qor::Editor editor{kWidth, kHeight};
+    EventLog log;
+    Probe root{editor, "root", 0, 0, kWidth, kHeight, 0xFF203040, log};
+
+    void SetUp() override {
+        gui_test::X11Host::SetUp();
+        if (IsSkipped()) return;
+        editor.root = &root;
+        parent = make_parent(kParentX, kParentY, kWidth, kHeight);
+        ASSERT_TRUE(editor.open(parent));
+    }
+    void TearDown() override {
+        editor.close();
+        gui_test::X11Host::TearDown();
+    }
+
+    ::Window parent = 0;
+};
+
+TEST_F(Popups, TheTooltipIsCentredOnItsAnchorAndShowsItsText) {
+    editor.tooltip.show("Cutoff 440.0 Hz", 150, 120);
+    const ::Window tip = static_cast<qor::x11::X11Window&>(editor.native()).tooltip_handle();
+    ASSERT_NE(tip, 0u);
+    ASSERT_EQ(find_popup(host, "_NET_WM_WINDOW_TYPE_TOOLTIP"), tip);
+    const qor::BitmapFont& font = qor::toolkit_font();
+    qor::Size size = qor::tooltip_face::size(font, "Cutoff 440.0 Hz");
+    XWindowAttributes at = geometry(host, tip);
+    EXPECT_EQ(at.width, size.width);
+    EXPECT_EQ(at.height, size.height);
+    EXPECT_EQ(at.x, kParentX + 150 - size.width / 2);
+    EXPECT_EQ(at.y, kParentY + 120);
+
+    // What the server shows is the face drawn for that text.
+    std::vector<std::uint32_t> face(static_cast<std::size_t>(size.width) * size.height);
+    qor::tooltip_face::draw({face.data(), size.width, size.height, size.width}, font, "Cutoff 440.0 Hz");
+    ASSERT_TRUE(pump_until(editor, [&] {
+        const auto shown = gui_test::server_pixels(host, tip, 0, 0, size.width, size.height);
+        return std::equal(shown.begin(), shown.end(), face.begin(), face.end(),
+                          [](std::uint32_t s, std::uint32_t f) { return s == (f & 0xFFFFFFu); });
+    }));
+
+    // (0, 0) changes the text and keeps the tooltip centred on the same anchor.
+    editor.tooltip.show("Cutoff 12.5 kHz and more", 0, 0);
+    size = qor::tooltip_face::size(font, "Cutoff 12.5 kHz and more");
+    XSync(host, False);
+    ASSERT_TRUE(wait_until([&] { return geometry(host, tip).width == size.width; }));
+    at = geometry(host, tip);
+    EXPECT_EQ(at.x, kParentX + 150 - size.width / 2);
+    EXPECT_EQ(at.y, kParentY + 120);
+
+    // A text of 64 characters shows 63.
+    const std::string long_text(64, 'M');
+    editor.tooltip.show(long_text, 0, 0);
+    const int expected = std::min(qor::tooltip_face::size(font, std::string(63, 'M')).width,
+                                  qor::tooltip_face::largest(font, 63).width);
+    ASSERT_TRUE(wait_until([&] { return geometry(host, tip).width == expected; }));
+
+    editor.tooltip.hide();
+    ASSERT_TRUE(wait_until([&] { return geometry(host, tip).map_state == IsUnmapped; }));
+    EXPECT_EQ(find_popup(host, "_NET_WM_WINDOW_TYPE_TOOLTIP"), 0u);
+}
+
+// Drives a popup menu from a thread of its own, as a user would, while the
+// test's thread waits in show_at.
+class MenuUser {
+public:
+    explicit MenuUser(std::vector<qor::MenuEntry> entries) : entries_(std::move(entries)) {}
+    ~MenuUser() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Waits for the menu, moves the pointer onto entry (and shows that the
+    // menu follows it), then does what act says with the menu's geometry.
+    void start(int entry, std::function<void(Display*, const XWindowAttributes&)> act) {
+        thread_ = std::thread([this, entry, act = std::move(act)] {
+            Display* display = gui_test::open_test_display();
+            if (!display) return;
+            ::Window menu = 0;
+            if (wait_until([&] { return (menu = find_popup(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU")) != 0; })) {
+                const XWindowAttributes at = geometry(display, menu);
+                const qor::Rect row = qor::menu_face::entry_rect(entries_, at.width, static_cast<std::size_t>(entry));
+                XTestFakeMotionEvent(display, DefaultScreen(display), at.x + (row.left + row.right) / 2,
+                                     at.y + (row.top + row.bottom) / 2, CurrentTime);
+                XSync(display, False);
+                // The highlight shows the menu's loop has the pointer.
+                highlighted_ = wait_until([&] {
+                    const auto shown = gui_test::server_pixels(display, menu, row.left + 1, row.top + 1, 1, 1);
+                    return shown.size() == 1 && shown[0] == (qor::menu_face::kHoverFill & 0xFFFFFFu);
+                });
+                act(display, at);
+            }
+            XCloseDisplay(display);
+        });
+    }
+    bool highlighted() const { return highlighted_; }
+
+private:
+    std::vector<qor::MenuEntry> entries_;
+    std::thread thread_;
+    std::atomic<bool> highlighted_{false};
+};
+
+void click_at(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
+}
+
+TEST_F(Popups, ClickingAnEntryChoosesItsId) {
+    qor::PopupMenu menu{editor};
+    menu.append("A");
+    menu.append(nullptr);
+    menu.append("B");
+    MenuUser user({menu.entries().begin(), menu.entries().end()});
+    user.start(2, [](Display* display, const XWindowAttributes&) {
+        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        XSync(display, False);
+    });
+    EXPECT_EQ(menu.show_at(20, 30), 3);
+    EXPECT_TRUE(user.highlighted());
+    EXPECT_EQ(find_popup(host, "_NET_WM_WINDOW_TYPE_POPUP_MENU"), 0u);
+}
+
+TEST_F(Popups, ArrowKeysAndReturnChoose) {
+    qor::PopupMenu menu{editor};
+    menu.append("A");
+    menu.append(nullptr);
+    menu.append("B");
+    menu.append("C");
+    MenuUser user({menu.entries().begin(), menu.entries().end()});
+    user.start(0, [](Display* display, const XWindowAttributes&) {
+        for (KeySym k : {XK_Down, XK_Down, XK_Up, XK_Return}) {   // A, then B, C, back to B
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
+        }
+        XSync(display, False);
+    });
+    EXPECT_EQ(menu.show_at(20, 30), 3);
+}
+
+TEST_F(Popups, TheMenuOpensAtThePointInsideTheScreen) {
+    qor::PopupMenu menu{editor};
+    for (const char* name : {"Sine", "Triangle", "Saw", "Square"}) menu.append(name);
+    const qor::Size size = qor::menu_face::size(qor::toolkit_font(), menu.entries());
+    const int screen_width = DisplayWidth(host, screen), screen_height = DisplayHeight(host, screen);
+    struct Case {
+        int x, y;            // window point
+        int menu_x, menu_y;  // where the menu lands on the screen
+    };
+    const Case cases[] = {
+        {40, 50, kParentX + 40, kParentY + 50},
+        // Near the screen's right and bottom edges: moved left, opened upwards.
+        {screen_width - kParentX - 10, screen_height - kParentY - 10, screen_width - size.width,
+         screen_height - 10 - size.height},
+    };
+    for (const Case& c : cases) {
+        MenuUser user({menu.entries().begin(), menu.entries().end()});
+        std::atomic<int> x{-1}, y{-1};
+        user.start(0, [&](Display* display, const XWindowAttributes& at) {
+            x = at.x;
+            y = at.y;
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
+            XSync(display, False);
+        });
+        EXPECT_EQ(menu.show_at(c.x, c.y), 0) << "Escape dismisses";
+        EXPECT_EQ(x, c.menu_x);
+        EXPECT_EQ(y, c.menu_y);
+    }
+}
+
+TEST_F(Popups, AClickOutsideDismissesAndTheEditorDoesNotGetIt) {
+    qor::PopupMenu menu{editor};
+    menu.append("Poly");
+    menu.append("Mono");
+    MenuUser user({menu.entries().begin(), menu.entries().end()});
+    user.start(1, [](Display* display, const XWindowAttributes& at) {
+        click_at(display, at.x + at.width + 30, at.y + 5);   // over the editor, beside the menu
+    });
+    log.clear();
+    EXPECT_EQ(menu.show_at(10, 10), 0);
+    EXPECT_TRUE(user.highlighted());
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("root down"), std::string::npos) << line;
+    for (const std::string& line : log.lines) EXPECT_EQ(line.find("root up"), std::string::npos) << line;
+}
+
+// A dropdown opens its menu on the press; dragging onto an entry and
+// releasing there chooses it, as with the platform's own menus.
+class Dropdown : public Probe {
+public:
+    Dropdown(qor::Editor& editor, EventLog& log) : Probe(editor, "dropdown", 20, 20, 80, 20, 0xFF406080, log), menu(editor) {
+        for (const char* name : {"Lowpass", "Highpass", "Bandpass"}) menu.append(name);
+    }
+    void on_mouse_down(std::int32_t, std::int32_t, qor::MouseFlags) override {
+        const qor::Point corner = to_window(0, height());
+        log.add("chose " + std::to_string(menu.show_at(corner.x, corner.y)));
+    }
+    qor::PopupMenu menu;
+};
+
+TEST_F(Popups, PressDragAndReleaseOnAnEntryChoosesIt) {
+    Dropdown dropdown{editor, log};
+    editor.root = &dropdown;
+    ASSERT_TRUE(pump_until(editor, [&] {
+        XWindowAttributes at{};
+        return XGetWindowAttributes(host, editor.native_handle(), &at) && at.map_state == IsViewable;
+    }));
+    pointer_to_screen(kParentX + 30, kParentY + 30);
+    XTestFakeButtonEvent(host, Button1, True, CurrentTime);
+    XSync(host, False);
+    MenuUser user({dropdown.menu.entries().begin(), dropdown.menu.entries().end()});
+    user.start(1, [](Display* display, const XWindowAttributes&) {
+        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        XSync(display, False);
+    });
+    ASSERT_TRUE(pump_until(editor, [&] { return !log.lines.empty() && log.lines.back().rfind("chose", 0) == 0; }));
+    EXPECT_EQ(log.lines.back(), "chose 2");
+}
+
+} // namespace
