@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 #include <portSMF/allegro.h>
@@ -50,14 +51,20 @@ bool has_prefix(const char* text, const char* prefix) { return std::strncmp(text
 MidiFile::MidiFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw MidiError("\"" + path + "\": cannot read the MIDI file");
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    read(std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), path);
+}
+
+MidiFile::MidiFile(const std::vector<char>& bytes, const std::string& name) { read(bytes, name); }
+
+void MidiFile::read(const std::vector<char>& bytes, const std::string& name) {
     if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0)
-        throw MidiError("\"" + path + "\": not a Standard MIDI File");
+        throw MidiError("\"" + name + "\": not a Standard MIDI File");
     {
         QuietStderr quiet;
-        seq_ = std::make_unique<Alg_seq>(path.c_str(), true);
+        std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+        seq_ = std::make_unique<Alg_seq>(stream, true);
     }
-    if (seq_->get_read_error() != alg_no_error) throw MidiError("\"" + path + "\": malformed MIDI file");
+    if (seq_->get_read_error() != alg_no_error) throw MidiError("\"" + name + "\": malformed MIDI file");
     if (!sets_tempo(bytes)) {   // the standard's default tempo
         seq_->convert_to_beats();
         seq_->insert_tempo(120.0, 0.0);

@@ -29,6 +29,8 @@ struct MidiEvent {
 class MidiFile {
 public:
     explicit MidiFile(const std::string& path);   // throws MidiError
+    // The file's bytes, read already; `name` is how messages call it.
+    MidiFile(const std::vector<char>& bytes, const std::string& name);
     ~MidiFile();
 
     // Notes, controllers 1, 64, 123, pitch bend and channel pressure, in time order.
@@ -37,6 +39,8 @@ public:
     double tempo_at(double seconds) const;   // beats per minute
 
 private:
+    void read(const std::vector<char>& bytes, const std::string& name);
+
     std::unique_ptr<Alg_seq> seq_;
     std::vector<MidiEvent> events_;
 };
