@@ -64,6 +64,9 @@ TEST_F(RenderTool, ErrorsSayOneLineAndLeaveNoFile) {
     const std::pair<std::string, std::string> cases[] = {
         {"render " + (dir / "missing.mid").string() + " " + out.string(), "cannot read the MIDI file"},
         {"render " + (dir / "garbage.mid").string() + " " + out.string(), "malformed MIDI file"},
+        // A meta event running past the end of its track once crashed the SMF reader.
+        {"render " + std::string(MORVANE_FIXTURES) + "/../fuzz/corpus/midi/meta_event_past_the_end.mid " +
+             out.string(), "malformed MIDI file"},
         {"render --param \"Filter9 Cutoff=1\" " + midi + " " + out.string(), "unknown parameter \"Filter9 Cutoff\""},
         {"render --param \"Tune=sharp\" " + midi + " " + out.string(), "is not a value for \"Tune\""},
         {"render --preset " + (dir / "bad.owp").string() + " " + midi + " " + out.string(), "QOR chunk: malformed"},

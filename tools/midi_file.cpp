@@ -1,6 +1,7 @@
 #include "tools/midi_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +45,96 @@ bool sets_tempo(const std::vector<char>& bytes) {
     return std::search(bytes.begin(), bytes.end(), std::begin(kSetTempo), std::end(kSetTempo)) != bytes.end();
 }
 
+// The SMF reader trusts the file's framing and reads past buffers that a
+// cut-off or lying event leaves empty, so the framing is checked first: every
+// chunk and event inside its bounds, running status only after a channel
+// message, and meta events at least as long as the fields they carry.
+class SmfFraming {
+public:
+    explicit SmfFraming(const std::vector<char>& bytes) : bytes_(bytes) {}
+
+    bool valid() {
+        if (bytes_.size() < 14 || std::memcmp(bytes_.data(), "MThd", 4) != 0) return false;
+        const std::uint32_t header = be32(4);
+        if (header < 6 || header > bytes_.size() - 8) return false;
+        for (std::size_t at = 8 + std::size_t{header}; at < bytes_.size();) {
+            if (bytes_.size() - at < 8) return false;
+            const std::uint32_t length = be32(at + 4);
+            if (length > bytes_.size() - at - 8) return false;
+            if (std::memcmp(bytes_.data() + at, "MTrk", 4) == 0 && !track_valid(at + 8, at + 8 + length)) return false;
+            at += 8 + std::size_t{length};
+        }
+        return true;
+    }
+
+private:
+    std::uint8_t byte(std::size_t at) const { return static_cast<std::uint8_t>(bytes_[at]); }
+    std::uint32_t be32(std::size_t at) const {
+        return std::uint32_t{byte(at)} << 24 | std::uint32_t{byte(at + 1)} << 16 | std::uint32_t{byte(at + 2)} << 8 |
+               byte(at + 3);
+    }
+    // A variable-length quantity of at most four bytes inside [at, end).
+    bool quantity(std::size_t& at, std::size_t end, std::uint32_t& value) const {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (at >= end) return false;
+            const std::uint8_t b = byte(at++);
+            value = value << 7 | (b & 0x7Fu);
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+    static std::uint32_t meta_minimum(std::uint8_t type) {
+        switch (type) {
+        case 0x00: return 2;   // sequence number
+        case 0x20: case 0x21: return 1;   // channel and port prefix
+        case 0x51: return 3;   // tempo
+        case 0x54: return 5;   // SMPTE offset
+        case 0x58: return 4;   // time signature
+        case 0x59: return 2;   // key signature
+        default: return 0;
+        }
+    }
+    bool track_valid(std::size_t at, std::size_t end) const {
+        std::uint8_t running = 0;
+        while (at < end) {
+            std::uint32_t delta = 0, length = 0;
+            if (!quantity(at, end, delta) || at >= end) return false;
+            std::uint8_t status = byte(at);
+            if (status < 0x80) {
+                if (!running) return false;
+                status = running;
+            } else {
+                ++at;
+            }
+            if (status < 0xF0) {
+                running = status;
+                const std::size_t data = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+                if (end - at < data) return false;
+                for (std::size_t i = 0; i < data; ++i)
+                    if (byte(at + i) & 0x80) return false;
+                at += data;
+                continue;
+            }
+            running = 0;
+            if (status == 0xFF) {
+                if (at >= end) return false;
+                const std::uint8_t type = byte(at++);
+                if (!quantity(at, end, length) || length < meta_minimum(type)) return false;
+            } else if (status == 0xF0 || status == 0xF7) {
+                if (!quantity(at, end, length)) return false;
+            } else {
+                return false;   // system common and real-time bytes have no place in a file
+            }
+            if (length > end - at) return false;
+            at += length;
+        }
+        return true;
+    }
+
+    const std::vector<char>& bytes_;
+};
+
 bool has_prefix(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 } // namespace
@@ -59,6 +150,7 @@ MidiFile::MidiFile(const std::vector<char>& bytes, const std::string& name) { re
 void MidiFile::read(const std::vector<char>& bytes, const std::string& name) {
     if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0)
         throw MidiError("\"" + name + "\": not a Standard MIDI File");
+    if (!SmfFraming(bytes).valid()) throw MidiError("\"" + name + "\": malformed MIDI file");
     {
         QuietStderr quiet;
         std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);

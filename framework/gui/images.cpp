@@ -54,7 +54,16 @@ bool acceptable_png(std::span<const std::uint8_t> png) {
                png[at + 3];
     };
     const std::uint32_t width = be32(16), height = be32(20);
-    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    // Every chunk must fit in the data, and image data chunks must hold
+    // bytes: the decoder copies an empty one through a null buffer.
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        const std::uint32_t length = be32(at);
+        if (length > png.size() - at - 8) return false;
+        if (length == 0 && std::memcmp(png.data() + at + 4, "IDAT", 4) == 0) return false;
+        at += 12 + std::size_t{length};
+    }
+    return true;
 }
 
 struct Decoded {
