@@ -210,6 +210,12 @@ void Plugin::apply_state(const StateMap& in, bool compact) {
     check_integers(values, compact);   // throws before anything changes
 
     std::lock_guard lock(command_lock_);
+    {
+        // The loaded values replace any edit not yet reported; the host is
+        // told of the load as a whole instead.
+        std::lock_guard keys(param_lock_);
+        pending_edits_.clear();
+    }
     post_command(kCommandReset);
     // In key order, so a setting whose fallback depends on others (an
     // Xform's polarity on its source) sees them loaded.

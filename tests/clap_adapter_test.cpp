@@ -452,6 +452,15 @@ TEST(ClapAdapter, EditorEditsFlushWhileIdleAndComeBackAsEvents) {
     out.values.clear();
     block.run(i.hosted, none, out);  // nothing new
     EXPECT_TRUE(out.values.empty());
+
+    // A state loaded before the next block replaces the edit: the host reads
+    // the loaded values through its rescan, and no gesture is reported.
+    const std::vector<std::uint8_t> saved = i.hosted.save_state();
+    core.glide.set_display(500.0f);
+    core.parameter_edited(core.glide);
+    ASSERT_TRUE(i.hosted.load_state(saved));
+    block.run(i.hosted, none, out);
+    EXPECT_TRUE(out.values.empty());
 }
 
 TEST(ClapAdapter, SixtyFourBitBuffersRender) {
