@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "framework/vst3/vst3_plugin.h"
@@ -14,30 +15,10 @@
 #include "tools/clap_host.h"
 #include "tools/vst3_host.h"
 
-namespace {
-thread_local bool counting = false;
-std::atomic<long> allocations{0};
-// Makes every allocation of this thread fail, as in a process out of memory.
-thread_local bool refusing = false;
-std::atomic<long> refusals{0};
-
-void* allocate(std::size_t n) {
-    if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (refusing) {
-        refusals.fetch_add(1, std::memory_order_relaxed);
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using allocation_counter::allocations;
+using allocation_counter::counting;
+using allocation_counter::refusals;
+using allocation_counter::refusing;
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 
+#include "allocation_counter.h"
 #include "framework/gui/editor.h"
 #include "framework/gui/path.h"
 #include "framework/gui/pixels.h"
@@ -20,23 +21,8 @@
 #include "framework/gui/toolkit_font.h"
 #include "widgets/widget_container.h"
 
-namespace {
-thread_local bool counting = false;
-long allocations = 0;
-
-void* allocate(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using allocation_counter::allocations;
+using allocation_counter::counting;
 
 namespace {
 
@@ -156,7 +142,7 @@ TEST(GuiAllocation, PaintingAndRoutingNeverAllocate) {
         tree.editor.paint({0, 0, tree.kWidth, tree.kHeight});
     }
     counting = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations.load(), 0);
 }
 
 TEST(GuiAllocation, TheTickAndEventPathOnTheServerNeverAllocate) {
@@ -185,7 +171,7 @@ TEST(GuiAllocation, TheTickAndEventPathOnTheServerNeverAllocate) {
     counting = true;
     host_loop(30);
     counting = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations.load(), 0);
     tree.editor.close();
     XDestroyWindow(host, parent);
     XCloseDisplay(host);
