@@ -42,7 +42,11 @@ Plugin::Plugin(qor::IHost& h) : host(&h) {
         slot.points.assign(saw.points.begin(), saw.points.end());
         slot.harmonics = {1.0f};
     }
-    for (int s = 0; s < kWaveSlots; ++s) rebuild_wave_table(s);
+    // No audio thread yet: the engine takes the tables at once.
+    for (int s = 0; s < kWaveSlots; ++s) {
+        rebuild_wave_table(s);
+        wave_tables_.hand_over(s, synth);
+    }
     oscillators[1].on = false;
     filters[0].on = true;
     filters[1].type = 5;   // "SK Highpass 2"
@@ -274,8 +278,11 @@ void Plugin::apply(std::uint32_t k) {
         return synth.set_xform_smoothing(i, xforms[i].smoothing.display() * 0.001f);
 
     // Settings that are not parameters.
-    if (in_range(k, key::WaveWaveform, kWaveSlots, i))
-        return synth.set_waveform(i, wave_slots[i].table, wave_slots[i].source == WaveSource::RandomTable);
+    if (in_range(k, key::WaveWaveform, kWaveSlots, i)) {
+        // The table was built on the editing thread; here it is only swapped in.
+        wave_tables_.hand_over(i, synth);
+        return synth.set_wave_noise(i, wave_slots[i].source == WaveSource::RandomTable);
+    }
     if (in_range(k, key::WavePhase, kWaveSlots, i))
         return synth.set_wave_phase(i, wave_slots[i].phase / 360.0f, wave_slots[i].phase < 359.0f);
     if (in_range(k, key::WaveRatio, kWaveSlots, i)) return synth.set_wave_ratio(i, wave_slots[i].ratio);
@@ -373,6 +380,10 @@ bool Plugin::source_is_bipolar(std::uint8_t source) const {
 void Plugin::rebuild_wave_table(int slot) {
     const WaveSlotRecord& w = wave_slots[slot];
     render_waveform(w.source, w.harmonics_setting, w.points, w.harmonics, wave_slots[slot].table);
+    if (w.source == WaveSource::RandomTable) return;   // noise plays no table
+    // An "FM" oscillator's B wave is played from its integral.
+    const bool integrate = (slot & 1) && oscillators[slot / 2].xmod_mode == static_cast<std::int32_t>(XModMode::FM);
+    wave_tables_.build(slot, wave_slots[slot].table, integrate);
 }
 
 void Plugin::use_default_wave(int slot, std::int32_t waveform) {
@@ -453,7 +464,8 @@ void Plugin::set_osc_switch(int osc, bool on) {
 void Plugin::set_xmod_mode(int osc, std::int32_t mode) {
     oscillators[osc].xmod_mode = std::clamp(mode, 0, 3);
     queue_key(key::OscXModMode + osc);
-    queue_key(key::WaveWaveform + 1 + 2 * osc);   // the B wave is built differently for FM
+    rebuild_wave_table(1 + 2 * osc);   // the B wave is built differently for FM
+    queue_key(key::WaveWaveform + 1 + 2 * osc);
 }
 
 void Plugin::set_osc_unison(int osc, bool on) {

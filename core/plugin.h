@@ -13,6 +13,7 @@
 #include "core/half_band_decimator.h"
 #include "core/sound_records.h"
 #include "core/state_keys.h"
+#include "core/wavetable_handover.h"
 #include "engine/synth.h"
 #include "framework/chunk/state_map.h"
 #include "framework/host.h"
@@ -245,6 +246,7 @@ private:
     boost::container::flat_set<std::uint8_t> pending_commands_;
     boost::container::flat_set<std::uint8_t> processing_commands_;
     std::uint64_t matrix_dirty_ = 0;   // destinations to hand to the engine; under command_lock
+    WavetableHandover wave_tables_;     // under command_lock
 
     HalfBandDecimator decimator_;
     std::array<float, 2 * Synth::kBlockFrames> out_block_{};

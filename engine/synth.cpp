@@ -274,16 +274,29 @@ void Synth::set_voice_mode(std::int32_t mode) {
 // --- oscillators -------------------------------------------------------------
 
 void Synth::set_waveform(int slot, const WaveformSamples& samples, bool noise) {
-    auto& record = settings_.wave_slots[slot];
-    record.noise = noise;
-    const int osc = slot / 2;
-    // An "FM" oscillator's B wave is played from its integral.
-    const bool integrate = (slot & 1) && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
+    if (!noise) {
+        // An "FM" oscillator's B wave is played from its integral.
+        const bool integrate = (slot & 1) && shared_.oscillators[slot / 2].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
+        // Every row of the table is written by the build.
+        if (!tables_[slot]) tables_[slot] = std::make_unique_for_overwrite<Wavetable>();
+        build_wavetable(*tables_[slot], samples.data(), integrate);
+        slots_[slot].table = tables_[slot].get();
+    }
+    set_wave_noise(slot, noise);
+}
+
+void Synth::exchange_wavetable(int slot, std::unique_ptr<Wavetable>& table) {
+    tables_[slot].swap(table);
+    slots_[slot].table = tables_[slot] ? tables_[slot].get() : &silent_wavetable();
+}
+
+void Synth::set_wave_noise(int slot, bool noise) {
+    settings_.wave_slots[slot].noise = noise;
+    slots_[slot].is_noise = noise;
     if (noise) {
-        slots_[slot].is_noise = 1;
-        shared_.oscillators[osc].noise.brown = integrate;
-    } else {
-        build_wavetable(slots_[slot], samples.data(), integrate);
+        const int osc = slot / 2;
+        shared_.oscillators[osc].noise.brown =
+            (slot & 1) && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
     }
 }
 

@@ -89,8 +89,19 @@ public:
     void set_voice_mode(std::int32_t mode);
 
     // Oscillators and wave slots. A noise slot plays the noise core; any other
-    // is rebuilt from its 2048-sample cycle.
+    // plays its wavetable.
+    //
+    // Builds the slot's table from its 2048-sample cycle right here, which
+    // takes a while and allocates the first time: for callers without a
+    // real-time thread. The plug-in builds tables on its editing thread and
+    // hands them over with exchange_wavetable instead.
     void set_waveform(int slot, const WaveformSamples& samples, bool noise);
+    // Makes the slot play a complete table in one pointer store and hands the
+    // table it played back in `table` (null for the silent table), so that
+    // the caller can reuse or free it. Neither allocates nor frees.
+    void exchange_wavetable(int slot, std::unique_ptr<Wavetable>& table);
+    // Noise or the table; a noise B wave of an "FM" oscillator is brown.
+    void set_wave_noise(int slot, bool noise);
     void set_wave_phase(int slot, float start_phase, bool reset_phase);
     void set_wave_ratio(int slot, float ratio);
     void set_wave_follows_pitch(int slot, bool on);
@@ -221,6 +232,7 @@ private:
 
     SynthSettings settings_;
     std::unique_ptr<WavetableSlot[]> slots_;
+    std::array<std::unique_ptr<Wavetable>, kWavetableSlots> tables_;   // what the slots play; null: silent
     std::unique_ptr<Shapes> shapes_;
     GlobalModulators global_mods_;
     VoiceShared shared_;
