@@ -349,8 +349,24 @@ void Plugin::apply(std::uint32_t k) {
 // ---------------------------------------------------------------- user-interface thread
 
 void Plugin::queue_key(std::uint32_t k) {
+    prepare_effect_for(k);
     std::lock_guard guard(param_lock_);
     pending_ids_.insert(k);
+}
+
+// An effect being switched on gets its memory here, before the audio thread
+// can see the switch, so that applying it allocates nothing.
+void Plugin::prepare_effect_for(std::uint32_t k) {
+    using SE = SynthSettings;
+    switch (k) {
+    case key::DistortOn: if (effects.distortion_on) synth.prepare_effect(SE::Distortion); return;
+    case key::PhaserOn: if (effects.phaser_on) synth.prepare_effect(SE::Phaser); return;
+    case key::ChorusOn: if (effects.chorus_on) synth.prepare_effect(SE::Chorus); return;
+    case key::ReverbOn: if (effects.reverb_on) synth.prepare_effect(SE::Reverb); return;
+    case key::DelayOn: if (effects.delay_on) synth.prepare_effect(SE::Delay); return;
+    case key::EqOn: if (effects.eq_on) synth.prepare_effect(SE::Eq); return;
+    default: return;
+    }
 }
 
 void Plugin::post_command(std::uint8_t code) { pending_commands_.insert(code); }

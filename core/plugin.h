@@ -92,6 +92,7 @@ public:
     // Collects and re-applies the full state so every setting reaches the engine.
     void push_all_settings();
 
+    // Setting keys (not parameters) are queued under command_lock.
     void queue_key(std::uint32_t key);
     void post_command(std::uint8_t code);   // caller holds command_lock
 
@@ -144,6 +145,7 @@ private:
     void apply_unison();
     void apply_phaser_feedback();
     void rebuild_wave_table(int slot);
+    void prepare_effect_for(std::uint32_t key);
     void use_default_wave(int slot, std::int32_t waveform);
 
     // State reading helpers (plugin_state.cpp).

@@ -118,12 +118,17 @@ void Synth::reset() {
     mono_->reset();
     mono_manager_->reset();
     place_global_modulators();
-    distortion_.reset();
-    phaser_.reset();
-    chorus_.reset();
-    reverb_.reset();
-    delay_.reset();
-    equalizer_.reset();
+    // An effect out of the chain is reset when it comes back; leaving its
+    // lines alone here saves clearing megabytes.
+    auto reset_running = [](auto& effect) {
+        if (effect.in_chain) effect.reset();
+    };
+    reset_running(distortion_);
+    reset_running(phaser_);
+    reset_running(chorus_);
+    reset_running(reverb_);
+    reset_running(delay_);
+    reset_running(equalizer_);
 }
 
 // --- block rendering -------------------------------------------------------
@@ -439,8 +444,14 @@ void Synth::set_macro_y(float level) {
     smoother_.set_target(ParameterSmoother::T2, 3, level);
 }
 
+void Synth::prepare_effect(Effect effect) {
+    if (effect == SynthSettings::Reverb) reverb_.prepare_lines();
+    if (effect == SynthSettings::Delay) delay_.prepare_lines();
+}
+
 void Synth::set_effect_enabled(Effect effect, bool on) {
     if (effect < 0 || effect >= SynthSettings::EffectCount) return;
+    if (on) prepare_effect(effect);
     settings_.effect_enabled[effect] = on;
     assemble_effects();
 }

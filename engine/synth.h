@@ -160,6 +160,15 @@ public:
     void set_matrix(int destination, std::span<const MatrixEntry> entries);
 
     // Effects.
+    //
+    // Gives an effect the memory it runs in (megabytes for the reverb and the
+    // delay), so that switching it on later allocates nothing; nothing when
+    // it has it already. Allocates and clears: call it where that is allowed,
+    // while the audio thread applies no settings (the plug-in's command_lock
+    // keeps it from doing so). It touches only an effect that has never run,
+    // which the audio thread does not touch outside applying settings.
+    void prepare_effect(Effect effect);
+    // Switching on an effect that was not prepared prepares it here.
     void set_effect_enabled(Effect effect, bool on);
     void set_effects_master(bool on);
     void set_distortion_type(std::int32_t type);
@@ -258,8 +267,8 @@ private:
     Distortion distortion_{shared_.values.data()};
     Phaser phaser_{shared_.values.data()};
     Chorus chorus_{shared_.values.data()};
-    Reverb reverb_{shared_.values.data()};
-    Delay delay_{shared_.values.data()};
+    Reverb reverb_{shared_.values.data(), LineAllocation::OnDemand};
+    Delay delay_{shared_.values.data(), LineAllocation::OnDemand};
     Equalizer equalizer_{shared_.values.data()};
     EffectChain effects_;
     std::int64_t sample_rate_ = 48000;

@@ -208,6 +208,40 @@ TEST(AudioAllocation, EffectChangesNeverAllocateOnTheAudioPath) {
     EXPECT_EQ(allocations.load(), 0);
 }
 
+// Host and preset state loads between blocks while notes play: four new waves
+// (one of them noise), an "FM" oscillator, effects switched on and off. The
+// loading thread builds and allocates what a load needs.
+TEST(AudioAllocation, StateLoadsNeverAllocateOnTheAudioPath) {
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    qor::StateMap states[2];
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        for (int v = 0; v < 2; ++v) {
+            for (int s = 0; s < 4; ++s) p.set_wave_waveform(s, (v * 5 + s * 4 + 2) % 15);
+            p.set_xmod_mode(0, v == 0 ? 3 : 1);
+            p.effects.reverb_on = p.effects.delay_on = p.effects.chorus_on = v == 0;
+            p.effects.delay_mode = 2 * v;
+            p.collect_state(states[v], true);
+        }
+    }
+    f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
+    // Counted from the first load: it is the one that switches the effects on.
+    allocations = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 4 == 0) p.apply_state(states[(i / 4) % 2], true);
+        p.clear_events();
+        for (int n = 0; n < 3; ++n)
+            p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(n), static_cast<std::uint8_t>(48 + 4 * n + i % 12), 100));
+        counting = true;
+        f.block(480);
+        counting = false;
+    }
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(p.synth.settings().wave_slots[3].noise, p.wave_slots[3].source == Morvane::WaveSource::RandomTable);
+}
+
 const char* kFeatures[] = {nullptr};
 constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morvane3", "", "", "", "", "", "", kFeatures};
 using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;

@@ -24,25 +24,43 @@ bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
 
 } // namespace
 
-Delay::Delay(const ModValue* values)
+Delay::Delay(const ModValue* values, LineAllocation lines)
     : factor_mod_(values[static_cast<int>(ModDestination::DelayFactor)]),
       feedback_(values[static_cast<int>(ModDestination::DelayFeedback)]),
       mix_(values[static_cast<int>(ModDestination::DelayMix)]) {
     set_sample_rate(48000.0f);
+    if (lines == LineAllocation::WithObject) prepare_lines();
 }
 
 void Delay::reserve(float max_rate) {
+    reserved_rate_ = std::max(reserved_rate_, max_rate);
+    if (!lines_ready_) return;   // prepare_lines makes the room
     stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, max_rate)));
     mono_line_.reserve(line_frames(8.0f, max_rate));
+}
+
+void Delay::prepare_lines() {
+    if (lines_ready_) return;
+    const float room = std::max(sample_rate_, reserved_rate_);
+    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, room)));
+    mono_line_.reserve(line_frames(8.0f, room));
+    lines_ready_ = true;
+    size_lines();
+    stereo_write_ = mono_write_ = 0;
+}
+
+void Delay::size_lines() {
+    if (!lines_ready_) return;
+    stereo_line_.assign(2 * (static_cast<std::size_t>(stereo_mask_) + 1), 0.0f);
+    mono_line_.assign(static_cast<std::size_t>(mono_mask_) + 1, 0.0f);
 }
 
 void Delay::set_sample_rate(float rate) {
     sample_rate_ = rate;
     const std::uint32_t stereo = line_frames(4.0f, rate), mono = line_frames(8.0f, rate);
-    stereo_line_.assign(2 * static_cast<std::size_t>(stereo), 0.0f);
-    mono_line_.assign(mono, 0.0f);
     stereo_mask_ = stereo - 1;
     mono_mask_ = mono - 1;
+    size_lines();
     const double angle = 2.0 * std::numbers::pi * 7.52 / rate;
     rotate_cos_ = static_cast<float>(std::cos(angle));
     rotate_sin_ = static_cast<float>(std::sin(angle));

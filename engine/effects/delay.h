@@ -18,12 +18,16 @@ public:
     enum TimeBase : std::int32_t { Ms100, Eighth, DottedEighth, EighthTriplet };
     enum Mode : std::int32_t { Single, PingPong11, PingPong113, PingPong12, PingPong21 };
 
-    explicit Delay(const ModValue* values);
+    explicit Delay(const ModValue* values, LineAllocation lines = LineAllocation::WithObject);
 
     void set_sample_rate(float rate);
     // Makes room for rates up to max_rate, so that a later set_sample_rate
     // within it does not allocate.
     void reserve(float max_rate);
+    // Allocates and clears the lines for the current rate, with room up to
+    // the reserved one; nothing once they exist. Needed before process.
+    void prepare_lines();
+    bool lines_ready() const { return lines_ready_; }
     void reset();
     void set_factor(float factor);   // 0.125..8, times the time base
     void set_time_base(std::int32_t base);
@@ -38,6 +42,7 @@ public:
     float max_time() const;
 
 private:
+    void size_lines();   // for the current rate, cleared; only once prepared
     void update_base_time();
     void update_filters();
     void render_single(float* block, float step, float feedback);
@@ -47,6 +52,8 @@ private:
     const ModValue& feedback_;
     const ModValue& mix_;
     float sample_rate_ = 48000.0f;
+    float reserved_rate_ = 0.0f;
+    bool lines_ready_ = false;
     float factor_ = 1.0f;
     std::int32_t time_base_ = Ms100;
     std::int32_t mode_ = Single;

@@ -118,7 +118,10 @@ std::uint32_t diffuser_samples(float rate, double k, float size) {
 
 } // namespace
 
-Reverb::Reverb(const ModValue* values) : values_(values) { set_sample_rate(48000.0f); }
+Reverb::Reverb(const ModValue* values, LineAllocation lines) : values_(values) {
+    set_sample_rate(48000.0f);
+    if (lines == LineAllocation::WithObject) prepare_lines();
+}
 
 std::uint32_t Reverb::slots_for(float rate) {
     std::uint32_t slots = 2;
@@ -134,8 +137,28 @@ std::size_t Reverb::diffusion_samples_for(float rate) {
 
 void Reverb::reserve(float max_rate) {
     if (!(max_rate > 0.0f) || !std::isfinite(max_rate)) return;
+    reserved_rate_ = std::max(reserved_rate_, max_rate);
+    if (!lines_ready_) return;   // prepare_lines makes the room
     lines_.reserve(std::size_t{kLines} * (slots_for(max_rate) + 1) * 4);
     diffusion_.reserve(diffusion_samples_for(max_rate));
+}
+
+void Reverb::prepare_lines() {
+    if (lines_ready_) return;
+    const float room = std::max(rate_, reserved_rate_);
+    lines_.reserve(std::size_t{kLines} * (slots_for(room) + 1) * 4);
+    diffusion_.reserve(diffusion_samples_for(room));
+    lines_ready_ = true;
+    size_lines();
+    write_ = 0;
+    diffuser_position_.fill(0);
+}
+
+void Reverb::size_lines() {
+    if (!lines_ready_) return;
+    // One guard slot per line ahead of slot 0.
+    lines_.assign(std::size_t{kLines} * (slots_ + 1) * 4, 0.0f);
+    diffusion_.assign(diffusion_samples_for(rate_), 0.0f);
 }
 
 void Reverb::set_sample_rate(float rate) {
@@ -146,8 +169,6 @@ void Reverb::set_sample_rate(float rate) {
     slots_ = slots;
     mask_ = slots - 1;
     longest_delay_ = static_cast<float>(slots - 2);
-    // One guard slot per line ahead of slot 0.
-    lines_.assign(std::size_t{kLines} * (slots + 1) * 4, 0.0f);
 
     // Room for every diffuser at the largest size, so a size change never allocates.
     std::uint32_t total = 0;
@@ -155,7 +176,7 @@ void Reverb::set_sample_rate(float rate) {
         diffuser_start_[d] = total;
         total += diffuser_samples(rate, kDiffuserLength[d], kMaxSize);
     }
-    diffusion_.assign(total, 0.0f);
+    size_lines();
 
     depth_ = rate * 0.001f;
     const double turn = 2.0 * kPi / rate;
@@ -231,7 +252,7 @@ void Reverb::update_lengths() {
 }
 
 void Reverb::clear_diffusers() {
-    for (int d = 0; d < kDiffusers; ++d) {
+    for (int d = 0; d < kDiffusers && lines_ready_; ++d) {
         float* section = diffusion_.data() + diffuser_start_[d];
         std::fill(section, section + diffuser_length_[d], 0.0f);
     }
