@@ -27,13 +27,18 @@ class WavetableHandover {
 public:
     // Editing thread: builds the slot's table from a cycle, unless the table
     // the slot will play once every waiting table is handed over was built
-    // from the same cycle the same way. True when it built one.
-    bool build(int slot, const WaveformSamples& cycle, bool integrate);
+    // from the same cycle the same way. True when it made one. A table
+    // another slot plays or waits for, built the same way, is copied rather
+    // than built again (every slot starts with the same wave).
+    bool build(int slot, const WaveformSamples& cycle, bool integrate, const Synth& synth);
     // Audio thread: gives the engine the table waiting for the slot, if any.
     void hand_over(int slot, Synth& synth);
     bool waiting(int slot) const { return slots_[slot].waiting; }
 
 private:
+    // The table the slot will play once every waiting table is handed over.
+    const Wavetable& newest(int slot, const Synth& synth) const;
+
     struct Slot {
         std::unique_ptr<Wavetable> spare;
         bool waiting = false;   // the spare holds a table the engine has not taken yet

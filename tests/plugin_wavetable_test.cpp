@@ -120,6 +120,23 @@ TEST(WavetableHandover, NoiseAndBackKeepsTheBuiltTable) {
     EXPECT_TRUE(is_built_from(*saw, p.wave_slots[2].table, false));
 }
 
+// A slot given a wave another slot has gets its own table of it; an "FM" B
+// slot with the same wave gets the integrated one.
+TEST(WavetableHandover, SlotsSharingAWaveEachPlayItBuiltTheirWay) {
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_xmod_mode(0, kFm);
+        for (int s = 0; s < Morvane::kWaveSlots; ++s) p.set_wave_waveform(s, 5);
+    }
+    f.block();
+    for (int s = 0; s < Morvane::kWaveSlots; ++s) {
+        EXPECT_TRUE(is_built_from(*f.table(s).table, p.wave_slots[s].table, s == 1)) << s;
+        for (int t = 0; t < s; ++t) EXPECT_NE(f.table(s).table, f.table(t).table);
+    }
+}
+
 // The slots keep their phase, ratio and follow switches when their tables
 // are swapped, and a state load hands over a table for every slot.
 TEST(WavetableHandover, SwapsKeepTheSlotSettings) {
