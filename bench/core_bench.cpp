@@ -2,8 +2,11 @@
 // and the state and chunk work of saving and loading a sound.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/plugin.h"
@@ -48,6 +51,46 @@ void BM_ProcessBlock(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames);
 }
 BENCHMARK(BM_ProcessBlock)->Arg(64)->Arg(512);
+
+// The process call right after a host or preset state load that changes all
+// four waves, with four notes starting in it: the time is that one call, mean
+// over loads, "worst_us" the slowest. The load itself runs first on the
+// loading thread, uncounted. Argument 1: the loaded sounds switch the chorus,
+// reverb and delay on, so the call also resets them.
+void BM_BlockAfterStateLoad(benchmark::State& state) {
+    const bool effects = state.range(0) != 0;
+    Instance i;
+    Morvane::Plugin& p = *i.plugin;
+    qor::StateMap sounds[2];
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        p.effects.chorus_on = p.effects.reverb_on = p.effects.delay_on = effects;
+        for (int v = 0; v < 2; ++v) {
+            for (int s = 0; s < 4; ++s) p.set_wave_waveform(s, 1 + v * 6 + s);
+            p.collect_state(sounds[v], true);
+        }
+    }
+    constexpr std::uint32_t frames = 480;
+    std::vector<float> left(frames), right(frames);
+    std::array<float*, 2> channels{left.data(), right.data()};
+    qor::AudioBus<float> bus{false, channels.data(), 2};
+    double worst = 0.0;
+    int load = 0;
+    for (auto _ : state) {
+        p.apply_state(sounds[load++ % 2], true);
+        p.clear_events();
+        for (std::uint8_t n = 0; n < 4; ++n) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 7 * n), 100));
+        const auto start = std::chrono::steady_clock::now();
+        p.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), frames);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(left.data());
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds);
+    }
+    state.counters["worst_us"] = worst * 1e6;
+}
+BENCHMARK(BM_BlockAfterStateLoad)->ArgName("effects")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state) {
     Instance i;

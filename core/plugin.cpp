@@ -399,7 +399,7 @@ void Plugin::rebuild_wave_table(int slot) {
     if (w.source == WaveSource::RandomTable) return;   // noise plays no table
     // An "FM" oscillator's B wave is played from its integral.
     const bool integrate = (slot & 1) && oscillators[slot / 2].xmod_mode == static_cast<std::int32_t>(XModMode::FM);
-    wave_tables_.build(slot, wave_slots[slot].table, integrate, synth);
+    wave_tables_.build(slot, wave_slots[slot].table, integrate);
 }
 
 void Plugin::use_default_wave(int slot, std::int32_t waveform) {

@@ -1,39 +1,24 @@
 #include "core/wavetable_handover.h"
 
-#include <cstring>
+#include "core/shared_wavetables.h"
 
 namespace Morvane {
 
-const Wavetable& WavetableHandover::newest(int slot, const Synth& synth) const {
-    // The engine's tables change only under command_lock, which the caller holds.
-    return slots_[slot].waiting ? *slots_[slot].spare : *synth.shared().slots[slot].table;
-}
-
-bool WavetableHandover::build(int slot, const WaveformSamples& cycle, bool integrate, const Synth& synth) {
+bool WavetableHandover::build(int slot, const WaveformSamples& cycle, bool integrate) {
     Slot& s = slots_[slot];
-    if (s.built && s.integrated == integrate && s.cycle == cycle) return false;
-    // Every row of a table is written by the build or the copy.
-    if (!s.spare) s.spare = std::make_unique_for_overwrite<Wavetable>();
-    int twin = 0;
-    while (twin < kWavetableSlots &&
-           !(twin != slot && slots_[twin].built && slots_[twin].integrated == integrate && slots_[twin].cycle == cycle))
-        ++twin;
-    if (twin < kWavetableSlots)
-        std::memcpy(s.spare.get(), &newest(twin, synth), sizeof(Wavetable));
-    else
-        build_wavetable(*s.spare, cycle.data(), integrate);
-    s.cycle = cycle;
-    s.integrated = integrate;
-    s.built = true;
-    s.waiting = true;
+    std::shared_ptr<const Wavetable> table = shared_wavetable(cycle, integrate);
+    if (table == (s.fresh ? s.handover : s.playing)) return false;
+    s.handover = std::move(table);   // lets go of the table given back, or of one never taken
+    s.fresh = true;
     return true;
 }
 
 void WavetableHandover::hand_over(int slot, Synth& synth) {
     Slot& s = slots_[slot];
-    if (!s.waiting) return;
-    synth.exchange_wavetable(slot, s.spare);
-    s.waiting = false;
+    if (!s.fresh) return;
+    s.playing.swap(s.handover);
+    s.fresh = false;
+    synth.set_wavetable(slot, s.playing.get());
 }
 
 } // namespace Morvane

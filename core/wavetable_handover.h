@@ -10,41 +10,33 @@
 namespace Morvane {
 
 // Wavetables on their way from the thread that edits the sound, which builds
-// them, to the audio thread, which only swaps them into the engine.
+// them (or finds them already built), to the audio thread, which only points
+// the engine at them.
 //
-// Each slot has one spare table beside the one the engine plays. A build
-// writes the spare; applying the slot's key, the audio thread swaps the spare
-// with the engine's table, and the table it gives back is the next spare.
-// Both sides run under the plug-in's command_lock, which orders every build
-// before the swap that takes it and every swap before the next build. Only
-// the audio thread reads the engine's tables, and it stops reading a table
-// the moment it gives it back, so a build never writes a table that is being
-// played, and a second build before the audio thread took the first simply
-// overwrites the waiting spare, which nobody has read. The audio thread never
-// waits, allocates, frees or copies a table; memory stays at two tables per
-// slot, the spares allocated by the editing thread on first use.
+// Per slot it holds the table the engine plays and one more: a table for the
+// engine to take, or the one it gave back. Both sides run under the plug-in's
+// command_lock, which orders every build before the hand-over that takes it
+// and every hand-over before the next build. Tables never change once built,
+// so nothing the engine reads is ever written. The audio thread only swaps
+// two pointers: it never waits, allocates, copies or frees (swapping shared
+// pointers changes no count); a table it gives back is let go by the editing
+// thread at the slot's next build. A second build before the audio thread
+// took the first replaces the waiting table, which nobody has read.
 class WavetableHandover {
 public:
-    // Editing thread: builds the slot's table from a cycle, unless the table
-    // the slot will play once every waiting table is handed over was built
-    // from the same cycle the same way. True when it made one. A table
-    // another slot plays or waits for, built the same way, is copied rather
-    // than built again (every slot starts with the same wave).
-    bool build(int slot, const WaveformSamples& cycle, bool integrate, const Synth& synth);
-    // Audio thread: gives the engine the table waiting for the slot, if any.
+    // Editing thread: makes the slot's table for a cycle ready for the
+    // engine, unless the slot will play that very table already once every
+    // waiting table is taken. True when a new table waits.
+    bool build(int slot, const WaveformSamples& cycle, bool integrate);
+    // Audio thread: points the engine at the table waiting for the slot, if any.
     void hand_over(int slot, Synth& synth);
-    bool waiting(int slot) const { return slots_[slot].waiting; }
+    bool waiting(int slot) const { return slots_[slot].fresh; }
 
 private:
-    // The table the slot will play once every waiting table is handed over.
-    const Wavetable& newest(int slot, const Synth& synth) const;
-
     struct Slot {
-        std::unique_ptr<Wavetable> spare;
-        bool waiting = false;   // the spare holds a table the engine has not taken yet
-        bool built = false;     // cycle and integrated describe the newest table
-        bool integrated = false;
-        WaveformSamples cycle{};
+        std::shared_ptr<const Wavetable> playing;    // what the engine plays, kept alive here
+        std::shared_ptr<const Wavetable> handover;   // for the engine when fresh, else given back
+        bool fresh = false;
     };
     std::array<Slot, kWavetableSlots> slots_;
 };

@@ -290,9 +290,8 @@ void Synth::set_waveform(int slot, const WaveformSamples& samples, bool noise) {
     set_wave_noise(slot, noise);
 }
 
-void Synth::exchange_wavetable(int slot, std::unique_ptr<Wavetable>& table) {
-    tables_[slot].swap(table);
-    slots_[slot].table = tables_[slot] ? tables_[slot].get() : &silent_wavetable();
+void Synth::set_wavetable(int slot, const Wavetable* table) {
+    slots_[slot].table = table ? table : &silent_wavetable();
 }
 
 void Synth::set_wave_noise(int slot, bool noise) {

@@ -94,12 +94,12 @@ public:
     // Builds the slot's table from its 2048-sample cycle right here, which
     // takes a while and allocates the first time: for callers without a
     // real-time thread. The plug-in builds tables on its editing thread and
-    // hands them over with exchange_wavetable instead.
+    // hands them over with set_wavetable instead.
     void set_waveform(int slot, const WaveformSamples& samples, bool noise);
-    // Makes the slot play a complete table in one pointer store and hands the
-    // table it played back in `table` (null for the silent table), so that
-    // the caller can reuse or free it. Neither allocates nor frees.
-    void exchange_wavetable(int slot, std::unique_ptr<Wavetable>& table);
+    // Makes the slot play a complete table (null: the silent one) in one
+    // pointer store. The caller keeps it alive and unchanged while the slot
+    // plays it.
+    void set_wavetable(int slot, const Wavetable* table);
     // Noise or the table; a noise B wave of an "FM" oscillator is brown.
     void set_wave_noise(int slot, bool noise);
     void set_wave_phase(int slot, float start_phase, bool reset_phase);
@@ -241,7 +241,7 @@ private:
 
     SynthSettings settings_;
     std::unique_ptr<WavetableSlot[]> slots_;
-    std::array<std::unique_ptr<Wavetable>, kWavetableSlots> tables_;   // what the slots play; null: silent
+    std::array<std::unique_ptr<Wavetable>, kWavetableSlots> tables_;   // built by set_waveform
     std::unique_ptr<Shapes> shapes_;
     GlobalModulators global_mods_;
     VoiceShared shared_;

@@ -1,5 +1,6 @@
-// Counts the heap allocations of the thread that runs the audio path (other
-// threads, such as the preset library's file thread, may allocate freely).
+// Counts the heap allocations and releases of the thread that runs the audio
+// path (other threads, such as the preset library's file thread, may
+// allocate freely).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,12 @@
 namespace {
 thread_local bool counting = false;
 std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
+
+void release(void* p) {
+    if (counting && p) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
 
 void* allocate(std::size_t n) {
     if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
@@ -25,10 +32,10 @@ void* allocate(std::size_t n) {
 
 void* operator new(std::size_t n) { return allocate(n); }
 void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace {
 
@@ -68,11 +75,12 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
         for (int v = 0; v < Morvane::Synth::kPolyVoices; ++v) sounding += p.synth.lane_sounding(v);
         EXPECT_EQ(sounding, Morvane::Synth::kPolyVoices);
 
-        allocations = 0;
+        allocations = releases = 0;
         counting = true;
         for (int i = 0; i < 1000; ++i) one_block(i);
         counting = false;
         EXPECT_EQ(allocations.load(), 0);
+        EXPECT_EQ(releases.load(), 0);
     }
 }
 
@@ -136,9 +144,10 @@ TEST(AudioAllocation, ModulationChangesNeverAllocateOnTheAudioPath) {
         counting = false;
     };
     for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
-    allocations = 0;
+    allocations = releases = 0;
     for (int i = 0; i < 1000; ++i) one_block(i);
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
     EXPECT_EQ(p.synth.mono_voice().modulators.item_count(), 8);
 }
 
@@ -203,9 +212,10 @@ TEST(AudioAllocation, EffectChangesNeverAllocateOnTheAudioPath) {
     };
     f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
     for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
-    allocations = 0;
+    allocations = releases = 0;
     for (int i = 0; i < 1000; ++i) one_block(i);
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
 }
 
 // Host and preset state loads between blocks while notes play: four new waves
@@ -228,7 +238,7 @@ TEST(AudioAllocation, StateLoadsNeverAllocateOnTheAudioPath) {
     }
     f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
     // Counted from the first load: it is the one that switches the effects on.
-    allocations = 0;
+    allocations = releases = 0;
     for (int i = 0; i < 200; ++i) {
         if (i % 4 == 0) p.apply_state(states[(i / 4) % 2], true);
         p.clear_events();
@@ -239,6 +249,7 @@ TEST(AudioAllocation, StateLoadsNeverAllocateOnTheAudioPath) {
         counting = false;
     }
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
     EXPECT_EQ(p.synth.settings().wave_slots[3].noise, p.wave_slots[3].source == Morvane::WaveSource::RandomTable);
 }
 
@@ -277,11 +288,12 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
         hosted.process(block);
     };
     for (int i = 0; i < 20; ++i) one_block(i);
-    allocations = 0;
+    allocations = releases = 0;
     counting = true;
     for (int i = 0; i < 1000; ++i) one_block(i);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
 }
 
 } // namespace

@@ -70,30 +70,29 @@ INSTANTIATE_TEST_SUITE_P(Modes, FmBWaveTest,
                                            XModCase{"back_to_ring_by_setter", false, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Edits land in a spare table; the one the engine plays stays untouched until
-// the audio thread swaps, and the retired one is reused only after that.
+// An edit never writes the table the engine plays: the engine moves to a
+// new table only when the audio thread takes it, and the table it leaves is
+// still intact then (not freed or reused while it might be read).
 TEST(WavetableHandover, EditsNeverWriteTheTableBeingPlayed) {
     morvane_test::PluginFixture f;
     auto& p = f.p();
-    std::set<const Wavetable*> tables;
     auto copy = std::make_unique<Wavetable>();
     for (int round = 0; round < 6; ++round) {
         const Wavetable* playing = f.table(0).table;
-        tables.insert(playing);
         std::memcpy(copy.get(), playing, sizeof(Wavetable));
         {
             // Two edits before the audio thread takes the first.
             std::lock_guard lock(p.command_lock());
-            p.set_wave_waveform(0, 1 + round % 6);
-            p.set_wave_waveform(0, 7 + round % 6);
+            p.set_wave_waveform(0, 1 + round);
+            p.set_wave_waveform(0, 7 + round);
         }
         EXPECT_EQ(f.table(0).table, playing);
         EXPECT_EQ(std::memcmp(copy.get(), playing, sizeof(Wavetable)), 0) << round;
         f.block();
         EXPECT_NE(f.table(0).table, playing);
+        EXPECT_EQ(std::memcmp(copy.get(), playing, sizeof(Wavetable)), 0) << round;
         EXPECT_TRUE(is_built_from(*f.table(0).table, p.wave_slots[0].table, false)) << round;
     }
-    EXPECT_EQ(tables.size(), 2u);   // the engine's table and one spare, taking turns
 }
 
 // Noise plays no table; coming back to the same wave needs no new one, and
@@ -120,21 +119,25 @@ TEST(WavetableHandover, NoiseAndBackKeepsTheBuiltTable) {
     EXPECT_TRUE(is_built_from(*saw, p.wave_slots[2].table, false));
 }
 
-// A slot given a wave another slot has gets its own table of it; an "FM" B
-// slot with the same wave gets the integrated one.
-TEST(WavetableHandover, SlotsSharingAWaveEachPlayItBuiltTheirWay) {
-    morvane_test::PluginFixture f;
-    auto& p = f.p();
-    {
-        std::lock_guard lock(p.command_lock());
-        p.set_xmod_mode(0, kFm);
-        for (int s = 0; s < Morvane::kWaveSlots; ++s) p.set_wave_waveform(s, 5);
+// Slots that play the same wave the same way share one table, in one
+// instance and across instances; an "FM" B slot with that wave plays the
+// integrated one.
+TEST(WavetableHandover, SlotsWithTheSameWaveShareOneTable) {
+    morvane_test::PluginFixture f, other;
+    for (auto* g : {&f, &other}) {
+        std::lock_guard lock(g->p().command_lock());
+        g->p().set_xmod_mode(0, kFm);
+        for (int s = 0; s < Morvane::kWaveSlots; ++s) g->p().set_wave_waveform(s, 5);
     }
     f.block();
+    other.block();
     for (int s = 0; s < Morvane::kWaveSlots; ++s) {
-        EXPECT_TRUE(is_built_from(*f.table(s).table, p.wave_slots[s].table, s == 1)) << s;
-        for (int t = 0; t < s; ++t) EXPECT_NE(f.table(s).table, f.table(t).table);
+        EXPECT_TRUE(is_built_from(*f.table(s).table, f.p().wave_slots[s].table, s == 1)) << s;
+        EXPECT_EQ(other.table(s).table, f.table(s).table) << s;
     }
+    EXPECT_NE(f.table(1).table, f.table(0).table);
+    EXPECT_EQ(f.table(2).table, f.table(0).table);
+    EXPECT_EQ(f.table(3).table, f.table(0).table);
 }
 
 // The slots keep their phase, ratio and follow switches when their tables
