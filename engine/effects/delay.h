@@ -45,8 +45,8 @@ private:
     void size_lines();   // for the current rate, cleared; only once prepared
     void update_base_time();
     void update_filters();
-    void render_single(float* block, float step, float feedback);
-    void render_ping_pong(float* block, float step, float feedback);
+    template <bool Unwritten> void render_single(float* block, float step, float feedback);
+    template <bool Unwritten> void render_ping_pong(float* block, float step, float feedback);
 
     const ModValue& factor_mod_;   // octaves on top of the factor
     const ModValue& feedback_;
@@ -64,6 +64,8 @@ private:
     std::vector<float> mono_line_;
     std::uint32_t stereo_mask_ = 0, mono_mask_ = 0;
     std::uint32_t stereo_write_ = 0, mono_write_ = 0;
+    // Frames written since the line was last reset, up to its length.
+    std::uint32_t stereo_written_ = 0, mono_written_ = 0;
 
     float mod_cos_ = 1.0f, mod_sin_ = 0.0f;   // the slow modulation pair
     float rotate_cos_ = 1.0f, rotate_sin_ = 0.0f;

@@ -89,6 +89,7 @@ private:
     std::uint32_t slots_ = 0;
     std::uint32_t mask_ = 0;
     std::uint32_t write_ = 0;        // the slot written last, the same for all lines
+    std::uint32_t written_ = 0;      // slots written since the last reset, up to slots_
     float longest_delay_ = 0.0f;     // a read never reaches the slot about to be written
 
     std::array<F4, kLines> base_length_{};   // samples, per line and channel
