@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,11 +52,20 @@ void BM_ProcessBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessBlock)->Arg(64)->Arg(512);
 
-// The process call right after a host or preset state load that changes all
-// four waves, with four notes starting in it: the time is that one call, mean
-// over loads, "worst_us" the slowest. The load itself runs first on the
-// loading thread, uncounted. Argument 1: the loaded sounds switch the chorus,
-// reverb and delay on, so the call also resets them.
+// The calling thread's CPU time: unlike the clock on the wall it leaves out
+// the time this shared machine gives to other processes.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The 480-frame process call right after a host state load (the full form,
+// as a host saves it) that changes all four waves, with four notes starting
+// in it: the time is that one call's CPU time, mean over loads, "worst_us"
+// the slowest. The load itself runs first on the loading thread, uncounted.
+// Argument 1: the loaded sounds have the chorus, reverb and delay on, so the
+// call also resets them.
 void BM_BlockAfterStateLoad(benchmark::State& state) {
     const bool effects = state.range(0) != 0;
     Instance i;
@@ -68,7 +77,7 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
         p.effects.chorus_on = p.effects.reverb_on = p.effects.delay_on = effects;
         for (int v = 0; v < 2; ++v) {
             for (int s = 0; s < 4; ++s) p.set_wave_waveform(s, 1 + v * 6 + s);
-            p.collect_state(sounds[v], true);
+            p.collect_state(sounds[v], false);
         }
     }
     constexpr std::uint32_t frames = 480;
@@ -78,12 +87,12 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
     double worst = 0.0;
     int load = 0;
     for (auto _ : state) {
-        p.apply_state(sounds[load++ % 2], true);
+        p.apply_state(sounds[load++ % 2], false);
         p.clear_events();
         for (std::uint8_t n = 0; n < 4; ++n) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 7 * n), 100));
-        const auto start = std::chrono::steady_clock::now();
+        const double start = thread_seconds();
         p.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), frames);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = thread_seconds() - start;
         benchmark::DoNotOptimize(left.data());
         state.SetIterationTime(seconds);
         worst = std::max(worst, seconds);

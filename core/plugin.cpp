@@ -124,8 +124,13 @@ void Plugin::execute_command(std::uint8_t code) {
         synth.set_xform_curve(x, xforms[x].curve, source_is_bipolar(xforms[x].source), !xforms[x].unipolar);
     } else if (code == kCommandOversampling) {
         decimator_.reset();
-        oversampling_active_ = oversampling;
-        set_sample_rate(sample_rate);
+        // Every full state load posts this. At an unchanged engine rate the
+        // rate-dependent state is what it was, and setting it again would
+        // clear megabytes of effect lines here on the audio thread.
+        if (oversampling_active_ != oversampling) {
+            oversampling_active_ = oversampling;
+            set_sample_rate(sample_rate);
+        }
         update_master_gain();
     } else if (code == kCommandReset) {
         reset();

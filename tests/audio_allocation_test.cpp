@@ -233,14 +233,14 @@ TEST(AudioAllocation, StateLoadsNeverAllocateOnTheAudioPath) {
             p.set_xmod_mode(0, v == 0 ? 3 : 1);
             p.effects.reverb_on = p.effects.delay_on = p.effects.chorus_on = v == 0;
             p.effects.delay_mode = 2 * v;
-            p.collect_state(states[v], true);
+            p.collect_state(states[v], v == 1);   // a host's full form and a preset's compact one
         }
     }
     f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
     // Counted from the first load: it is the one that switches the effects on.
     allocations = releases = 0;
     for (int i = 0; i < 200; ++i) {
-        if (i % 4 == 0) p.apply_state(states[(i / 4) % 2], true);
+        if (i % 4 == 0) p.apply_state(states[(i / 4) % 2], (i / 4) % 2 == 1);
         p.clear_events();
         for (int n = 0; n < 3; ++n)
             p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(n), static_cast<std::uint8_t>(48 + 4 * n + i % 12), 100));
