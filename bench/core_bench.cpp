@@ -62,12 +62,15 @@ double thread_seconds() {
 
 // The 480-frame process call right after a host state load (the full form,
 // as a host saves it) that changes all four waves, with four notes starting
-// in it: the time is that one call's CPU time, mean over loads, "worst_us"
-// the slowest. The load itself runs first on the loading thread, uncounted.
-// Argument 1: the loaded sounds have the chorus, reverb and delay on, so the
-// call also resets them.
+// in it: the time is that one call's CPU time, mean over loads; "p99_us",
+// "p999_us" and "worst_us" the 99th and 99.9th percentile and the slowest.
+// The load itself runs first on the loading thread, uncounted. "effects":
+// the loaded sounds have the chorus, reverb and delay on, so the call also
+// resets them. "load:0" skips the loads, leaving the same calls with their
+// note starts, for comparison.
 void BM_BlockAfterStateLoad(benchmark::State& state) {
     const bool effects = state.range(0) != 0;
+    const bool loads = state.range(1) != 0;
     Instance i;
     Morvane::Plugin& p = *i.plugin;
     qor::StateMap sounds[2];
@@ -84,10 +87,12 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
     std::vector<float> left(frames), right(frames);
     std::array<float*, 2> channels{left.data(), right.data()};
     qor::AudioBus<float> bus{false, channels.data(), 2};
-    double worst = 0.0;
+    std::vector<double> calls;
+    calls.reserve(1 << 20);
     int load = 0;
     for (auto _ : state) {
-        p.apply_state(sounds[load++ % 2], false);
+        if (loads || load == 0) p.apply_state(sounds[load % 2], false);
+        ++load;
         p.clear_events();
         for (std::uint8_t n = 0; n < 4; ++n) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 7 * n), 100));
         const double start = thread_seconds();
@@ -95,11 +100,22 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
         const double seconds = thread_seconds() - start;
         benchmark::DoNotOptimize(left.data());
         state.SetIterationTime(seconds);
-        worst = std::max(worst, seconds);
+        calls.push_back(seconds);
     }
-    state.counters["worst_us"] = worst * 1e6;
+    // The machine is shared: the slowest calls include its interruptions.
+    std::sort(calls.begin(), calls.end());
+    auto percentile = [&](double p) {
+        return calls.empty() ? 0.0 : calls[static_cast<std::size_t>(p * static_cast<double>(calls.size() - 1))] * 1e6;
+    };
+    state.counters["p99_us"] = percentile(0.99);
+    state.counters["p999_us"] = percentile(0.999);
+    state.counters["worst_us"] = percentile(1.0);
 }
-BENCHMARK(BM_BlockAfterStateLoad)->ArgName("effects")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockAfterStateLoad)
+    ->ArgNames({"effects", "load"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state) {
     Instance i;
