@@ -73,13 +73,20 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
     const bool loads = state.range(1) != 0;
     Instance i;
     Morvane::Plugin& p = *i.plugin;
-    qor::StateMap sounds[2];
+    // Sounds with waves of their own: by the time a sound comes round again
+    // its tables are long gone, so every load builds four.
+    std::vector<qor::StateMap> sounds(64);
     {
         std::lock_guard lock(p.command_lock());
         p.set_voice_mode(2);
         p.effects.chorus_on = p.effects.reverb_on = p.effects.delay_on = effects;
-        for (int v = 0; v < 2; ++v) {
-            for (int s = 0; s < 4; ++s) p.set_wave_waveform(s, 1 + v * 6 + s);
+        for (std::size_t v = 0; v < sounds.size(); ++v) {
+            for (int s = 0; s < 4; ++s) {
+                std::array<float, Morvane::kHarmonicCount> harmonics{1.0f};
+                harmonics[1 + (v + 3 * s) % (Morvane::kHarmonicCount - 1)] = 0.25f + 0.01f * static_cast<float>(v);
+                p.set_wave_source(s, Morvane::WaveSource::Harmonics);
+                p.set_wave_harmonics(s, harmonics);
+            }
             p.collect_state(sounds[v], false);
         }
     }
@@ -91,7 +98,7 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
     calls.reserve(1 << 20);
     int load = 0;
     for (auto _ : state) {
-        if (loads || load == 0) p.apply_state(sounds[load % 2], false);
+        if (loads || load == 0) p.apply_state(sounds[load % sounds.size()], false);
         ++load;
         p.clear_events();
         for (std::uint8_t n = 0; n < 4; ++n) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 7 * n), 100));
@@ -114,6 +121,7 @@ void BM_BlockAfterStateLoad(benchmark::State& state) {
 BENCHMARK(BM_BlockAfterStateLoad)
     ->ArgNames({"effects", "load"})
     ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(4000)   // each load builds four tables first, uncounted
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
