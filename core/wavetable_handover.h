@@ -37,6 +37,11 @@ private:
         std::shared_ptr<const Wavetable> playing;    // what the engine plays, kept alive here
         std::shared_ptr<const Wavetable> handover;   // for the engine when fresh, else given back
         bool fresh = false;
+        // What the newest of the two was built from, to spare the shared
+        // tables' lookup when a load brings the same wave again.
+        bool built = false;
+        bool integrated = false;
+        WaveformSamples cycle{};
     };
     std::array<Slot, kWavetableSlots> slots_;
 };
