@@ -2,8 +2,11 @@
 // and the state and chunk work of saving and loading a sound.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/plugin.h"
@@ -47,6 +50,79 @@ void BM_ProcessBlock(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames);
 }
 BENCHMARK(BM_ProcessBlock)->Arg(64)->Arg(512);
+
+// The calling thread's CPU time: unlike the clock on the wall it leaves out
+// the time this shared machine gives to other processes.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The 480-frame process call right after a host state load (the full form,
+// as a host saves it) that changes all four waves, with four notes starting
+// in it: the time is that one call's CPU time, mean over loads; "p99_us",
+// "p999_us" and "worst_us" the 99th and 99.9th percentile and the slowest.
+// The load itself runs first on the loading thread, uncounted. "effects":
+// the loaded sounds have the chorus, reverb and delay on, so the call also
+// resets them. "load:0" skips the loads, leaving the same calls with their
+// note starts, for comparison.
+void BM_BlockAfterStateLoad(benchmark::State& state) {
+    const bool effects = state.range(0) != 0;
+    const bool loads = state.range(1) != 0;
+    Instance i;
+    Morvane::Plugin& p = *i.plugin;
+    // Sounds with waves of their own: by the time a sound comes round again
+    // its tables are long gone, so every load builds four.
+    std::vector<qor::StateMap> sounds(64);
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        p.effects.chorus_on = p.effects.reverb_on = p.effects.delay_on = effects;
+        for (std::size_t v = 0; v < sounds.size(); ++v) {
+            for (int s = 0; s < 4; ++s) {
+                std::array<float, Morvane::kHarmonicCount> harmonics{1.0f};
+                harmonics[1 + (v + 3 * s) % (Morvane::kHarmonicCount - 1)] = 0.25f + 0.01f * static_cast<float>(v);
+                p.set_wave_source(s, Morvane::WaveSource::Harmonics);
+                p.set_wave_harmonics(s, harmonics);
+            }
+            p.collect_state(sounds[v], false);
+        }
+    }
+    constexpr std::uint32_t frames = 480;
+    std::vector<float> left(frames), right(frames);
+    std::array<float*, 2> channels{left.data(), right.data()};
+    qor::AudioBus<float> bus{false, channels.data(), 2};
+    std::vector<double> calls;
+    calls.reserve(1 << 20);
+    int load = 0;
+    for (auto _ : state) {
+        if (loads || load == 0) p.apply_state(sounds[load % sounds.size()], false);
+        ++load;
+        p.clear_events();
+        for (std::uint8_t n = 0; n < 4; ++n) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 7 * n), 100));
+        const double start = thread_seconds();
+        p.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), frames);
+        const double seconds = thread_seconds() - start;
+        benchmark::DoNotOptimize(left.data());
+        state.SetIterationTime(seconds);
+        calls.push_back(seconds);
+    }
+    // The machine is shared: the slowest calls include its interruptions.
+    std::sort(calls.begin(), calls.end());
+    auto percentile = [&](double p) {
+        return calls.empty() ? 0.0 : calls[static_cast<std::size_t>(p * static_cast<double>(calls.size() - 1))] * 1e6;
+    };
+    state.counters["p99_us"] = percentile(0.99);
+    state.counters["p999_us"] = percentile(0.999);
+    state.counters["worst_us"] = percentile(1.0);
+}
+BENCHMARK(BM_BlockAfterStateLoad)
+    ->ArgNames({"effects", "load"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(4000)   // each load builds four tables first, uncounted
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state) {
     Instance i;

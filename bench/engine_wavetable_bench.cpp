@@ -18,10 +18,10 @@ std::vector<float> sawtooth_cycle() {
 }
 
 // One slot rebuild: forward transform, 19 band-limited inverse transforms and
-// 22 running integrals, as the audio thread does when a waveform changes.
+// 22 running integrals, as the editing thread does when a waveform changes.
 void BM_WavetableRebuild(benchmark::State& state) {
     prepare_wavetable_fft();
-    auto slot = std::make_unique<WavetableSlot>();
+    auto slot = std::make_unique<Wavetable>();
     const std::vector<float> samples = sawtooth_cycle();
     const bool integrate = state.range(0) != 0;
     for (auto _ : state) {
@@ -35,11 +35,13 @@ BENCHMARK(BM_WavetableRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // One read_plain call: 16 frames x 4 lanes at four different pitches.
 void BM_ReadPlain(benchmark::State& state) {
     prepare_wavetable_fft();
-    auto slot = std::make_unique<WavetableSlot>();
+    auto table = std::make_unique<Wavetable>();
     const std::vector<float> samples = sawtooth_cycle();
-    build_wavetable(*slot, samples.data(), false);
+    build_wavetable(*table, samples.data(), false);
+    WavetableSlot slot;
+    slot.table = table.get();
     OscState s;
-    s.slot = slot.get();
+    s.slot = &slot;
     const F4 pitch(-8.0f, -6.5f, -5.2f, -3.9f);
     F4 out[kSubBlockFrames];
     for (auto _ : state) {

@@ -24,7 +24,11 @@ Plugin::Plugin(qor::IHost& h) : host(&h) {
         slot.points.assign(saw.points.begin(), saw.points.end());
         slot.harmonics = {1.0f};
     }
-    for (int s = 0; s < kWaveSlots; ++s) rebuild_wave_table(s);
+    // No audio thread yet: the engine takes the tables at once.
+    for (int s = 0; s < kWaveSlots; ++s) {
+        rebuild_wave_table(s);
+        wave_tables_.hand_over(s, synth);
+    }
     oscillators[1].on = false;
     filters[0].on = true;
     filters[1].type = 5;   // "SK Highpass 2"
@@ -96,8 +100,13 @@ void Plugin::execute_command(std::uint8_t code) {
         synth.set_xform_curve(x, xforms[x].curve, source_is_bipolar(xforms[x].source), !xforms[x].unipolar);
     } else if (code == kCommandOversampling) {
         decimator_.reset();
-        oversampling_active_ = oversampling;
-        set_sample_rate(sample_rate);
+        // Every full state load posts this. At an unchanged engine rate the
+        // rate-dependent state is what it was, and setting it again would
+        // clear megabytes of effect lines here on the audio thread.
+        if (oversampling_active_ != oversampling) {
+            oversampling_active_ = oversampling;
+            set_sample_rate(sample_rate);
+        }
         update_master_gain();
     } else if (code == kCommandReset) {
         reset();
@@ -171,8 +180,24 @@ void Plugin::apply(std::uint32_t k) {
 // ---------------------------------------------------------------- user-interface thread
 
 void Plugin::queue_key(std::uint32_t k) {
+    prepare_effect_for(k);
     std::lock_guard guard(param_lock_);
     pending_ids_.insert(k);
+}
+
+// An effect being switched on gets its memory here, before the audio thread
+// can see the switch, so that applying it allocates nothing.
+void Plugin::prepare_effect_for(std::uint32_t k) {
+    using SE = SynthSettings;
+    switch (k) {
+    case key::DistortOn: if (effects.distortion_on) synth.prepare_effect(SE::Distortion); return;
+    case key::PhaserOn: if (effects.phaser_on) synth.prepare_effect(SE::Phaser); return;
+    case key::ChorusOn: if (effects.chorus_on) synth.prepare_effect(SE::Chorus); return;
+    case key::ReverbOn: if (effects.reverb_on) synth.prepare_effect(SE::Reverb); return;
+    case key::DelayOn: if (effects.delay_on) synth.prepare_effect(SE::Delay); return;
+    case key::EqOn: if (effects.eq_on) synth.prepare_effect(SE::Eq); return;
+    default: return;
+    }
 }
 
 void Plugin::post_command(std::uint8_t code) { pending_commands_.insert(code); }
@@ -206,6 +231,10 @@ bool Plugin::source_is_bipolar(std::uint8_t source) const {
 void Plugin::rebuild_wave_table(int slot) {
     const WaveSlotRecord& w = wave_slots[slot];
     render_waveform(w.source, w.harmonics_setting, w.points, w.harmonics, wave_slots[slot].table);
+    if (w.source == WaveSource::RandomTable) return;   // noise plays no table
+    // An "FM" oscillator's B wave is played from its integral.
+    const bool integrate = (slot & 1) && oscillators[slot / 2].xmod_mode == static_cast<std::int32_t>(XModMode::FM);
+    wave_tables_.build(slot, wave_slots[slot].table, integrate);
 }
 
 void Plugin::use_default_wave(int slot, std::int32_t waveform) {
@@ -286,7 +315,8 @@ void Plugin::set_osc_switch(int osc, bool on) {
 void Plugin::set_xmod_mode(int osc, std::int32_t mode) {
     oscillators[osc].xmod_mode = std::clamp(mode, 0, 3);
     queue_key(key::OscXModMode + osc);
-    queue_key(key::WaveWaveform + 1 + 2 * osc);   // the B wave is built differently for FM
+    rebuild_wave_table(1 + 2 * osc);   // the B wave is built differently for FM
+    queue_key(key::WaveWaveform + 1 + 2 * osc);
 }
 
 void Plugin::set_osc_unison(int osc, bool on) {

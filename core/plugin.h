@@ -14,6 +14,7 @@
 #include "core/setting.h"
 #include "core/sound_records.h"
 #include "core/state_keys.h"
+#include "core/wavetable_handover.h"
 #include "engine/synth.h"
 #include "framework/chunk/state_map.h"
 #include "framework/host.h"
@@ -115,6 +116,7 @@ public:
     // Collects and re-applies the full state so every setting reaches the engine.
     void push_all_settings();
 
+    // Setting keys (not parameters) are queued under command_lock.
     void queue_key(std::uint32_t key);
     void post_command(std::uint8_t code);   // caller holds command_lock
 
@@ -163,6 +165,7 @@ private:
     void apply_unison();
     void apply_phaser_feedback();
     void rebuild_wave_table(int slot);
+    void prepare_effect_for(std::uint32_t key);
     void use_default_wave(int slot, std::int32_t waveform);
 
     // State helpers (plugin_state.cpp).
@@ -268,6 +271,7 @@ private:
     boost::container::flat_set<std::uint8_t> pending_commands_;
     boost::container::flat_set<std::uint8_t> processing_commands_;
     std::uint64_t matrix_dirty_ = 0;   // destinations to hand to the engine; under command_lock
+    WavetableHandover wave_tables_;     // under command_lock
 
     HalfBandDecimator decimator_;
     std::array<float, 2 * Synth::kBlockFrames> out_block_{};

@@ -107,8 +107,11 @@ std::span<const Setting> Plugin::settings() {
 
         // Wave slots: two per oscillator, A then B.
         integer(key::WaveWaveform, kWaveSlots, 0, kDrawnWaveform, 0, FIELD(p.wave_slots[i].waveform),
-                RULE(p.synth.set_waveform(i, p.wave_slots[i].table,
-                                          p.wave_slots[i].source == WaveSource::RandomTable))),
+                // The table was built on the editing thread; here it is only swapped in.
+                RULE({
+                    p.wave_tables_.hand_over(i, p.synth);
+                    p.synth.set_wave_noise(i, p.wave_slots[i].source == WaveSource::RandomTable);
+                })),
         integer(key::WaveSource, kWaveSlots, 0, 2, 0, FIELD(p.wave_slots[i].source), nullptr),
         integer(key::WaveHarmonics, kWaveSlots, 0, 5, 1, FIELD(p.wave_slots[i].harmonics_setting), nullptr),
         number(key::WavePhase, kWaveSlots, 0.0f, 360.0f, 0.0f, FIELD(p.wave_slots[i].phase),

@@ -122,12 +122,17 @@ void Synth::reset() {
     mono_->reset();
     mono_manager_->reset();
     place_global_modulators();
-    distortion_.reset();
-    phaser_.reset();
-    chorus_.reset();
-    reverb_.reset();
-    delay_.reset();
-    equalizer_.reset();
+    // An effect out of the chain is reset when it comes back; leaving its
+    // lines alone here saves clearing megabytes.
+    auto reset_running = [](auto& effect) {
+        if (effect.in_chain) effect.reset();
+    };
+    reset_running(distortion_);
+    reset_running(phaser_);
+    reset_running(chorus_);
+    reset_running(reverb_);
+    reset_running(delay_);
+    reset_running(equalizer_);
 }
 
 // --- block rendering -------------------------------------------------------
@@ -278,16 +283,28 @@ void Synth::set_voice_mode(std::int32_t mode) {
 // --- oscillators -------------------------------------------------------------
 
 void Synth::set_waveform(int slot, const WaveformSamples& samples, bool noise) {
-    auto& record = settings_.wave_slots[slot];
-    record.noise = noise;
-    const int osc = slot / 2;
-    // An "FM" oscillator's B wave is played from its integral.
-    const bool integrate = (slot & 1) && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
+    if (!noise) {
+        // An "FM" oscillator's B wave is played from its integral.
+        const bool integrate = (slot & 1) && shared_.oscillators[slot / 2].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
+        // Every row of the table is written by the build.
+        if (!tables_[slot]) tables_[slot] = std::make_unique_for_overwrite<Wavetable>();
+        build_wavetable(*tables_[slot], samples.data(), integrate);
+        slots_[slot].table = tables_[slot].get();
+    }
+    set_wave_noise(slot, noise);
+}
+
+void Synth::set_wavetable(int slot, const Wavetable* table) {
+    slots_[slot].table = table ? table : &silent_wavetable();
+}
+
+void Synth::set_wave_noise(int slot, bool noise) {
+    settings_.wave_slots[slot].noise = noise;
+    slots_[slot].is_noise = noise;
     if (noise) {
-        slots_[slot].is_noise = 1;
-        shared_.oscillators[osc].noise.brown = integrate;
-    } else {
-        build_wavetable(slots_[slot], samples.data(), integrate);
+        const int osc = slot / 2;
+        shared_.oscillators[osc].noise.brown =
+            (slot & 1) && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
     }
 }
 
@@ -430,8 +447,14 @@ void Synth::set_macro_y(float level) {
     smoother_.set_target(ParameterSmoother::T2, 3, level);
 }
 
+void Synth::prepare_effect(Effect effect) {
+    if (effect == SynthSettings::Reverb) reverb_.prepare_lines();
+    if (effect == SynthSettings::Delay) delay_.prepare_lines();
+}
+
 void Synth::set_effect_enabled(Effect effect, bool on) {
     if (effect < 0 || effect >= SynthSettings::EffectCount) return;
+    if (on) prepare_effect(effect);
     settings_.effect_enabled[effect] = on;
     assemble_effects();
 }

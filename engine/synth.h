@@ -94,8 +94,19 @@ public:
     void set_voice_mode(std::int32_t mode);
 
     // Oscillators and wave slots. A noise slot plays the noise core; any other
-    // is rebuilt from its 2048-sample cycle.
+    // plays its wavetable.
+    //
+    // Builds the slot's table from its 2048-sample cycle right here, which
+    // takes a while and allocates the first time: for callers without a
+    // real-time thread. The plug-in builds tables on its editing thread and
+    // hands them over with set_wavetable instead.
     void set_waveform(int slot, const WaveformSamples& samples, bool noise);
+    // Makes the slot play a complete table (null: the silent one) in one
+    // pointer store. The caller keeps it alive and unchanged while the slot
+    // plays it.
+    void set_wavetable(int slot, const Wavetable* table);
+    // Noise or the table; a noise B wave of an "FM" oscillator is brown.
+    void set_wave_noise(int slot, bool noise);
     void set_wave_phase(int slot, float start_phase, bool reset_phase);
     void set_wave_ratio(int slot, float ratio);
     void set_wave_follows_pitch(int slot, bool on);
@@ -154,6 +165,15 @@ public:
     void set_matrix(int destination, std::span<const MatrixEntry> entries);
 
     // Effects.
+    //
+    // Gives an effect the memory it runs in (megabytes for the reverb and the
+    // delay), so that switching it on later allocates nothing; nothing when
+    // it has it already. Allocates and clears: call it where that is allowed,
+    // while the audio thread applies no settings (the plug-in's command_lock
+    // keeps it from doing so). It touches only an effect that has never run,
+    // which the audio thread does not touch outside applying settings.
+    void prepare_effect(Effect effect);
+    // Switching on an effect that was not prepared prepares it here.
     void set_effect_enabled(Effect effect, bool on);
     void set_effects_master(bool on);
     void set_distortion_type(std::int32_t type);
@@ -228,6 +248,7 @@ private:
     // Detunes, "Random" values, random LFOs and noise: this engine's alone.
     RandomStream random_;
     std::unique_ptr<WavetableSlot[]> slots_;
+    std::array<std::unique_ptr<Wavetable>, kWavetableSlots> tables_;   // built by set_waveform
     std::unique_ptr<Shapes> shapes_;
     GlobalModulators global_mods_;
     VoiceShared shared_;
@@ -253,8 +274,8 @@ private:
     Distortion distortion_{shared_.values.data()};
     Phaser phaser_{shared_.values.data()};
     Chorus chorus_{shared_.values.data()};
-    Reverb reverb_{shared_.values.data()};
-    Delay delay_{shared_.values.data()};
+    Reverb reverb_{shared_.values.data(), LineAllocation::OnDemand};
+    Delay delay_{shared_.values.data(), LineAllocation::OnDemand};
     Equalizer equalizer_{shared_.values.data()};
     EffectChain effects_;
     std::int64_t sample_rate_ = 48000;

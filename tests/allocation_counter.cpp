@@ -7,6 +7,7 @@ namespace allocation_counter {
 
 thread_local bool counting = false;
 std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
 thread_local bool refusing = false;
 std::atomic<long> refusals{0};
 
@@ -20,13 +21,17 @@ void* allocate(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+void release(void* p) {
+    if (counting && p) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
 } // namespace
 
 } // namespace allocation_counter
 
 void* operator new(std::size_t n) { return allocation_counter::allocate(n); }
 void* operator new[](std::size_t n) { return allocation_counter::allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { allocation_counter::release(p); }
+void operator delete[](void* p) noexcept { allocation_counter::release(p); }
+void operator delete(void* p, std::size_t) noexcept { allocation_counter::release(p); }
+void operator delete[](void* p, std::size_t) noexcept { allocation_counter::release(p); }

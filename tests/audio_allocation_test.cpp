@@ -1,5 +1,6 @@
-// Counts the heap allocations of the thread that runs the audio path (other
-// threads, such as the preset library's file thread, may allocate freely).
+// Counts the heap allocations and releases of the thread that runs the audio
+// path (other threads, such as the preset library's file thread, may
+// allocate freely).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@ using allocation_counter::allocations;
 using allocation_counter::counting;
 using allocation_counter::refusals;
 using allocation_counter::refusing;
+using allocation_counter::releases;
 
 namespace {
 
@@ -58,11 +60,12 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
         for (int v = 0; v < Morvane::Synth::kPolyVoices; ++v) sounding += p.synth.lane_sounding(v);
         EXPECT_EQ(sounding, Morvane::Synth::kPolyVoices);
 
-        allocations = 0;
+        allocations = releases = 0;
         counting = true;
         for (int i = 0; i < 1000; ++i) one_block(i);
         counting = false;
         EXPECT_EQ(allocations.load(), 0);
+        EXPECT_EQ(releases.load(), 0);
     }
 }
 
@@ -126,9 +129,10 @@ TEST(AudioAllocation, ModulationChangesNeverAllocateOnTheAudioPath) {
         counting = false;
     };
     for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
-    allocations = 0;
+    allocations = releases = 0;
     for (int i = 0; i < 1000; ++i) one_block(i);
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
     EXPECT_EQ(p.synth.mono_voice().modulators.item_count(), 8);
 }
 
@@ -193,9 +197,45 @@ TEST(AudioAllocation, EffectChangesNeverAllocateOnTheAudioPath) {
     };
     f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
     for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
-    allocations = 0;
+    allocations = releases = 0;
     for (int i = 0; i < 1000; ++i) one_block(i);
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+}
+
+// Host and preset state loads between blocks while notes play: four new waves
+// (one of them noise), an "FM" oscillator, effects switched on and off. The
+// loading thread builds and allocates what a load needs.
+TEST(AudioAllocation, StateLoadsNeverAllocateOnTheAudioPath) {
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    qor::StateMap states[2];
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_voice_mode(2);
+        for (int v = 0; v < 2; ++v) {
+            for (int s = 0; s < 4; ++s) p.set_wave_waveform(s, (v * 5 + s * 4 + 2) % 15);
+            p.set_xmod_mode(0, v == 0 ? 3 : 1);
+            p.effects.reverb_on = p.effects.delay_on = p.effects.chorus_on = v == 0;
+            p.effects.delay_mode = 2 * v;
+            p.collect_state(states[v], v == 1);   // a host's full form and a preset's compact one
+        }
+    }
+    f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
+    // Counted from the first load: it is the one that switches the effects on.
+    allocations = releases = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 4 == 0) p.apply_state(states[(i / 4) % 2], (i / 4) % 2 == 1);
+        p.clear_events();
+        for (int n = 0; n < 3; ++n)
+            p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(n), static_cast<std::uint8_t>(48 + 4 * n + i % 12), 100));
+        counting = true;
+        f.block(480);
+        counting = false;
+    }
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_EQ(p.synth.settings().wave_slots[3].noise, p.wave_slots[3].source == Morvane::WaveSource::RandomTable);
 }
 
 // The comb filters' delay lines are sized with the plug-in, for the doubled
@@ -301,11 +341,12 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
         hosted.process(block);
     };
     for (int i = 0; i < 20; ++i) one_block(i);
-    allocations = 0;
+    allocations = releases = 0;
     counting = true;
     for (int i = 0; i < 1000; ++i) one_block(i);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
 }
 
 // The VST3 road: note events, parameter and controller queues, and the

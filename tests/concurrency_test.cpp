@@ -46,6 +46,12 @@ TEST(Concurrency, EditorAndStateLoadsRaceTheAudioThread) {
             std::lock_guard lock(p.command_lock());
             p.set_wave_waveform(i % 4, i % 16);
             p.set_wave_points((i + 1) % 4, points);
+            p.set_xmod_mode(i % 2, i % 4);
+            // Effects switched on get their lines on this thread.
+            p.effects.reverb_on = i % 3 == 0;
+            p.effects.delay_on = i % 5 == 0;
+            p.queue_key(Morvane::key::ReverbOn);
+            p.queue_key(Morvane::key::DelayOn);
             p.set_mod_points_b(i % 4, points);
             p.set_xform_curve(i % 4, points);
             p.set_mod_unipolar(i % 4, i % 2 == 0);

@@ -22,12 +22,18 @@ using CycleFunction = double (*)(double phase);
 double sine(double p) { return std::sin(kTwoPi * p); }
 double sawtooth(double p) { return 1.0 - 2.0 * p; }
 
-std::unique_ptr<WavetableSlot> built_slot(CycleFunction f) {
-    auto slot = std::make_unique<WavetableSlot>();
+// A slot that owns the table it plays.
+std::shared_ptr<WavetableSlot> built_slot(CycleFunction f) {
+    struct Owned {
+        Wavetable table;
+        WavetableSlot slot;
+    };
+    auto owned = std::make_shared<Owned>();
     std::vector<float> samples(kTableSize);
     for (int i = 0; i < kTableSize; ++i) samples[i] = static_cast<float>(f(static_cast<double>(i) / kTableSize));
-    build_wavetable(*slot, samples.data(), false);
-    return slot;
+    build_wavetable(owned->table, samples.data(), false);
+    owned->slot.table = &owned->table;
+    return {owned, &owned->slot};
 }
 
 // Lane `lane` of `blocks` consecutive read_plain calls at a fixed pitch.
@@ -356,7 +362,7 @@ TEST(OscillatorWindowSync, RatioOneGivesAWindowedCopyOfB) {
             const double phi = std::fmod(a.phase[0] + n / 512.0, 1.0);
             const int index = static_cast<int>(phi * kTableSize);
             const double window = 0.5 - 0.5 * std::cos(kTwoPi * phi);
-            ASSERT_NEAR(out[n][0], slot_b->levels[0][index] * window, 2e-2) << block << " " << n;
+            ASSERT_NEAR(out[n][0], slot_b->table->levels[0][index] * window, 2e-2) << block << " " << n;
         }
         F4 ignored[kFrames];
         read_plain(a, F4(master_pitch), F4(0.0f), ignored);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -106,6 +107,7 @@ TEST(RealFft, RejectsSizesThatAreNotPowersOfTwo) {
 // --- Table build ---------------------------------------------------------
 
 std::unique_ptr<WavetableSlot> make_slot() { return std::make_unique<WavetableSlot>(); }
+std::unique_ptr<Wavetable> make_table() { return std::make_unique<Wavetable>(); }
 
 std::vector<float> cycle(double (*f)(double phase)) {
     std::vector<float> v(kTableSize);
@@ -124,20 +126,34 @@ TEST(Wavetable, ValueInitialisedSlotIsSilent) {
     auto slot = make_slot();
     for (int level = 0; level < kWaveLevels; ++level)
         for (int i = 0; i <= kTableSize; ++i) {
-            ASSERT_EQ(slot->levels[level][i], 0.0f);
-            ASSERT_EQ(slot->integrated[level][i], 0.0f);
+            ASSERT_EQ(slot->table->levels[level][i], 0.0f);
+            ASSERT_EQ(slot->table->integrated[level][i], 0.0f);
         }
     EXPECT_EQ(slot->level_offset, 11.5f);
 }
 
 TEST(Wavetable, LevelZeroReproducesTheCycleWithoutDc) {
-    auto slot = make_slot();
+    auto slot = make_table();
     const auto input = cycle([](double p) { return 0.25 + 0.8 * std::sin(kTwoPi * p) - 0.3 * std::cos(kTwoPi * 5 * p); });
-    slot->is_noise = 1;
     build_wavetable(*slot, input.data(), false);
     for (int i = 0; i < kTableSize; ++i) ASSERT_NEAR(slot->levels[0][i], input[i] - 0.25f, 2e-6f) << i;
     EXPECT_EQ(slot->levels[0][kTableSize], slot->levels[0][0]);
-    EXPECT_EQ(slot->is_noise, 0);
+}
+
+// Tables are allocated without clearing: the build must leave no float,
+// guard floats included, as it found it.
+TEST(Wavetable, BuildWritesEveryFloatOfTheTable) {
+    for (bool integrate : {false, true}) {
+        auto table = make_table();
+        for (auto* rows : {table->levels, table->integrated})
+            for (int level = 0; level < kWaveLevels; ++level)
+                std::fill(rows[level], rows[level] + kLevelStride, std::numeric_limits<float>::quiet_NaN());
+        const auto saw = cycle([](double p) { return 1.0 - 2.0 * p; });
+        build_wavetable(*table, saw.data(), integrate);
+        for (auto* rows : {table->levels, table->integrated})
+            for (int level = 0; level < kWaveLevels; ++level)
+                for (int i = 0; i < kLevelStride; ++i) ASSERT_FALSE(std::isnan(rows[level][i])) << level << " " << i;
+    }
 }
 
 // An impulse has every harmonic at equal strength, so each level's spectrum
@@ -150,8 +166,8 @@ struct LevelCut {
 class WavetableLevelTest : public ::testing::TestWithParam<LevelCut> {};
 
 TEST_P(WavetableLevelTest, KeepsHarmonicsUpToItsCutAndNoneAbove) {
-    static const std::unique_ptr<WavetableSlot> slot = [] {
-        auto s = make_slot();
+    static const std::unique_ptr<Wavetable> slot = [] {
+        auto s = make_table();
         std::vector<float> impulse(kTableSize, 0.0f);
         impulse[0] = static_cast<float>(kTableSize);
         build_wavetable(*s, impulse.data(), false);
@@ -181,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, WavetableLevelTest,
                                            LevelCut{19, 0}, LevelCut{20, 0}, LevelCut{21, 0}));
 
 TEST(Wavetable, IntegratedRowIsTheRunningIntegralOverOneCycle) {
-    auto slot = make_slot();
+    auto slot = make_table();
     const auto sine = cycle([](double p) { return std::sin(kTwoPi * p); });
     build_wavetable(*slot, sine.data(), false);
     const float* integral = slot->integrated[0];
@@ -192,7 +208,7 @@ TEST(Wavetable, IntegratedRowIsTheRunningIntegralOverOneCycle) {
 }
 
 TEST(Wavetable, IntegratingBuildHoldsTheCycleIntegralWithoutDc) {
-    auto slot = make_slot();
+    auto slot = make_table();
     // DC in the input must not turn into a ramp.
     const auto input = cycle([](double p) { return 0.7 + std::sin(kTwoPi * 3 * p); });
     build_wavetable(*slot, input.data(), true);
@@ -211,7 +227,7 @@ TEST(Wavetable, IntegratingBuildHoldsTheCycleIntegralWithoutDc) {
 }
 
 TEST(Wavetable, RebuildReplacesEveryLevel) {
-    auto slot = make_slot();
+    auto slot = make_table();
     const auto saw = cycle([](double p) { return 1.0 - 2.0 * p; });
     const auto sine = cycle([](double p) { return std::sin(kTwoPi * p); });
     build_wavetable(*slot, saw.data(), false);

@@ -93,7 +93,7 @@ TEST(PluginState, InitialValuesOfANewInstance) {
     // The engine received the defaults.
     EXPECT_TRUE(f.engine().filters[0].type == 0 && f.engine().filters[1].type == 255);
     EXPECT_FLOAT_EQ(f.engine().oscillators[0].level, 0.5f);
-    EXPECT_NEAR(f.table(0).levels[0][256], 0.75f, 0.01f);   // an eighth into the falling sawtooth
+    EXPECT_NEAR(f.table(0).table->levels[0][256], 0.75f, 0.01f);   // an eighth into the falling sawtooth
 }
 
 TEST(PluginState, FullFormCarriesThePresetPathAndOversampling) {
@@ -327,7 +327,7 @@ TEST(PluginState, ChoosingANamedWaveformLoadsItsShape) {
     EXPECT_EQ(p.wave_slots[1].source, Morvane::WaveSource::Harmonics);
     EXPECT_FALSE(f.engine().wave_slots[1].noise);
     EXPECT_TRUE(f.engine().wave_slots[3].noise);
-    EXPECT_NEAR(f.table(1).levels[0][512], 1.0f, 1e-4);   // a quarter cycle of a sine
+    EXPECT_NEAR(f.table(1).table->levels[0][512], 1.0f, 1e-4);   // a quarter cycle of a sine
     EXPECT_EQ(p.wave_slots[3].points.size(), 2u);   // noise keeps the drawn points it had
     EXPECT_EQ(f.table(3).is_noise, 1);
     EXPECT_FLOAT_EQ(p.wave_slots[3].table[1], static_cast<float>(6346346u * 48267u) * 0x1p-31f - 1.0f);

@@ -52,7 +52,7 @@ struct PluginFixture {
     }
     Morvane::Plugin& p() { return *plugin; }
     const Morvane::SynthSettings& engine() { return plugin->synth.settings(); }
-    // The engine's band-limited table for a wave slot (level 0 holds every harmonic).
+    // The engine's wave slot; level 0 of the table it plays holds every harmonic.
     const Morvane::WavetableSlot& table(int slot) { return plugin->synth.shared().slots[slot]; }
     void block(std::uint32_t frames = 16) { out.render(*plugin, frames); }
 };

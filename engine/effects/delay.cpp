@@ -24,25 +24,43 @@ bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
 
 } // namespace
 
-Delay::Delay(const ModValue* values)
+Delay::Delay(const ModValue* values, LineAllocation lines)
     : factor_mod_(values[static_cast<int>(ModDestination::DelayFactor)]),
       feedback_(values[static_cast<int>(ModDestination::DelayFeedback)]),
       mix_(values[static_cast<int>(ModDestination::DelayMix)]) {
     set_sample_rate(48000.0f);
+    if (lines == LineAllocation::WithObject) prepare_lines();
 }
 
 void Delay::reserve(float max_rate) {
+    reserved_rate_ = std::max(reserved_rate_, max_rate);
+    if (!lines_ready_) return;   // prepare_lines makes the room
     stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, max_rate)));
     mono_line_.reserve(line_frames(8.0f, max_rate));
+}
+
+void Delay::prepare_lines() {
+    if (lines_ready_) return;
+    const float room = std::max(sample_rate_, reserved_rate_);
+    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, room)));
+    mono_line_.reserve(line_frames(8.0f, room));
+    lines_ready_ = true;
+    size_lines();
+    stereo_write_ = mono_write_ = 0;
+}
+
+void Delay::size_lines() {
+    if (!lines_ready_) return;
+    stereo_line_.assign(2 * (static_cast<std::size_t>(stereo_mask_) + 1), 0.0f);
+    mono_line_.assign(static_cast<std::size_t>(mono_mask_) + 1, 0.0f);
 }
 
 void Delay::set_sample_rate(float rate) {
     sample_rate_ = rate;
     const std::uint32_t stereo = line_frames(4.0f, rate), mono = line_frames(8.0f, rate);
-    stereo_line_.assign(2 * static_cast<std::size_t>(stereo), 0.0f);
-    mono_line_.assign(mono, 0.0f);
     stereo_mask_ = stereo - 1;
     mono_mask_ = mono - 1;
+    size_lines();
     const double angle = 2.0 * std::numbers::pi * 7.52 / rate;
     rotate_cos_ = static_cast<float>(std::cos(angle));
     rotate_sin_ = static_cast<float>(std::sin(angle));
@@ -53,8 +71,10 @@ void Delay::set_sample_rate(float rate) {
 }
 
 void Delay::reset() {
-    std::fill(stereo_line_.begin(), stereo_line_.end(), 0.0f);
-    std::fill(mono_line_.begin(), mono_line_.end(), 0.0f);
+    // The lines keep what they hold (clearing them would take megabytes of
+    // writes on the audio thread): taps reaching past what was written since
+    // read zero, as from cleared lines.
+    stereo_written_ = mono_written_ = 0;
     stereo_write_ = mono_write_ = 0;
     stereo_lowpass_ = stereo_highpass_ = F4(0.0f);
     mono_lowpass_ = mono_highpass_ = 0.0f;
@@ -80,10 +100,10 @@ void Delay::set_mode(std::int32_t mode) {
     // idle since it was last used: start it empty rather than replay that.
     if (ping_pong(mode) != ping_pong(mode_)) {
         if (ping_pong(mode)) {
-            std::fill(mono_line_.begin(), mono_line_.end(), 0.0f);
+            mono_written_ = 0;
             mono_lowpass_ = mono_highpass_ = 0.0f;
         } else {
-            std::fill(stereo_line_.begin(), stereo_line_.end(), 0.0f);
+            stereo_written_ = 0;
             stereo_lowpass_ = stereo_highpass_ = F4(0.0f);
         }
     }
@@ -140,16 +160,29 @@ float* Delay::process(const float* sources, float* block) {
     const float feedback = std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_;
     const float mix = mix_.evaluate(sources);
     mix_ramp_.begin(mix);
-    if (ping_pong(mode_))
-        render_ping_pong(block, step, feedback);
-    else
-        render_single(block, step, feedback);
+    // Until every frame of the line has been written once since the last reset.
+    if (ping_pong(mode_)) {
+        if (mono_written_ <= mono_mask_)
+            render_ping_pong<true>(block, step, feedback);
+        else
+            render_ping_pong<false>(block, step, feedback);
+        mono_written_ = std::min(mono_written_ + kSubBlockFrames, mono_mask_ + 1);
+    } else {
+        if (stereo_written_ <= stereo_mask_)
+            render_single<true>(block, step, feedback);
+        else
+            render_single<false>(block, step, feedback);
+        stereo_written_ = std::min(stereo_written_ + kSubBlockFrames, stereo_mask_ + 1);
+    }
     mix_ramp_.finish(mix);
     time_ = target;
     return block;
 }
 
-void Delay::render_single(float* block, float step, float feedback) {
+// With Unwritten, a tap reaching past the frames written since the last
+// reset reads zero: whole frames back, the newer sample was written `whole`
+// frames ago and the older one a frame before it.
+template <bool Unwritten> void Delay::render_single(float* block, float step, float feedback) {
     // Working copies: the block and the line are written through pointers,
     // which would otherwise make every member a memory round trip per frame.
     float* line = stereo_line_.data();
@@ -166,8 +199,13 @@ void Delay::render_single(float* block, float step, float feedback) {
         const auto whole = static_cast<std::uint32_t>(time);
         const F4 fraction(time - static_cast<float>(whole));
         const std::uint32_t at = (write - whole) & mask;
-        const F4 newer = F4::load2(line + 2 * at);
-        const F4 older = F4::load2(line + 2 * ((at - 1) & mask));
+        F4 newer = F4::load2(line + 2 * at);
+        F4 older = F4::load2(line + 2 * ((at - 1) & mask));
+        if constexpr (Unwritten) {
+            const std::uint32_t written = stereo_written_ + static_cast<std::uint32_t>(i);
+            if (whole > written) newer = F4(0.0f);
+            if (whole + 1 > written) older = F4(0.0f);
+        }
         const F4 tap = newer + (older - newer) * fraction;
         const F4 filtered = highpass.process(lowpass.process(tap, low), high);
         const F4 x = F4::load2(frame);
@@ -187,7 +225,7 @@ void Delay::render_single(float* block, float step, float feedback) {
     stereo_highpass_ = flush_denormal(high);
 }
 
-void Delay::render_ping_pong(float* block, float step, float feedback) {
+template <bool Unwritten> void Delay::render_ping_pong(float* block, float step, float feedback) {
     float* line = mono_line_.data();
     const std::uint32_t mask = mono_mask_;
     // Both taps at once: lane 0 left, lane 1 right.
@@ -207,8 +245,18 @@ void Delay::render_ping_pong(float* block, float step, float feedback) {
         const F4 fraction = times - trunc(times);
         const std::uint32_t left_at = (write - static_cast<std::uint32_t>(whole[0])) & mask;
         const std::uint32_t right_at = (write - static_cast<std::uint32_t>(whole[1])) & mask;
-        const F4 newer(line[left_at], line[right_at], 0.0f, 0.0f);
-        const F4 older(line[(left_at - 1) & mask], line[(right_at - 1) & mask], 0.0f, 0.0f);
+        float newer_left = line[left_at], newer_right = line[right_at];
+        float older_left = line[(left_at - 1) & mask], older_right = line[(right_at - 1) & mask];
+        if constexpr (Unwritten) {
+            const std::uint32_t written = mono_written_ + static_cast<std::uint32_t>(i);
+            const auto left_back = static_cast<std::uint32_t>(whole[0]), right_back = static_cast<std::uint32_t>(whole[1]);
+            if (left_back > written) newer_left = 0.0f;
+            if (left_back + 1 > written) older_left = 0.0f;
+            if (right_back > written) newer_right = 0.0f;
+            if (right_back + 1 > written) older_right = 0.0f;
+        }
+        const F4 newer(newer_left, newer_right, 0.0f, 0.0f);
+        const F4 older(older_left, older_right, 0.0f, 0.0f);
         const F4 taps = newer + (older - newer) * fraction;
         const float right = taps[1];
         const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;

@@ -18,12 +18,16 @@ public:
     enum TimeBase : std::int32_t { Ms100, Eighth, DottedEighth, EighthTriplet };
     enum Mode : std::int32_t { Single, PingPong11, PingPong113, PingPong12, PingPong21 };
 
-    explicit Delay(const ModValue* values);
+    explicit Delay(const ModValue* values, LineAllocation lines = LineAllocation::WithObject);
 
     void set_sample_rate(float rate);
     // Makes room for rates up to max_rate, so that a later set_sample_rate
     // within it does not allocate.
     void reserve(float max_rate);
+    // Allocates and clears the lines for the current rate, with room up to
+    // the reserved one; nothing once they exist. Needed before process.
+    void prepare_lines();
+    bool lines_ready() const { return lines_ready_; }
     void reset();
     void set_factor(float factor);   // 0.125..8, times the time base
     void set_time_base(std::int32_t base);
@@ -38,15 +42,18 @@ public:
     float max_time() const;
 
 private:
+    void size_lines();   // for the current rate, cleared; only once prepared
     void update_base_time();
     void update_filters();
-    void render_single(float* block, float step, float feedback);
-    void render_ping_pong(float* block, float step, float feedback);
+    template <bool Unwritten> void render_single(float* block, float step, float feedback);
+    template <bool Unwritten> void render_ping_pong(float* block, float step, float feedback);
 
     const ModValue& factor_mod_;   // octaves on top of the factor
     const ModValue& feedback_;
     const ModValue& mix_;
     float sample_rate_ = 48000.0f;
+    float reserved_rate_ = 0.0f;
+    bool lines_ready_ = false;
     float factor_ = 1.0f;
     std::int32_t time_base_ = Ms100;
     std::int32_t mode_ = Single;
@@ -57,6 +64,8 @@ private:
     std::vector<float> mono_line_;
     std::uint32_t stereo_mask_ = 0, mono_mask_ = 0;
     std::uint32_t stereo_write_ = 0, mono_write_ = 0;
+    // Frames written since the line was last reset, up to its length.
+    std::uint32_t stereo_written_ = 0, mono_written_ = 0;
 
     float mod_cos_ = 1.0f, mod_sin_ = 0.0f;   // the slow modulation pair
     float rotate_cos_ = 1.0f, rotate_sin_ = 0.0f;

@@ -71,6 +71,15 @@ inline F4 read_offsets(F4 delay, std::uint32_t write, std::uint32_t mask, std::i
 #endif
 }
 
+// Zeroes the two reads of a frame that reach back `back` slots (newer) and
+// one more (older) from the slot written last, where only `written` slots
+// have been written since the lines were last reset: they find what cleared
+// lines would hold.
+inline void forget_unwritten(F4Slot& newer, F4Slot& older, F4 back, F4 written) {
+    newer = select(back < written, F4(newer), F4(0.0f));
+    older = select(back + F4(1.0f) < written, F4(older), F4(0.0f));
+}
+
 // One all-pass diffuser section over a sub-block, in place.
 void diffuse(float* section, std::uint32_t length, std::uint32_t& position, float* m) {
     if (length < static_cast<std::uint32_t>(kFrames)) {
@@ -118,7 +127,10 @@ std::uint32_t diffuser_samples(float rate, double k, float size) {
 
 } // namespace
 
-Reverb::Reverb(const ModValue* values) : values_(values) { set_sample_rate(48000.0f); }
+Reverb::Reverb(const ModValue* values, LineAllocation lines) : values_(values) {
+    set_sample_rate(48000.0f);
+    if (lines == LineAllocation::WithObject) prepare_lines();
+}
 
 std::uint32_t Reverb::slots_for(float rate) {
     std::uint32_t slots = 2;
@@ -134,8 +146,28 @@ std::size_t Reverb::diffusion_samples_for(float rate) {
 
 void Reverb::reserve(float max_rate) {
     if (!(max_rate > 0.0f) || !std::isfinite(max_rate)) return;
+    reserved_rate_ = std::max(reserved_rate_, max_rate);
+    if (!lines_ready_) return;   // prepare_lines makes the room
     lines_.reserve(std::size_t{kLines} * (slots_for(max_rate) + 1) * 4);
     diffusion_.reserve(diffusion_samples_for(max_rate));
+}
+
+void Reverb::prepare_lines() {
+    if (lines_ready_) return;
+    const float room = std::max(rate_, reserved_rate_);
+    lines_.reserve(std::size_t{kLines} * (slots_for(room) + 1) * 4);
+    diffusion_.reserve(diffusion_samples_for(room));
+    lines_ready_ = true;
+    size_lines();
+    write_ = 0;
+    diffuser_position_.fill(0);
+}
+
+void Reverb::size_lines() {
+    if (!lines_ready_) return;
+    // One guard slot per line ahead of slot 0.
+    lines_.assign(std::size_t{kLines} * (slots_ + 1) * 4, 0.0f);
+    diffusion_.assign(diffusion_samples_for(rate_), 0.0f);
 }
 
 void Reverb::set_sample_rate(float rate) {
@@ -146,8 +178,6 @@ void Reverb::set_sample_rate(float rate) {
     slots_ = slots;
     mask_ = slots - 1;
     longest_delay_ = static_cast<float>(slots - 2);
-    // One guard slot per line ahead of slot 0.
-    lines_.assign(std::size_t{kLines} * (slots + 1) * 4, 0.0f);
 
     // Room for every diffuser at the largest size, so a size change never allocates.
     std::uint32_t total = 0;
@@ -155,7 +185,7 @@ void Reverb::set_sample_rate(float rate) {
         diffuser_start_[d] = total;
         total += diffuser_samples(rate, kDiffuserLength[d], kMaxSize);
     }
-    diffusion_.assign(total, 0.0f);
+    size_lines();
 
     depth_ = rate * 0.001f;
     const double turn = 2.0 * kPi / rate;
@@ -171,7 +201,9 @@ void Reverb::set_sample_rate(float rate) {
 }
 
 void Reverb::reset() {
-    std::fill(lines_.begin(), lines_.end(), 0.0f);
+    // The lines keep what they hold (clearing them would take megabytes of
+    // writes on the audio thread): reads of slots not written since are zeroed.
+    written_ = 0;
     write_ = 0;
     interpolation_.fill(F4(0.0f));
     // The crossover and the diffusers hold signal too: left alone they would
@@ -231,7 +263,7 @@ void Reverb::update_lengths() {
 }
 
 void Reverb::clear_diffusers() {
-    for (int d = 0; d < kDiffusers; ++d) {
+    for (int d = 0; d < kDiffusers && lines_ready_; ++d) {
         float* section = diffusion_.data() + diffuser_start_[d];
         std::fill(section, section + diffuser_length_[d], 0.0f);
     }
@@ -289,6 +321,9 @@ float* Reverb::process(const float* sources, float* block) {
     const F4 offset_sign[kLines] = {F4(1.0f), F4(1.0f, -1.0f, -1.0f, 1.0f), F4(-1.0f), F4(-1.0f, 1.0f, 1.0f, -1.0f)};
     const std::uint32_t mask = mask_;
     const std::uint32_t first_write = write_;
+    // Until every slot has been written once since the last reset.
+    const bool unwritten_slots = written_ < slots_;
+    const float written = static_cast<float>(written_);
     const F4 shortest(static_cast<float>(kFrames));
     const F4 longest(longest_delay_);
     F4Slot newer[kFrames][kLines], older[kFrames][kLines], eta[kFrames][kLines];
@@ -332,6 +367,9 @@ float* Reverb::process(const float* sources, float* block) {
                     clamp(base_length_[l] + modulation[n] * offset_sign[l], shortest, longest) - whole;
                 eta[n][l] = (interpolation_top - fraction) / (interpolation_bottom + fraction);
             }
+            if (unwritten_slots)
+                for (int n = 0; n < kFrames; ++n)
+                    forget_unwritten(newer[n][l], older[n][l], whole, F4(written + static_cast<float>(n)));
             continue;
         }
         for (int n = 0; n < kFrames; ++n) {
@@ -341,6 +379,8 @@ float* Reverb::process(const float* sources, float* block) {
             const F4 fraction = read_offsets(delay, write, mask, at);
             newer[n][l] = F4(line[at[0]], line[at[1]], line[at[2]], line[at[3]]);
             older[n][l] = F4(line[at[0] - 4], line[at[1] - 4], line[at[2] - 4], line[at[3] - 4]);
+            if (unwritten_slots)
+                forget_unwritten(newer[n][l], older[n][l], trunc(delay), F4(written + static_cast<float>(n)));
             // First-order all-pass interpolation; the 0.1 offset keeps η away from ±1.
             eta[n][l] = (interpolation_top - fraction) / (interpolation_bottom + fraction);
         }
@@ -407,6 +447,7 @@ float* Reverb::process(const float* sources, float* block) {
     lowpass_state_ = lowpass_state;
     highpass_state_ = flush_denormal(highpass_state);
     write_ = write;
+    written_ = std::min<std::uint32_t>(written_ + kFrames, slots_);
     dry_ = dry_target;
     wet_ = wet_target;
     return block;

@@ -17,7 +17,8 @@ namespace Morvane {
 // are slowly modulated, lose energy per pass according to the decay time and
 // lose the band above about 1 kHz faster.
 //
-// Memory is allocated in the constructor and set_sample_rate only.
+// Memory is allocated in the constructor (or prepare_lines), reserve and
+// set_sample_rate only.
 class Reverb : public ChainMember {
 public:
     static constexpr int kLines = 4;
@@ -28,13 +29,17 @@ public:
 
     // values: the engine's destination values, read (never written) for
     // "Reverb Time" and "Reverb Mix".
-    explicit Reverb(const ModValue* values);
+    explicit Reverb(const ModValue* values, LineAllocation lines = LineAllocation::WithObject);
 
     // Resizes and clears everything; may allocate.
     void set_sample_rate(float rate);
     // Makes room for rates up to max_rate, so that a later set_sample_rate
     // within it does not allocate.
     void reserve(float max_rate);
+    // Allocates and clears the lines for the current rate, with room up to
+    // the reserved one; nothing once they exist. Needed before process.
+    void prepare_lines();
+    bool lines_ready() const { return lines_ready_; }
     // Back to silence. The modulation keeps turning.
     void reset();
     // 16 interleaved stereo frames, in place; returns block.
@@ -59,11 +64,14 @@ private:
     static std::uint32_t slots_for(float rate);
     static std::size_t diffusion_samples_for(float rate);
     float* line_start(int line);
+    void size_lines();   // for the current rate, cleared; only once prepared
     void update_lengths();
     void clear_diffusers();
 
     const ModValue* values_;
     float rate_ = 48000.0f;
+    float reserved_rate_ = 0.0f;
+    bool lines_ready_ = false;
     float size_ = 0.06f;
     float color_ = 400.0f;
 
@@ -81,6 +89,7 @@ private:
     std::uint32_t slots_ = 0;
     std::uint32_t mask_ = 0;
     std::uint32_t write_ = 0;        // the slot written last, the same for all lines
+    std::uint32_t written_ = 0;      // slots written since the last reset, up to slots_
     float longest_delay_ = 0.0f;     // a read never reaches the slot about to be written
 
     std::array<F4, kLines> base_length_{};   // samples, per line and channel

@@ -102,7 +102,7 @@ void read_plain(OscState& s, F4 pitch, F4 phase_offset, F4 out[kSubBlockFrames])
     const F4 p = clamp_pitch(pitch);
     alignas(16) std::int32_t level[4];
     choose_wave_levels(slot, p, level);
-    const LaneRows integrated = rows_of(slot.integrated, level);
+    const LaneRows integrated = rows_of(slot.table->integrated, level);
 
     const F4 inc = phase_increment(slot, p, phase_offset, s.prev_phase_offset);
     const F4 small = abs(inc) < F4(kMinIncrement);
@@ -119,7 +119,7 @@ void read_plain(OscState& s, F4 pitch, F4 phase_offset, F4 out[kSubBlockFrames])
         h = y;
     }
     if (any(small)) {
-        const LaneRows plain = rows_of(slot.levels, level);
+        const LaneRows plain = rows_of(slot.table->levels, level);
         for (int n = 0; n < kSubBlockFrames; ++n)
             out[n] = select(small, read_rows(plain, start + F4(static_cast<float>(n + 1)) * inc), out[n]);
     }
@@ -140,8 +140,8 @@ void read_phase_modulated(OscState& s, F4 pitch, F4 phase_offset, const F4 modul
     const F4 p = clamp_pitch(pitch);
     alignas(16) std::int32_t level[4];
     choose_wave_levels(slot, p, level);
-    const LaneRows integrated = rows_of(slot.integrated, level);
-    const LaneRows plain = rows_of(slot.levels, level);
+    const LaneRows integrated = rows_of(slot.table->integrated, level);
+    const LaneRows plain = rows_of(slot.table->levels, level);
 
     const F4 inc = phase_increment(slot, p, phase_offset, s.prev_phase_offset);
     const F4 start = s.phase;
@@ -176,7 +176,7 @@ void read_window_synced(OscState& b, F4 master_pitch, F4 master_phase_offset, F4
     const F4 p = clamp_pitch(master_pitch);
     alignas(16) std::int32_t level[4];
     choose_wave_levels(*b.slot, p + exponent, level);
-    const LaneRows plain = rows_of(b.slot->levels, level);
+    const LaneRows plain = rows_of(b.slot->table->levels, level);
     const LaneRows window = {{sync_window.table, sync_window.table, sync_window.table, sync_window.table}};
 
     const F4 u = phase_increment(*a.slot, p, master_phase_offset, a.prev_phase_offset);

@@ -58,14 +58,20 @@ int wavetable_level_bins(int level) {
     return static_cast<int>((static_cast<std::int64_t>(above) * 740172) >> 20);
 }
 
-void build_wavetable(WavetableSlot& slot, const float* samples, bool integrate) {
+const Wavetable& silent_wavetable() {
+    // Zero-initialised storage: its pages are never written.
+    static Wavetable silent{};
+    return silent;
+}
+
+void build_wavetable(Wavetable& table, const float* samples, bool integrate) {
     const RealFft& fft = wavetable_fft();
     alignas(16) float spectrum[kTableSize];
     alignas(16) float work[kTableSize];
 
     // The 1/2048 pre-scale makes the unnormalised backward transform restore
     // the amplitude. Level 0's row serves as the scaled input buffer.
-    float* scaled = slot.levels[0];
+    float* scaled = table.levels[0];
     for (int i = 0; i < kTableSize; ++i) scaled[i] = samples[i] * (1.0f / kTableSize);
     fft.forward(scaled, spectrum);
     spectrum[0] = 0.0f;
@@ -82,7 +88,7 @@ void build_wavetable(WavetableSlot& slot, const float* samples, bool integrate) 
     }
 
     for (int level = 0; level < kWaveLevels; ++level) {
-        float* row = slot.levels[level];
+        float* row = table.levels[level];
         const int bins = wavetable_level_bins(level);
         if (bins <= 2) {
             // Only DC and Nyquist, both cleared: silent.
@@ -93,9 +99,8 @@ void build_wavetable(WavetableSlot& slot, const float* samples, bool integrate) 
             fft.backward(row, row, work);
             close_row(row);
         }
-        integrate_row(row, slot.integrated[level]);
+        integrate_row(row, table.integrated[level]);
     }
-    slot.is_noise = 0;
 }
 
 void choose_wave_levels(const WavetableSlot& slot, F4 pitch, std::int32_t out[4]) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "engine/oscillators/waveform_render.h"
+#include "engine/oscillators/wavetable.h"
+#include "engine/synth.h"
+
+namespace Morvane {
+
+// Wavetables on their way from the thread that edits the sound, which builds
+// them (or finds them already built), to the audio thread, which only points
+// the engine at them.
+//
+// Per slot it holds the table the engine plays and one more: a table for the
+// engine to take, or the one it gave back. Both sides run under the plug-in's
+// command_lock, which orders every build before the hand-over that takes it
+// and every hand-over before the next build. Tables never change once built,
+// so nothing the engine reads is ever written. The audio thread only swaps
+// two pointers: it never waits, allocates, copies or frees (swapping shared
+// pointers changes no count); a table it gives back is let go by the editing
+// thread at the slot's next build. A second build before the audio thread
+// took the first replaces the waiting table, which nobody has read.
+class WavetableHandover {
+public:
+    // Editing thread: makes the slot's table for a cycle ready for the
+    // engine, unless the slot will play that very table already once every
+    // waiting table is taken. True when a new table waits.
+    bool build(int slot, const WaveformSamples& cycle, bool integrate);
+    // Audio thread: points the engine at the table waiting for the slot, if any.
+    void hand_over(int slot, Synth& synth);
+    bool waiting(int slot) const { return slots_[slot].fresh; }
+
+private:
+    struct Slot {
+        std::shared_ptr<const Wavetable> playing;    // what the engine plays, kept alive here
+        std::shared_ptr<const Wavetable> handover;   // for the engine when fresh, else given back
+        bool fresh = false;
+        // What the newest of the two was built from, to spare the shared
+        // tables' lookup when a load brings the same wave again.
+        bool built = false;
+        bool integrated = false;
+        WaveformSamples cycle{};
+    };
+    std::array<Slot, kWavetableSlots> slots_;
+};
+
+} // namespace Morvane
