@@ -301,11 +301,14 @@ void Synth::set_wavetable(int slot, const Wavetable* table) {
 void Synth::set_wave_noise(int slot, bool noise) {
     settings_.wave_slots[slot].noise = noise;
     slots_[slot].is_noise = noise;
-    if (noise) {
-        const int osc = slot / 2;
-        shared_.oscillators[osc].noise.brown =
-            (slot & 1) && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
-    }
+    if (noise) update_noise_colour(slot / 2);
+}
+
+// An "FM" oscillator's B wave is played from its integral; noise there is
+// integrated noise, whichever of the two settings arrived last.
+void Synth::update_noise_colour(int osc) {
+    shared_.oscillators[osc].noise.brown =
+        slots_[2 * osc + 1].is_noise && shared_.oscillators[osc].xmod_mode == static_cast<std::uint32_t>(XModMode::FM);
 }
 
 void Synth::set_wave_phase(int slot, float start_phase, bool reset_phase) {
@@ -343,6 +346,7 @@ void Synth::set_osc_window_sync(int osc, bool on) {
 void Synth::set_xmod_mode(int osc, std::int32_t mode) {
     settings_.oscillators[osc].xmod_mode = mode;
     shared_.oscillators[osc].xmod_mode = static_cast<std::uint32_t>(mode);
+    update_noise_colour(osc);
 }
 void Synth::set_osc_xmod(int osc, float amount) {
     settings_.oscillators[osc].xmod = amount;

@@ -233,6 +233,7 @@ private:
     void place_global_modulators();
     void update_xform_coefficients();
     void update_unison();
+    void update_noise_colour(int osc);
     void assemble_effects();
     void apply_smoothed();
     template <class F> void for_each_bank(F&& f);

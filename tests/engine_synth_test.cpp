@@ -225,6 +225,20 @@ TEST_F(EngineTest, CrossModulationModes) {
     for (std::size_t i = 16; i < fm.size(); ++i) ASSERT_NEAR(fm[i], pm_cos[i], 1e-3f) << i;
 }
 
+TEST_F(EngineTest, NoiseOnAnFmBWaveIsIntegratedWhicheverSettingComesLast) {
+    configure(48000);
+    const auto brown = [&] { return synth->shared().oscillators[0].noise.brown; };
+    synth->set_wave_noise(1, true);
+    synth->set_xmod_mode(0, 3);   // "FM" after the noise, as a state load applies them
+    EXPECT_TRUE(brown());
+    synth->set_xmod_mode(0, 0);
+    EXPECT_FALSE(brown());
+    synth->set_xmod_mode(0, 3);
+    synth->set_wave_noise(1, false);
+    synth->set_wave_noise(0, true);   // noise on the A wave is never integrated
+    EXPECT_FALSE(brown());
+}
+
 TEST_F(EngineTest, FilterBalanceWeighsTheTwoBuses) {
     struct Case { float balance; float gain; };
     for (Case c : {Case{0.0f, 1.0f}, Case{0.5f, 0.75f}, Case{1.0f, 0.0f}}) {
