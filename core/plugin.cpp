@@ -229,12 +229,21 @@ bool Plugin::source_is_bipolar(std::uint8_t source) const {
 }
 
 void Plugin::rebuild_wave_table(int slot) {
-    const WaveSlotRecord& w = wave_slots[slot];
-    render_waveform(w.source, w.harmonics_setting, w.points, w.harmonics, wave_slots[slot].table);
+    WaveSlotRecord& w = wave_slots[slot];
+    WaveSlotRecord::Rendered& r = w.rendered;
+    const bool same = r.valid && r.source == w.source && r.harmonics_setting == w.harmonics_setting &&
+                      r.harmonics == w.harmonics && std::equal(r.points.begin(), r.points.end(), w.points.begin(),
+                                                               w.points.end(), [](const ShapePoint& a, const ShapePoint& b) {
+                                                                   return a.x == b.x && a.y == b.y && a.curve == b.curve;
+                                                               });
+    if (!same) {
+        render_waveform(w.source, w.harmonics_setting, w.points, w.harmonics, w.table);
+        r = {true, w.source, w.harmonics_setting, w.points, w.harmonics};
+    }
     if (w.source == WaveSource::RandomTable) return;   // noise plays no table
     // An "FM" oscillator's B wave is played from its integral.
     const bool integrate = (slot & 1) && oscillators[slot / 2].xmod_mode == static_cast<std::int32_t>(XModMode::FM);
-    wave_tables_.build(slot, wave_slots[slot].table, integrate);
+    wave_tables_.build(slot, w.table, integrate);
 }
 
 void Plugin::use_default_wave(int slot, std::int32_t waveform) {

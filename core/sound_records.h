@@ -36,6 +36,16 @@ struct WaveSlotRecord {
     std::vector<ShapePoint> points;
     std::array<float, kHarmonicCount> harmonics{};
     WaveformSamples table{};   // rendered from the description above
+
+    // The description `table` was last rendered from: a load that brings the
+    // same wave again renders nothing.
+    struct Rendered {
+        bool valid = false;
+        WaveSource source{};
+        std::int32_t harmonics_setting = 0;
+        std::vector<ShapePoint> points;
+        std::array<float, kHarmonicCount> harmonics{};
+    } rendered;
 };
 
 struct OscillatorRecord {

@@ -77,6 +77,25 @@ TEST(Parameter, CubicTimeRangeAndTextInput) {
     EXPECT_EQ(glide.get(), 0.0f);
 }
 
+// A display value read from a state and written again must read back the
+// same: otherwise every save of a project moves its values.
+TEST(Parameter, DisplayValuesSurviveASaveAndLoadUnchanged) {
+    qor::ParameterLog log(1, "Log", "Hz", 20, 22000, 1000);
+    ParameterCubic cubic(2, "Cubic", "ms", 0, 8000, 1000);
+    const qor::Parameter* params[] = {&log, &cubic};
+    std::uint32_t bits = 0x3F800000u;
+    for (const qor::Parameter* p : params) {
+        for (int i = 0; i < 20000; ++i) {
+            bits = bits * 1664525u + 1013904223u;
+            const float stored = 20.0f + static_cast<float>(bits >> 8) * (7900.0f / 16777216.0f);
+            const float saved = p->to_display(p->from_display(stored));
+            ASSERT_EQ(p->to_display(p->from_display(saved)), saved) << p->name << " " << stored;
+        }
+        EXPECT_EQ(p->to_display(p->from_display(1040.00012f)), p->to_display(p->from_display(p->to_display(p->from_display(1040.00012f)))));
+    }
+    EXPECT_EQ(log.text(log.to_display(log.max), true), "22000.0 Hz");
+}
+
 TEST(Parameter, ModulationOffsetIsClampedToTheRange) {
     qor::ParameterLinear tune(121, "Tune", "st", -24, 24, 0);
     tune.set(20.0f);
