@@ -20,7 +20,9 @@ Morvane::Plugin& instance() {
     static const std::unique_ptr<Morvane::Plugin> plugin = [] {
         auto p = std::make_unique<Morvane::Plugin>(host);
         p->push_all_settings();
-        p->set_sample_rate(48000.0);
+        // A low rate keeps the effects' lines short: an oversampling switch
+        // in a fuzzed state resizes them, and the loader is what is tested.
+        p->set_sample_rate(8000.0);
         return p;
     }();
     return *plugin;
