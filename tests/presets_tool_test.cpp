@@ -88,7 +88,7 @@ TEST_F(PresetsTool, FailuresExplainThemselvesAndExitWithTwo) {
     const Case cases[] = {
         {"presets import " + lead, "already exists (use --force to replace it)"},
         {"presets import '" + (scratch_folder() / "Missing.owp").string() + "'", "No such file or directory"},
-        {"presets import '" + (scratch_folder() / "Garbage.owp").string() + "'", "is not a valid preset: QOR chunk: malformed"},
+        {"presets import '" + (scratch_folder() / "Garbage.owp").string() + "'", "is not a valid preset: it does not begin with the chunk magic 62 60 43 2A"},
         {"presets import '" + (scratch_folder() / "INIT.owp").string() + "'", "the initial sound"},
         {"presets import " + lead + " --folder ../outside", "are not part of the library"},
         {"presets import " + lead + " --folder Bass/.hidden", "are not part of the library"},

@@ -11,12 +11,15 @@ namespace brisk {
 
 namespace {
 
-// Unique among the saves of all processes writing to the same folder; a
-// leading dot keeps the preset scan from listing it.
+// "." + the target's name + ".": a leading dot keeps the preset scan from
+// listing it, the target's name tells whose it is.
+std::string temporary_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+
+// Unique among the saves of all processes writing to the same folder.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> serial{0};
     return target.parent_path() /
-           (".morvane-save-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp");
+           (temporary_prefix(target) + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp");
 }
 
 } // namespace
@@ -43,6 +46,22 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
     } catch (...) {
         std::filesystem::remove(temporary, ec);
         throw;
+    }
+}
+
+} // namespace brisk
+
+namespace brisk {
+
+void remove_leftovers(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::string prefix = temporary_prefix(path);
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".tmp")) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
     }
 }
 
