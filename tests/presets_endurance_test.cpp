@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/plugin.h"
+#include "presets/brisk/file.h"
 #include "framework/null_host.h"
 #include "presets/preset_files.h"
 #include "presets/preset_index_format.h"
@@ -85,6 +86,41 @@ pid_t start_importers(const fs::path& preset, int per_importer) {
     return child;
 }
 
+// presets.db as it is between two writers: read under its lock, which
+// every writer holds for the whole of its change.
+Morvane::IndexFileContents held_index() {
+    brisk::File file;
+    for (int attempt = 0;; ++attempt) {
+        const int code = file.try_open(Morvane::presets_db_path(), brisk::OpenMode::Read);
+        if (code == 0) break;
+        if (code == ENOENT) return {};   // nobody has written one yet
+        if (code != EWOULDBLOCK || attempt == 5000) {
+            ADD_FAILURE() << "cannot read presets.db: " << std::strerror(code);
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Morvane::parse_index_file(file.read_to_end());
+}
+
+// Every completed entry is in the index and every entry has its file.
+void expect_whole(const Morvane::IndexFileContents& index, const std::set<std::string>& completed) {
+    // Empty only when a process died creating the very first one.
+    if (index.status == Morvane::IndexFileContents::Status::NoRevision) {
+        EXPECT_TRUE(completed.empty()) << "presets.db is empty, but " << completed.size() << " entries were written";
+        return;
+    }
+    ASSERT_TRUE(index.usable()) << static_cast<int>(index.status);
+    std::set<std::string> indexed;
+    for (const auto& [folder, names] : index.presets)
+        for (const std::string& name : names) {
+            indexed.insert(folder + "/" + name);
+            EXPECT_TRUE(fs::exists(Morvane::presets_folder() / folder / (name + ".owp")))
+                << "invented: " << folder << "/" << name;
+        }
+    for (const std::string& name : completed) EXPECT_TRUE(indexed.count(name)) << "lost: " << name;
+}
+
 class PresetLibraryEndurance : public LibraryTest {};
 
 TEST_F(PresetLibraryEndurance, AWriterKilledAtAnyMomentLosesNothingThatCompleted) {
@@ -105,7 +141,12 @@ TEST_F(PresetLibraryEndurance, AWriterKilledAtAnyMomentLosesNothingThatCompleted
     std::string reported;
     auto collect = [&] {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            reported.append(buffer, static_cast<std::size_t>(n));
+        for (const std::string& name : lines_of(reported)) completed.insert("Killed/" + name);
+        for (const char* importer : {"A", "B"})
+            for (const std::string& name : lines_of(text_of(scratch_folder() / (std::string(importer) + ".done"))))
+                completed.insert("Imported/" + name);
     };
     constexpr int kRounds = 25;
     for (int round = 0; round < kRounds; ++round) {
@@ -117,28 +158,19 @@ TEST_F(PresetLibraryEndurance, AWriterKilledAtAnyMomentLosesNothingThatCompleted
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         EXPECT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << status;
+        // Whatever the kill interrupted, before any later scan could repair it.
         collect();
+        SCOPED_TRACE("after round " + std::to_string(round));
+        expect_whole(held_index(), completed);
     }
     ::close(report[1]);
     collect();
     ::close(report[0]);
     int status = -1;
     ASSERT_EQ(::waitpid(importers, &status, 0), importers);
-    for (const std::string& name : lines_of(reported)) completed.insert("Killed/" + name);
-    for (const char* importer : {"A.done", "B.done"})
-        for (const std::string& name : lines_of(text_of(scratch_folder() / importer))) completed.insert("Imported/" + name);
+    collect();
     EXPECT_GT(completed.size(), 8u);   // the test did exercise something
-
-    // presets.db as the processes left it: every complete record stands.
-    const Morvane::IndexFileContents file = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
-    ASSERT_TRUE(file.usable()) << static_cast<int>(file.status);
-    std::set<std::string> indexed;
-    for (const auto& [folder, names] : file.presets)
-        for (const std::string& name : names) {
-            indexed.insert(folder + "/" + name);
-            EXPECT_TRUE(fs::exists(Morvane::presets_folder() / folder / (name + ".owp"))) << "invented: " << folder << "/" << name;
-        }
-    for (const std::string& name : completed) EXPECT_TRUE(indexed.count(name)) << "lost: " << name;
+    expect_whole(held_index(), completed);
 
     // A process starting now reads it and tidies up after the killed ones.
     {
