@@ -18,7 +18,7 @@ namespace Morvane {
 
 namespace {
 
-// A longer journal is rewritten as a snapshot when it is loaded.
+// A longer journal is rewritten as a snapshot when it is loaded or written.
 constexpr std::size_t kMaxJournalOps = 10;
 // Other processes hold presets.db only for a moment: a busy file is tried
 // again this many times before the open fails.
@@ -62,14 +62,14 @@ IndexFileContents read_index(brisk::File& file) {
     return parse_index_file(file.read_to_end(kMaxIndexFileBytes + 1));
 }
 
+} // namespace
+
 // A new presets.db renamed over the old one, so that no moment leaves a
 // half-written snapshot. The caller holds the old file's lock; other
 // processes notice the replacement when they take theirs.
-void replace_index_file(std::uint32_t revision, const FolderMap& presets) {
+void Database::replace_index_file(std::uint32_t revision, const FolderMap& presets) {
     brisk::replace_file(presets_db_path(), encode_snapshot(revision, presets));
 }
-
-} // namespace
 
 std::shared_ptr<Database> Database::shared() {
     Registry& r = registry();
@@ -320,8 +320,10 @@ void Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
             std::lock_guard guard(lock_);
             scan_skips_ = std::move(scan.skipped);
         } catch (const std::filesystem::filesystem_error& e) {
-            // Without a listing, keep every record the file still holds.
+            // Without a listing, keep every record the file still holds; a
+            // file that cannot be read at all stays until a scan can replace it.
             brisk::log_error("Error scanning presets folder: " + std::string(e.what()) + "\n");
+            if (!held.usable() && held.status != IndexFileContents::Status::NoRevision) throw;
             if (held.usable()) merged = held.presets;
         }
         for (const Op& op : ops) apply_op(merged, op);

@@ -108,8 +108,7 @@ bool Database::rescan(Lock& lock) {
                 const std::uint32_t written = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
                 revision = std::max(written, held.revision) + 1;
             }
-            // Renamed over the old file, which stays whole until then.
-            brisk::replace_file(presets_db_path(), encode_snapshot(revision, found.presets));
+            replace_index_file(revision, found.presets);
         }
         file.close();
 

@@ -13,7 +13,7 @@ namespace Morvane {
 
 // The largest preset file read. A real preset takes about a kilobyte; the
 // largest the plug-in can write (every drawn shape at its most points, every
-// modulation slot in use) about 110 KB. Anything far beyond is not a preset,
+// modulation slot in use) about 100 KB. Anything far beyond is not a preset,
 // and reading it would only cost time and memory.
 inline constexpr std::size_t kMaxPresetFileBytes = std::size_t{1} << 20;
 

@@ -222,8 +222,9 @@ TEST_F(PresetDatabase, AMissingOrDamagedIndexIsRebuiltFromTheFolder) {
     }
 }
 
-// Each process's writes start from the file as it is, so an append lands on
-// what others wrote, and a file read back holds every entry exactly once.
+// The journal stays short without waiting for the next start: a write that
+// would make it longer than ten records writes a snapshot instead, and the
+// revision still rises by one per entry.
 TEST_F(PresetDatabase, ALongJournalIsCompactedWhenItIsWritten) {
     Database db;
     ASSERT_EQ(db.wait_for_scan(), "");
