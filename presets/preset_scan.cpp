@@ -27,8 +27,7 @@ std::string reason_of(const std::filesystem::filesystem_error& e) { return e.cod
 std::string describe(const ScanSkip& skip) {
     switch (skip.reason) {
     case ScanSkip::Reason::Unreadable: return "cannot be listed: " + skip.detail;
-    case ScanSkip::Reason::NameTooLong:
-        return skip.detail.empty() ? "name too long" : "name longer than " + skip.detail + " bytes";
+    case ScanSkip::Reason::NameTooLong: return "name longer than " + skip.detail + " bytes";
     case ScanSkip::Reason::FolderLink: return "a link to a folder, which the scan does not follow";
     }
     return {};

@@ -22,7 +22,7 @@ struct ScanSkip {
     };
     std::string name;     // the folder's name in the index, or the preset's "folder/name"
     Reason reason = Reason::Unreadable;
-    std::string detail;   // the system's text for an unreadable folder
+    std::string detail;   // the system's text for an unreadable folder, the limit for a long name
     bool operator==(const ScanSkip&) const = default;
 };
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/directory_iterator.h"
 #include "presets/brisk/file.h"
+#include "presets/brisk/replace_file.h"
 #include "presets/brisk/utf8_decoder.h"
 #include "presets_test_library.h"
 
@@ -16,6 +19,10 @@ namespace {
 
 using namespace presets_test;
 using brisk::OpenMode;
+
+std::size_t entries_count(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
 
 class BriskFile : public LibraryTest {
 protected:
@@ -113,6 +120,24 @@ TEST_F(BriskFile, DirectoryIteratorSaysWhyAFolderCannotBeListed) {
                             "]");
     }
     fs::permissions(locked, fs::perms::owner_all);
+}
+
+// presets.db and presets are replaced by renaming a new file over them: the
+// new one keeps the old one's rights, and its owner when root writes it.
+TEST_F(BriskFile, AReplacedFileKeepsItsRightsAndOwner) {
+    write_bytes(path, {1, 2, 3});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    brisk::replace_file(path, std::vector<std::uint8_t>{4, 5});
+    EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+    EXPECT_EQ(entries_count(scratch_folder()), 1u);   // no hidden file left beside it
 }
 
 // Text that is not UTF-8 is refused whole, never cut short or passed on.

@@ -204,13 +204,16 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
         return kFailed;
     }
 
-    // A valid preset is one the plug-in loads: the file, the chunk and every setting.
+    // A valid preset is one the plug-in loads: the file, the chunk and every
+    // setting. The file is looked at before a plug-in is made.
     std::vector<std::uint8_t> bytes;
     qor::NullHost host;
-    auto plugin = std::make_unique<Morvane::Plugin>(host);
+    std::unique_ptr<Morvane::Plugin> plugin;
     try {
         bytes = Morvane::read_preset_file(source);
-        plugin->apply_state(Morvane::parse_preset_file(bytes), true);
+        const qor::StateMap state = Morvane::parse_preset_file(bytes);
+        plugin = std::make_unique<Morvane::Plugin>(host);
+        plugin->apply_state(state, true);
     } catch (const brisk::IOError& e) {
         err << "morvane: " << brisk::quoted(source) << ": " << e.what() << '\n';
         return kFailed;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,8 +13,11 @@ namespace brisk {
 namespace {
 
 // "." + the target's name + ".": a leading dot keeps the preset scan from
-// listing it, the target's name tells whose it is.
-std::string temporary_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+// listing it, the target's name tells whose it is. Cut, so that the whole
+// name stays within the 255 bytes a file name may take.
+std::string temporary_prefix(const std::filesystem::path& target) {
+    return "." + target.filename().string().substr(0, 200) + ".";
+}
 
 // Unique among the saves of all processes writing to the same folder.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
@@ -37,10 +41,16 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
         file.write_all(bytes.data(), bytes.size());
         file.sync();
         file.close();
-        // A replaced file keeps its access rights.
+        // A replaced file keeps its access rights, and its owner when this
+        // process may give it away (root working on a user's library).
         const std::filesystem::file_status existing = std::filesystem::status(target, ec);
         if (!ec && std::filesystem::is_regular_file(existing))
             std::filesystem::permissions(temporary, existing.permissions(), ec);
+        struct stat owner;
+        if (::stat(target.c_str(), &owner) == 0 && (owner.st_uid != ::geteuid() || owner.st_gid != ::getegid()) &&
+            ::chown(temporary.c_str(), owner.st_uid, owner.st_gid) != 0) {
+            // Not ours to give: the new file belongs to whoever wrote it.
+        }
         std::filesystem::rename(temporary, target, ec);
         if (ec) throw IOError(ec.value());
     } catch (...) {
@@ -48,10 +58,6 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
         throw;
     }
 }
-
-} // namespace brisk
-
-namespace brisk {
 
 void remove_leftovers(const std::filesystem::path& path) {
     std::error_code ec;
