@@ -34,6 +34,17 @@ LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
 }
 
 int LockedFile::open(const std::string& path, Mode mode) {
+    // A writer may replace the file by renaming a new one over it while this
+    // open waits: a lock on the file that was there protects nothing, so
+    // the open starts again on the new one.
+    for (int attempt = 0;; ++attempt) {
+        const int code = open_once(path, mode);
+        if (code != kReplaced) return code;
+        if (attempt == 100) return EWOULDBLOCK;
+    }
+}
+
+int LockedFile::open_once(const std::string& path, Mode mode) {
     close();
     // Non-blocking so that a FIFO in the library cannot hang the open; only
     // regular files are accepted below.
@@ -51,6 +62,8 @@ int LockedFile::open(const std::string& path, Mode mode) {
     if (::fstat(fd, &st) != 0) return fail(errno);
     if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
+    struct stat now;
+    if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) return fail(kReplaced);
     // Truncating only once the lock is held leaves a file that someone else
     // has open untouched.
     if (mode == Mode::Write && ::ftruncate(fd, 0) != 0) return fail(errno);

@@ -8,8 +8,10 @@ namespace platform {
 
 // A regular file held under an exclusive advisory lock for as long as it is
 // open, so a second open of the same file, from this process or another one,
-// fails until the first is closed. Every operation returns 0 or the system's
-// error code; nothing throws.
+// fails until the first is closed. The lock is only ever held on the file
+// the path names at that moment, so a file replaced by renaming a new one
+// over it is safe to lock. Every operation returns 0 or the system's error
+// code; nothing throws.
 class LockedFile {
 public:
     enum class Mode {
@@ -39,6 +41,9 @@ public:
     void close();
 
 private:
+    static constexpr int kReplaced = -1;   // the path names another file by the time the lock is held
+    int open_once(const std::string& path, Mode mode);
+
     int fd_ = -1;
 };
 

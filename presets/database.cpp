@@ -8,6 +8,8 @@
 #include "platform/system_error.h"
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/log.h"
+#include "presets/brisk/replace_file.h"
+#include "presets/index_names.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_scan.h"
@@ -16,7 +18,7 @@ namespace Morvane {
 
 namespace {
 
-// A longer journal is rewritten as a snapshot when it is loaded.
+// A longer journal is rewritten as a snapshot when it is loaded or written.
 constexpr std::size_t kMaxJournalOps = 10;
 // Other processes hold presets.db only for a moment: a busy file is tried
 // again this many times before the open fails.
@@ -43,23 +45,6 @@ void write_u32(brisk::File& file, std::uint32_t v) {
     file.write_all(bytes, 4);
 }
 
-// Reports a parsed presets.db the way a load does; false when its content
-// must be discarded.
-bool accept(const IndexFileContents& contents) {
-    using Status = IndexFileContents::Status;
-    if (contents.status == Status::NoRevision) return false;
-    brisk::log_progress("Loading presets.db at revision " + std::to_string(contents.revision) + "\n");
-    switch (contents.status) {
-    case Status::Complete: return true;
-    case Status::UnknownOpcode: brisk::log_error("Unknown opcode " + std::to_string(contents.bad_value) + "\n"); break;
-    case Status::StringTooLong:
-        brisk::log_error("String of " + std::to_string(contents.bad_value) + " bytes in presets.db\n");
-        break;
-    case Status::NoRevision: break;
-    }
-    return false;
-}
-
 // Opens presets.db, waiting a little while another handle holds it.
 // Returns 0 or the system's error code.
 int try_open_index_file(brisk::File& file, brisk::OpenMode mode) {
@@ -70,7 +55,21 @@ int try_open_index_file(brisk::File& file, brisk::OpenMode mode) {
     }
 }
 
+// presets.db as the open handle holds it; a file too large to be an index
+// is not read whole.
+IndexFileContents read_index(brisk::File& file) {
+    file.seek(0, brisk::SeekOrigin::Start);
+    return parse_index_file(file.read_to_end(kMaxIndexFileBytes + 1));
+}
+
 } // namespace
+
+// A new presets.db renamed over the old one, so that no moment leaves a
+// half-written snapshot. The caller holds the old file's lock; other
+// processes notice the replacement when they take theirs.
+void Database::replace_index_file(std::uint32_t revision, const FolderMap& presets) {
+    brisk::replace_file(presets_db_path(), encode_snapshot(revision, presets));
+}
 
 std::shared_ptr<Database> Database::shared() {
     Registry& r = registry();
@@ -116,7 +115,8 @@ Database::~Database() {
 void Database::add_preset(const std::string& folder, const std::string& name) {
     if (name == "INIT") return;
     // presets.db holds strings of at most 256 bytes; keep to what the scan takes.
-    if (folder.size() > kMaxFolderNameBytes || name.size() > kMaxPresetNameBytes) {
+    if (folder.size() > kMaxFolderNameBytes || name.size() > kMaxPresetNameBytes || !is_index_folder(folder) ||
+        !is_index_preset_name(name)) {
         brisk::log_error("Skipping " + folder + " - " + name + "\n");
         return;
     }
@@ -128,6 +128,20 @@ void Database::add_preset(const std::string& folder, const std::string& name) {
         pending_ops_.push_back({Op::kAdd, folder, name});
     }
     wake_.notify_all();
+}
+
+bool Database::withdraw_preset(const std::string& folder, const std::string& name) {
+    Lock lock(lock_);
+    // A batch being written is back in pending_ops_ if its write failed.
+    progress_.wait(lock, [this] { return !writing_; });
+    const Op op{Op::kAdd, folder, name};
+    const auto it = std::find(pending_ops_.begin(), pending_ops_.end(), op);
+    if (it == pending_ops_.end()) return false;
+    pending_ops_.erase(it);
+    if (const auto entry = presets_.find(folder); entry != presets_.end()) entry->second.erase(name);
+    --revision_;
+    progress_.notify_all();
+    return true;
 }
 
 void Database::rescan_filesystem() {
@@ -199,7 +213,7 @@ void Database::load() {
     }
     if (code != 0) throw brisk::IOError(code);
 
-    const std::vector<std::uint8_t> bytes = file.read_to_end();
+    const std::vector<std::uint8_t> bytes = file.read_to_end(kMaxIndexFileBytes + 1);
     if (bytes.size() < 4) return;
     {
         std::lock_guard guard(lock_);
@@ -209,14 +223,17 @@ void Database::load() {
         }
     }
     IndexFileContents contents = parse_index_file(bytes);
-    if (!accept(contents)) return;
-    if (contents.op_count > kMaxJournalOps) {
+    brisk::log_progress("Loading presets.db at revision " + std::to_string(contents.revision) + "\n");
+    if (const std::string damage = describe_damage(contents); !damage.empty()) brisk::log_error(damage);
+    // A damaged file is not rewritten here: the scan that follows rebuilds it.
+    if (!contents.usable()) return;
+    if (contents.clean() && contents.op_count > kMaxJournalOps) {
         brisk::log_progress(std::to_string(contents.op_count) +
                             " ops detected in presets.db => overwriting by snapshot\n");
         if (writable) {
             // A compaction that fails leaves a journal that is still good to use.
             try {
-                write_snapshot(file, contents.revision, contents.presets);
+                replace_index_file(contents.revision, contents.presets);
             } catch (const brisk::IOError& e) {
                 brisk::log_error("Error writing presets.db: " + std::string(e.what()) + "\n");
             }
@@ -230,26 +247,14 @@ void Database::load() {
     pending_ops_.clear();
 }
 
-void Database::write_snapshot(brisk::File& file, std::uint32_t revision, const FolderMap& presets) const {
-    const std::vector<std::uint8_t> bytes = encode_snapshot(revision, presets);
-    file.seek(0, brisk::SeekOrigin::Start);
-    file.truncate(0);
-    file.write_all(bytes.data(), bytes.size());
-}
-
-// Invariant kept by every write: the revision in presets.db plus the number
-// of pending operations equals revision_ once this process has written the
-// file, and the revision in the file never goes down. So an append that
-// finds the file ahead of this process knows another process wrote it.
-bool Database::update_db_file(Lock& lock) {
+void Database::update_db_file(Lock& lock) {
     std::vector<Op> ops = std::move(pending_ops_);
     pending_ops_.clear();
     const std::uint32_t revision = revision_;
     writing_ = true;
     lock.unlock();
-    bool appended = false;
     try {
-        appended = write_ops(ops, revision);
+        write_ops(ops, revision);
     } catch (...) {
         lock.lock();
         // The batch waits for the next attempt, ahead of newer operations.
@@ -260,84 +265,78 @@ bool Database::update_db_file(Lock& lock) {
     }
     lock.lock();
     writing_ = false;
-    return appended;
 }
 
-bool Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
+// Every write starts from the file as it is: this process's memory only
+// contributes the batch. revision is this process's revision with the batch
+// applied, so revision - ops.size() is what it last saw in the file.
+void Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
     brisk::File file = open_index_file(brisk::OpenMode::ReadWriteCreate);
-    std::uint8_t head[4];
-    if (!file.read(head, 4).complete) {
-        overwrite_with_index(file);
-        return false;
-    }
-    const std::uint32_t file_revision = read_le32(head);
-    const std::uint64_t expected = std::uint64_t{file_revision} + ops.size();
+    const IndexFileContents held = read_index(file);
+    const auto n = static_cast<std::uint32_t>(ops.size());
+    FolderMap merged;
+    std::uint32_t written = 0;
 
-    if (expected == revision) {
-        file.seek(0, brisk::SeekOrigin::Start);
-        write_u32(file, revision);
-        brisk::log_progress("Updating presets.db with " + std::to_string(ops.size()) + " ops\n");
-        const std::uint64_t end = file.seek(0, brisk::SeekOrigin::End);
-        std::vector<std::uint8_t> records;
-        for (const Op& op : ops) append_op_record(records, op);
-        try {
-            file.write_all(records.data(), records.size());
-        } catch (const brisk::IOError&) {
-            // Put the file back as it was, so no half record is ever read.
+    if (held.clean()) {
+        if (held.revision != revision - n) brisk::log_progress("presets.db was updated externally, merging\n");
+        merged = held.presets;
+        for (const Op& op : ops) apply_op(merged, op);
+        written = held.revision + n;
+        if (held.op_count + ops.size() <= kMaxJournalOps) {
+            std::vector<std::uint8_t> records;
+            for (const Op& op : ops) append_op_record(records, op);
+            brisk::log_progress("Updating presets.db with " + std::to_string(ops.size()) + " ops\n");
+            file.seek(0, brisk::SeekOrigin::End);
             try {
-                file.truncate(end);
+                // Records first, then the revision: a process killed in
+                // between leaves records that stand under the old revision.
+                file.write_all(records.data(), records.size());
                 file.seek(0, brisk::SeekOrigin::Start);
-                write_u32(file, file_revision);
+                write_u32(file, written);
+                file.sync();
             } catch (const brisk::IOError&) {
+                // Put the file back as it was, so no half record is ever read.
+                try {
+                    file.truncate(held.end);
+                    file.seek(0, brisk::SeekOrigin::Start);
+                    write_u32(file, held.revision);
+                } catch (const brisk::IOError&) {
+                }
+                throw;
             }
-            throw;
-        }
-        return true;
-    }
-    if (expected < revision) {   // older than this process's view
-        overwrite_with_index(file);
-        return false;
-    }
-
-    brisk::log_progress("presets.db was updated externally, merging\n");
-    brisk::log_progress("Open DB at " + brisk::quoted(presets_db_path().string()) + "\n");
-    file.seek(0, brisk::SeekOrigin::Start);
-    IndexFileContents contents = parse_index_file(file.read_to_end());
-    const bool valid = accept(contents);
-    // The batch moves the file's revision on as an append would, so a
-    // process whose view matched the file's revision sees the change.
-    const std::uint32_t snapshot_revision = file_revision + static_cast<std::uint32_t>(ops.size());
-    FolderMap snapshot;
-    {
-        std::lock_guard guard(lock_);
-        if (valid) {
-            // The file's content plus this batch. Operations added meanwhile
-            // stay pending and are appended next.
-            for (const Op& op : ops) apply_op(contents.presets, op);
-            snapshot = contents.presets;
-            presets_ = std::move(contents.presets);
-            for (const Op& op : pending_ops_) apply_op(presets_, op);
         } else {
-            // A file that cannot be read is replaced by this process's index.
-            snapshot = presets_;
+            brisk::log_progress(std::to_string(held.op_count + ops.size()) +
+                                " ops in presets.db => overwriting by snapshot\n");
+            replace_index_file(written, merged);
         }
-        revision_ = snapshot_revision + static_cast<std::uint32_t>(pending_ops_.size());
+    } else {
+        // Missing, empty, damaged or cut off: what the folder holds is the
+        // truth, not what this process happens to remember.
+        if (const std::string damage = describe_damage(held); !damage.empty()) brisk::log_error(damage);
+        brisk::log_error("presets.db cannot be appended to => rebuilding it from the presets folder\n");
+        try {
+            ScanResult scan = scan_presets_folder(presets_folder());
+            merged = std::move(scan.presets);
+            std::lock_guard guard(lock_);
+            scan_skips_ = std::move(scan.skipped);
+        } catch (const std::filesystem::filesystem_error& e) {
+            // Without a listing, keep every record the file still holds; a
+            // file that cannot be read at all stays until a scan can replace it.
+            brisk::log_error("Error scanning presets folder: " + std::string(e.what()) + "\n");
+            if (!held.usable() && held.status != IndexFileContents::Status::NoRevision) throw;
+            if (held.usable()) merged = held.presets;
+        }
+        for (const Op& op : ops) apply_op(merged, op);
+        written = std::max(held.revision, revision) + 1;
+        replace_index_file(written, merged);
     }
-    brisk::log_error("update_db_file() failed => overwriting presets.db\n");
-    write_snapshot(file, snapshot_revision, snapshot);
-    return false;
-}
+    file.close();
 
-void Database::overwrite_with_index(brisk::File& file) {
-    FolderMap snapshot;
-    std::uint32_t revision = 0;
-    {
-        std::lock_guard guard(lock_);
-        snapshot = presets_;
-        revision = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
-    }
-    brisk::log_error("update_db_file() failed => overwriting presets.db\n");
-    write_snapshot(file, revision, snapshot);
+    std::lock_guard guard(lock_);
+    // Operations added meanwhile are still to be written.
+    presets_ = std::move(merged);
+    for (const Op& op : pending_ops_) apply_op(presets_, op);
+    revision_ = written + static_cast<std::uint32_t>(pending_ops_.size());
 }
 
 } // namespace Morvane

@@ -12,6 +12,7 @@
 
 #include "presets/brisk/file.h"
 #include "presets/folder_map.h"
+#include "presets/preset_scan.h"
 
 namespace Morvane {
 
@@ -22,12 +23,20 @@ namespace Morvane {
 // tells the listeners.
 //
 // Several processes keep presets.db in step without losing each other's
-// entries: every read-modify-write of the file (append, merge, compaction,
-// scan snapshot) happens while this process holds the file's exclusive lock,
-// and a scan lists the folder only once it holds that lock. Since a preset
-// file is written before it is added, an entry another process appended
-// earlier is found by the listing, and one appended later lands on top of
-// the snapshot.
+// entries: every read-modify-write of the file (append, compaction, scan
+// snapshot) happens while this process holds the file's exclusive lock, and
+// every write starts from what the file holds, never from this process's
+// memory: operations are appended to the file as it is, and the index in
+// memory becomes the file's content plus what is still pending. A file that
+// cannot be appended to (missing, damaged, cut off) is rebuilt from a scan
+// of the folder. A scan lists the folder only once it holds the lock. Since
+// a preset file is written before it is added, an entry another process
+// appended earlier is found by the listing, and one appended later lands on
+// top of the snapshot.
+//
+// Snapshots replace the file whole (a new file renamed over it), and appends
+// go to the end of a file that reads cleanly to its last byte, so a process
+// killed at any moment leaves a file whose every complete record stands.
 class Database {
 public:
     class IListener {
@@ -45,9 +54,13 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Indexes a preset that was just saved. "INIT" and names longer than the
-    // scan takes are left out.
+    // Indexes a preset that was just saved. "INIT", names longer than the
+    // scan takes and names the index cannot hold are left out.
     void add_preset(const std::string& folder, const std::string& name);
+    // Takes back an add_preset whose operation has not reached presets.db
+    // (waiting for a write in progress): true when taken back, false when it
+    // is in the file already or was never queued.
+    bool withdraw_preset(const std::string& folder, const std::string& name);
     // Asks the file thread for a full scan of the presets folder.
     void rescan_filesystem();
 
@@ -58,10 +71,12 @@ public:
     // it is called from inside that notification.
     void remove_listener(std::int32_t id);
 
-    // Readers hold lock() while they read presets() or revision().
+    // Readers hold lock() while they read presets(), revision() or scan_skips().
     std::mutex& lock() { return lock_; }
     const FolderMap& presets() const { return presets_; }
     std::uint32_t revision() const { return revision_; }
+    // What the last completed scan left out, and why.
+    const std::vector<ScanSkip>& scan_skips() const { return scan_skips_; }
 
     // For callers that need the file thread to have caught up (tools, tests).
     // Attempts that failed only because another process held presets.db are
@@ -80,12 +95,11 @@ private:
 
     void load();
     brisk::File open_index_file(brisk::OpenMode mode) const;
-    void write_snapshot(brisk::File& file, std::uint32_t revision, const FolderMap& presets) const;
-    // Called and returning with lock held; appends pending_ops_, or merges
-    // another process's changes, or overwrites the file. True when appended.
-    bool update_db_file(Lock& lock);
-    bool write_ops(const std::vector<Op>& ops, std::uint32_t revision);
-    void overwrite_with_index(brisk::File& file);
+    static void replace_index_file(std::uint32_t revision, const FolderMap& presets);
+    // Called and returning with lock held: writes pending_ops_ into presets.db
+    // on top of what the file holds.
+    void update_db_file(Lock& lock);
+    void write_ops(const std::vector<Op>& ops, std::uint32_t revision);
 
     // File thread (file_thread.cpp).
     void file_thread_main();
@@ -108,6 +122,7 @@ private:
     bool scanning_ = false;
     bool notifying_ = false;
     std::uint64_t scan_attempts_ = 0;
+    std::vector<ScanSkip> scan_skips_;
     std::string last_scan_error_;
     bool last_scan_busy_ = false;
     std::uint64_t write_failures_ = 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "presets/brisk/log.h"
+#include "presets/brisk/replace_file.h"
 #include "presets/database.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
@@ -69,7 +70,7 @@ void Database::file_thread_main() {
 
 bool Database::write_pending(Lock& lock) {
     try {
-        update_db_file(lock);   // appended, or overwritten by a snapshot
+        update_db_file(lock);
         return true;
     } catch (const std::exception& e) {
         if (!lock.owns_lock()) lock.lock();
@@ -89,13 +90,16 @@ bool Database::rescan(Lock& lock) {
         // presets.db stays held from before the listing until the snapshot
         // is written, so no other process appends in between unseen.
         brisk::File file = open_index_file(brisk::OpenMode::ReadWriteCreate);
-        const IndexFileContents held = parse_index_file(file.read_to_end());
-        FolderMap found = scan_presets_folder(presets_folder());
+        // Snapshots are only written under this lock: any left beside the
+        // file belong to a process that died writing one.
+        brisk::remove_leftovers(presets_db_path());
+        const IndexFileContents held = parse_index_file(file.read_to_end(kMaxIndexFileBytes + 1));
+        ScanResult found = scan_presets_folder(presets_folder());
         std::uint32_t revision = held.revision;
         // A file that already holds what the folder holds stays untouched
         // (bytes and time stamp): every instance a host creates scans, and
         // the user's files change only when the library did.
-        if (held.status == IndexFileContents::Status::Complete && held.presets == found) {
+        if (held.clean() && held.presets == found.presets) {
             brisk::log_progress("presets.db matches the presets folder\n");
         } else {
             {
@@ -104,12 +108,13 @@ bool Database::rescan(Lock& lock) {
                 const std::uint32_t written = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
                 revision = std::max(written, held.revision) + 1;
             }
-            write_snapshot(file, revision, found);
+            replace_index_file(revision, found.presets);
         }
         file.close();
 
         lock.lock();
-        presets_ = std::move(found);
+        presets_ = std::move(found.presets);
+        scan_skips_ = std::move(found.skipped);
         // Operations added during the scan are still to be appended.
         for (const Op& op : pending_ops_) apply_op(presets_, op);
         revision_ = revision + static_cast<std::uint32_t>(pending_ops_.size());

@@ -6,30 +6,16 @@
 
 #include "core/plugin.h"
 #include "framework/chunk/state_chunk.h"
-#include "presets/brisk/file.h"
 #include "presets/brisk/log.h"
 #include "presets/brisk/replace_file.h"
 #include "presets/database.h"
 #include "presets/desktop_calls.h"
+#include "presets/index_names.h"
+#include "presets/preset_file_reader.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
 
 namespace Morvane {
-
-namespace {
-
-// Reads a chunk straight from a preset file. Read errors propagate as
-// brisk::IOError; a file that ends early is a short read, a format error.
-class PresetFileInput final : public qor::InputStream {
-public:
-    explicit PresetFileInput(brisk::File& file) : file_(file) {}
-    bool read(void* destination, std::uint32_t count) override { return file_.read(destination, count).complete; }
-
-private:
-    brisk::File& file_;
-};
-
-} // namespace
 
 std::filesystem::path PresetEditor::choose_save_file(const std::string& title,
                                                      const std::filesystem::path& proposal) {
@@ -47,6 +33,21 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
     if (path.empty()) return;
     path.replace_extension(".owp");
     brisk::log_progress("Save '" + path.string() + "'\n");
+
+    // Names that would break lines of the library's listings, or that the
+    // index cannot hold, are refused before anything is written.
+    const std::optional<PresetIdentity> identity = preset_identity(path);
+    std::string problem;
+    if (identity) {
+        problem = new_preset_name_problem(identity->name);
+        if (problem.empty() && identity->folder != "/") problem = new_folder_problem(identity->folder);
+    } else if (has_control_character(path.filename().string())) {
+        problem = "a file name must not hold control characters (such as tab or line feed)";
+    }
+    if (!problem.empty()) {
+        brisk::log_error("Error writing preset " + brisk::quoted(path.string()) + ": " + problem + "\n");
+        return;
+    }
 
     StateMap state;
     {
@@ -70,7 +71,6 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
     }
 
     // A file outside the library is written but neither indexed nor made current.
-    const std::optional<PresetIdentity> identity = preset_identity(path);
     if (!identity) return;
     plugin.database->add_preset(identity->folder, identity->name);
     {
@@ -92,24 +92,19 @@ void load_preset(Plugin& plugin, PresetEditor& editor, const std::string& folder
     brisk::log_progress("Load " + brisk::quoted(shown) + "\n");
 
     try {
-        StateMap state;
-        bool opened = false;
+        std::optional<std::vector<std::uint8_t>> bytes;
         if (path) {
             try {
-                brisk::File file(*path, brisk::OpenMode::Read);
-                opened = true;
-                PresetFileInput input(file);
-                state = qor::chunk::read_state_chunk(input);
+                bytes = read_preset_file(*path);
             } catch (const brisk::IOError&) {
-                opened = false;
             }
         } else {
             brisk::log_error("Refusing preset " + brisk::quoted(shown) + " outside the presets folder\n");
         }
         // Unreadable or refused: the initial sound, as for INIT.
-        plugin.apply_state(opened ? state : plugin.init_state, true);
-    } catch (const std::exception&) {
-        brisk::log_error("Error reading preset " + brisk::quoted(shown) + "\n");
+        plugin.apply_state(bytes ? parse_preset_file(*bytes) : plugin.init_state, true);
+    } catch (const std::exception& e) {
+        brisk::log_error("Error reading preset " + brisk::quoted(shown) + ": " + e.what() + "\n");
         return;
     }
     plugin.host->mark_dirty();

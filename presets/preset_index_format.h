@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "presets/folder_map.h"
@@ -16,6 +17,9 @@ namespace Morvane {
 
 // Strings longer than this are not accepted; the scan never makes them.
 inline constexpr std::uint32_t kMaxIndexString = 256;
+// A larger file is not read at all (and is rebuilt from a scan): a library
+// of a hundred thousand presets takes a few megabytes.
+inline constexpr std::size_t kMaxIndexFileBytes = std::size_t{64} << 20;
 
 // The revision field at the start of the file.
 inline std::uint32_t read_le32(const std::uint8_t* bytes) {
@@ -28,19 +32,35 @@ void append_op_record(std::vector<std::uint8_t>& out, const Op& op);
 
 struct IndexFileContents {
     enum class Status {
-        Complete,        // read to the end (a truncated tail reads as empty strings and zero counts)
+        Complete,        // every record read, to the last byte
+        CutOff,          // the record starting at `end` runs past the end of the file; those before it stand
         NoRevision,      // fewer than 4 bytes
-        UnknownOpcode,   // bad_value holds the opcode
-        StringTooLong,   // bad_value holds the length
+        UnknownOpcode,   // bad_value holds the opcode; nothing stands
+        StringTooLong,   // bad_value holds the length; nothing stands
+        TooLarge,        // over kMaxIndexFileBytes: not read
     };
     Status status = Status::NoRevision;
     std::uint32_t revision = 0;
-    FolderMap presets;          // snapshot with the journal applied
-    std::size_t op_count = 0;   // operations applied
+    FolderMap presets;           // snapshot with the journal applied
+    std::size_t op_count = 0;    // operations applied
     std::uint32_t bad_value = 0;
+    std::size_t end = 0;         // bytes of the whole records read: where reading stopped
+    std::size_t left_out = 0;    // entries naming no valid folder or preset (damage), not taken
+
+    // Its content can be used: the whole file, or the records before a cut.
+    bool usable() const { return status == Status::Complete || status == Status::CutOff; }
+    // Read to its last byte with nothing left out: a record appended to it will be read.
+    bool clean() const { return status == Status::Complete && left_out == 0; }
 };
 
-// Never reads outside bytes; counts that the data cannot hold stop at its end.
+// Reads the bytes of a presets.db. Never reads outside them and never
+// invents an entry: a record that does not fit ends the journal where it
+// starts, and what it would have said is dropped. Time and memory grow as
+// n log n with the size of the input.
 IndexFileContents parse_index_file(std::span<const std::uint8_t> bytes);
+
+// One line for the log about a file that did not read cleanly (ends in a
+// line break); empty for a clean one.
+std::string describe_damage(const IndexFileContents& contents);
 
 } // namespace Morvane

@@ -113,7 +113,8 @@ TEST(BitmapFont, DrawTextClipsAndFallsBackToQuestionMark) {
 
     EXPECT_THROW(qor::draw_text(canvas, font, 0, 0, 0xFFFFFFFF, "\xFF"), brisk::text::DecodeError);
     qor::draw_text(canvas, font, 100, 100, 0xFFFFFFFF, "AAAA");   // entirely outside: nothing
-    qor::draw_text(canvas, font, 0, 0, 0xFFFFFFFF, "A\xE2\x82");  // cut-off sequence ends the text
+    EXPECT_THROW(qor::draw_text(canvas, font, 0, 0, 0xFFFFFFFF, "A\xE2\x82"),   // a character cut off
+                 brisk::text::DecodeError);
 }
 
 TEST(Utf8Decoder, DecodesAndRejects) {

@@ -1,20 +1,28 @@
 // The brisk file layer: exclusive opens across processes, open modes,
-// folder creation and the directory iterator's failure.
+// folder creation, the directory iterator's failures and the UTF-8 decoder.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/directory_iterator.h"
 #include "presets/brisk/file.h"
+#include "presets/brisk/replace_file.h"
+#include "presets/brisk/utf8_decoder.h"
 #include "presets_test_library.h"
 
 namespace {
 
 using namespace presets_test;
 using brisk::OpenMode;
+
+std::size_t entries_count(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
 
 class BriskFile : public LibraryTest {
 protected:
@@ -85,14 +93,97 @@ TEST_F(BriskFile, CreateDirectoriesMakesEveryMissingLevel) {
     EXPECT_FALSE(brisk::create_directories(scratch_folder() / "file" / "sub"));
 }
 
-TEST_F(BriskFile, DirectoryIteratorThatCannotOpenSaysSo) {
-    try {
-        brisk::DirectoryIterator it(scratch_folder() / "missing");
-        ADD_FAILURE();
-    } catch (const fs::filesystem_error& e) {
-        EXPECT_EQ(e.code(), std::error_code(20, std::generic_category()));
-        EXPECT_EQ(e.path1(), scratch_folder() / "missing");
-        EXPECT_NE(std::string(e.what()).find("directory iterator cannot open directory"), std::string::npos);
+TEST_F(BriskFile, DirectoryIteratorSaysWhyAFolderCannotBeListed) {
+    touch(scratch_folder() / "file");
+    const fs::path locked = scratch_folder() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::none);
+    struct Case {
+        fs::path folder;
+        int code;
+    };
+    for (const Case& c : {Case{scratch_folder() / "missing", ENOENT}, Case{scratch_folder() / "file", ENOTDIR},
+                          Case{locked, EACCES}}) {
+        SCOPED_TRACE(c.folder);
+        // Permissions do not hold root back: the iterator runs without its powers.
+        const std::string said = run_unprivileged([&] {
+            try {
+                brisk::DirectoryIterator it(c.folder);
+                return std::string("listed");
+            } catch (const fs::filesystem_error& e) {
+                return std::to_string(e.code().value()) + " " + e.path1().string() + " " + e.what();
+            }
+        });
+        EXPECT_EQ(said, std::to_string(c.code) + " " + c.folder.string() +
+                            " filesystem error: directory iterator cannot open directory: " +
+                            std::error_code(c.code, std::generic_category()).message() + " [" + c.folder.string() +
+                            "]");
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+// presets.db and presets are replaced by renaming a new file over them: the
+// new one keeps the old one's rights, and its owner when root writes it.
+TEST_F(BriskFile, AReplacedFileKeepsItsRightsAndOwner) {
+    write_bytes(path, {1, 2, 3});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    brisk::replace_file(path, std::vector<std::uint8_t>{4, 5});
+    EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+    EXPECT_EQ(entries_count(scratch_folder()), 1u);   // no hidden file left beside it
+}
+
+// Text that is not UTF-8 is refused whole, never cut short or passed on.
+TEST(BriskText, Utf8DecoderRefusesWhatIsNotUtf8) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u32string decoded;   // when valid
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ASCII", "Lead", U"Lead", true},
+        {"two, three and four bytes", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8E\xB9", U"\u00E4\u20AC\U0001F3B9", true},
+        {"the smallest of each length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", U"\u0080\u0800\U00010000", true},
+        {"the largest of each length", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", U"\u007F\u07FF\uFFFF\U0010FFFF", true},
+        {"around the surrogates", "\xED\x9F\xBF\xEE\x80\x80", U"\uD7FF\uE000", true},
+        {"a lone continuation byte", "\x80", {}, false},
+        {"a lead byte followed by ASCII", "\xC3\x41", {}, false},
+        {"two bytes cut off at the end", "a\xC3", {}, false},
+        {"three bytes cut off at the end", "a\xE2\x82", {}, false},
+        {"four bytes cut off at the end", "\xF0\x9F\x8E", {}, false},
+        {"overlong NUL", "\xC0\x80", {}, false},
+        {"overlong slash", "\xC0\xAF", {}, false},
+        {"overlong with C1", "\xC1\xBF", {}, false},
+        {"overlong three bytes", "\xE0\x80\xAF", {}, false},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", {}, false},
+        {"high surrogate", "\xED\xA0\x80", {}, false},
+        {"low surrogate", "\xED\xBF\xBF", {}, false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {}, false},
+        {"lead F5", "\xF5\x80\x80\x80", {}, false},
+        {"lead F8", "\xF8\x80", {}, false},
+        {"lead FE", "\xFE", {}, false},
+        {"lead FF", "\xFF", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brisk::text::Utf8Decoder decoder(c.bytes);
+        std::u32string decoded;
+        try {
+            for (char32_t cp = decoder.next(); cp != 0; cp = decoder.next()) decoded += cp;
+            EXPECT_TRUE(c.valid) << "accepted";
+            EXPECT_EQ(decoded, c.decoded);
+        } catch (const brisk::text::DecodeError& e) {
+            EXPECT_FALSE(c.valid) << "refused";
+            EXPECT_STREQ(e.what(), "Illegal text encoding");
+        }
     }
 }
 

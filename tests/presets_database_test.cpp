@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/wait.h>
 #include <thread>
@@ -128,6 +130,117 @@ TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
         EXPECT_EQ(index_of(step.db), all);
     }
     EXPECT_GE(count(log.out(), "presets.db was updated externally, merging\n"), 1u);
+}
+
+// A preset file as a save leaves it, then its entry.
+void save(Database& db, const std::string& folder, const std::string& name) {
+    touch(Morvane::presets_folder() / (folder == "/" ? "" : folder) / (name + ".owp"));
+    db.add_preset(folder, name);
+}
+
+std::string run_tool(const std::string& args) {
+    const std::string command = "XDG_DATA_HOME='" + data_folder().string() + "' " + MORVANE_TOOL_PATH + " " + args +
+                                " > /dev/null 2> '" + (scratch_folder() / "tool.err").string() + "'";
+    const int status = std::system(command.c_str());
+    const std::vector<std::uint8_t> err = read_bytes(scratch_folder() / "tool.err");
+    return status == 0 ? "" : "status " + std::to_string(status) + ": " + std::string(err.begin(), err.end());
+}
+
+// Another process's entry stays when presets.db went missing in between: a
+// write never puts this process's memory over the file.
+TEST_F(PresetDatabase, AnEntryOfAnotherProcessSurvivesTheLossOfTheIndexFile) {
+    const fs::path lead = scratch_folder() / "Lead1.owp";
+    ASSERT_EQ(run_tool("preset init '" + lead.string() + "'"), "");
+    Database b;
+    ASSERT_EQ(b.wait_for_scan(), "");
+    FolderMap expected{{"/", {}}, {"B", {}}, {"Imported", {"Lead1"}}};
+    for (int i = 1; i <= 5; ++i) {
+        save(b, "B", "P" + std::to_string(i));
+        expected["B"].insert("P" + std::to_string(i));
+    }
+    ASSERT_EQ(b.wait_until_written(), "");
+    {
+        std::lock_guard guard(b.lock());
+        EXPECT_EQ(b.revision(), 6u);
+    }
+    fs::remove(Morvane::presets_db_path());
+    ASSERT_EQ(run_tool("presets import '" + lead.string() + "' --folder Imported"), "");
+    save(b, "B", "P6");
+    expected["B"].insert("P6");
+    ASSERT_EQ(b.wait_until_written(), "");
+
+    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, expected);
+    EXPECT_EQ(index_of(b), expected);
+}
+
+// A file that cannot be appended to is rebuilt from the folder, which holds
+// every preset any process saved, not from what this process remembers.
+TEST_F(PresetDatabase, AMissingOrDamagedIndexIsRebuiltFromTheFolder) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        std::string message;   // on standard error
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path& db) { fs::remove(db); }, ""},
+        {"emptied", [](const fs::path& db) { fs::resize_file(db, 0); }, ""},
+        {"cut off in its last record",
+         [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) - 3); }, "cut off in the record at byte"},
+        {"an unknown operation",
+         [](const fs::path& db) {
+             std::vector<std::uint8_t> bytes = read_bytes(db);
+             bytes.insert(bytes.end(), {7, 0, 0, 0, 0, 0, 0, 0, 0});
+             write_bytes(db, bytes);
+         },
+         "Unknown opcode 7\n"},
+        {"zeros at its end", [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) + 9); },
+         "left out 1 entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Morvane::library_folder());
+        CapturedLog case_log;
+        Database db;
+        ASSERT_EQ(db.wait_for_scan(), "");
+        save(db, "/", "Mine");
+        ASSERT_EQ(db.wait_until_written(), "");
+        // Another process saved this one; its entry is in the damaged part.
+        touch(Morvane::presets_folder() / "Pads" / "Theirs.owp");
+        c.damage(Morvane::presets_db_path());
+
+        save(db, "/", "Next");
+        ASSERT_EQ(db.wait_until_written(), "");
+        const FolderMap expected{{"/", {"Mine", "Next"}}, {"Pads", {"Theirs"}}};
+        const Morvane::IndexFileContents file = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
+        EXPECT_TRUE(file.clean());
+        EXPECT_EQ(file.presets, expected);
+        EXPECT_EQ(index_of(db), expected);
+        EXPECT_NE(case_log.err().find("presets.db cannot be appended to => rebuilding it from the presets folder\n"),
+                  std::string::npos)
+            << case_log.err();
+        EXPECT_NE(case_log.err().find(c.message), std::string::npos) << case_log.err();
+    }
+}
+
+// The journal stays short without waiting for the next start: a write that
+// would make it longer than ten records writes a snapshot instead, and the
+// revision still rises by one per entry.
+TEST_F(PresetDatabase, ALongJournalIsCompactedWhenItIsWritten) {
+    Database db;
+    ASSERT_EQ(db.wait_for_scan(), "");
+    FolderMap expected{{"/", {}}};
+    for (int i = 0; i < 12; ++i) {
+        save(db, "/", "P" + std::to_string(i));
+        expected["/"].insert("P" + std::to_string(i));
+        ASSERT_EQ(db.wait_until_written(), "");
+        const Morvane::IndexFileContents file = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
+        EXPECT_TRUE(file.clean());
+        EXPECT_EQ(file.presets, expected);
+        EXPECT_EQ(file.revision, 2u + static_cast<std::uint32_t>(i));
+        // Ten appended records at most, then a snapshot.
+        EXPECT_EQ(file.op_count, i < 10 ? static_cast<std::size_t>(i + 1) : static_cast<std::size_t>(i - 10));
+    }
+    EXPECT_EQ(count(log.out(), "11 ops in presets.db => overwriting by snapshot\n"), 1u);
 }
 
 TEST_F(PresetDatabase, AWriteThatFindsTheFileBusyIsRetriedWithoutLosingTheOperation) {

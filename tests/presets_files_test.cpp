@@ -9,6 +9,7 @@
 
 #include "core/plugin.h"
 #include "framework/chunk/state_chunk.h"
+#include "presets/preset_file_reader.h"
 #include "presets/preset_files.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
@@ -263,8 +264,138 @@ TEST_F(PresetFiles, MalformedPresetIsReportedAndChangesNothing) {
     EXPECT_EQ(host.dirty, 0);
     EXPECT_EQ(host.value_changes, 0);
     EXPECT_EQ(editor.control_refreshes, 0);
-    EXPECT_EQ(count(log.err(), "Error reading preset \"" + (Morvane::presets_folder() / "Broken.owp").string() + "\"\n"),
-              1u);
+    EXPECT_EQ(count(log.err(), "Error reading preset \"" + (Morvane::presets_folder() / "Broken.owp").string() +
+                                   "\": it does not begin with the chunk magic 62 60 43 2A\n"),
+              1u)
+        << log.err();
+}
+
+std::vector<std::uint8_t> preset_bytes(Morvane::Plugin& plugin) {
+    qor::StateMap state;
+    plugin.collect_state(state, true);
+    std::vector<std::uint8_t> bytes;
+    qor::VectorOutputStream stream(bytes);
+    qor::chunk::write_state_chunk(stream, state);
+    return bytes;
+}
+
+// The plug-in's own load takes what an import takes: the magic is looked at
+// first, at most 1 MiB is read, and nothing may follow the preset.
+TEST_F(PresetFiles, HostilePresetFilesAreRefusedWithoutReadingThemWhole) {
+    set_tune(6.0f);
+    std::vector<std::uint8_t> good;
+    {
+        std::lock_guard guard(plugin->command_lock());
+        good = preset_bytes(*plugin);
+    }
+    ASSERT_EQ(good.back(), 0);   // the chunk's end byte
+    std::vector<std::uint8_t> with_junk = good;
+    with_junk.insert(with_junk.end(), {'j', 'u', 'n', 'k', 0});
+    std::vector<std::uint8_t> without_end_byte(good.begin(), good.end() - 1);
+    std::vector<std::uint8_t> just_magic(good.begin(), good.begin() + 4);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::uintmax_t grow_to;   // 0: as is; else extended with zeros, sparse
+        std::string error;        // empty: loads
+    };
+    const std::string end = std::to_string(good.size());
+    const Case cases[] = {
+        {"a preset", good, 0, ""},
+        {"a preset without its end byte", without_end_byte, 0, ""},
+        {"junk after the preset", with_junk, 0, "5 bytes follow the preset, which ends at byte " + end},
+        {"100 MB of zeros after the preset", good, 100'000'000, "larger than 1 MiB, which no preset comes near"},
+        {"4 GB of junk", {'j', 'u', 'n', 'k'}, std::uintmax_t{4} << 30,
+         "it does not begin with the chunk magic 62 60 43 2A"},
+        {"three bytes", {0x62, 0x60, 0x43}, 0, "it does not begin with the chunk magic 62 60 43 2A"},
+        {"the magic alone", just_magic, 0, "QOR chunk: malformed"},
+    };
+    const fs::path file = Morvane::presets_folder() / "Hostile.owp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(file, c.bytes);
+        if (c.grow_to) fs::resize_file(file, c.grow_to);
+        set_tune(-7.0f);
+        const int dirty = host.dirty;
+        const std::size_t errors = count(log.err(), "Error reading preset");
+        load("/", "Hostile");
+        if (c.error.empty()) {
+            EXPECT_FLOAT_EQ(tune(), 6.0f);
+            EXPECT_EQ(host.dirty, dirty + 1);
+            EXPECT_EQ(count(log.err(), "Error reading preset"), errors);
+        } else {
+            EXPECT_FLOAT_EQ(tune(), -7.0f);
+            EXPECT_TRUE(plugin->preset_modified);
+            EXPECT_EQ(host.dirty, dirty);
+            EXPECT_EQ(count(log.err(), "Error reading preset"), errors + 1);
+            EXPECT_NE(log.err().find("Error reading preset " + brisk::quoted(file.string()) + ": " + c.error + "\n"),
+                      std::string::npos)
+                << log.err();
+        }
+    }
+}
+
+// The limit leaves room: the largest preset the plug-in can write, with
+// every drawn shape at its most points and every modulation slot in use,
+// takes about a tenth of it.
+TEST_F(PresetFiles, TheLargestPresetThePlugInWritesLoads) {
+    std::vector<std::uint8_t> bytes;
+    {
+        std::lock_guard guard(plugin->command_lock());
+        auto points = [](bool curved) {
+            std::vector<Morvane::ShapePoint> p(Morvane::kMaxPoints);
+            for (std::size_t i = 0; i < p.size(); ++i)
+                p[i] = {static_cast<float>(i) / static_cast<float>(p.size() - 1), 0.25f, curved ? 0.7f : 0.5f};
+            return p;
+        };
+        for (auto& slot : plugin->wave_slots) slot.points = points(false);
+        for (auto& modulator : plugin->modulators) modulator.xlfo_points = modulator.mseg_points = points(true);
+        for (auto& xform : plugin->xforms) xform.curve = points(true);
+        for (auto& list : plugin->matrix) list.assign(255, Morvane::MatrixEntry{1, 0, 0.5f});
+        bytes = preset_bytes(*plugin);
+    }
+    EXPECT_GT(bytes.size(), 50'000u);
+    EXPECT_LT(bytes.size(), Morvane::kMaxPresetFileBytes / 8);
+    EXPECT_NO_THROW(Morvane::parse_preset_file(bytes));
+    write_bytes(Morvane::presets_folder() / "Largest.owp", bytes);
+    load("/", "Largest");
+    EXPECT_EQ(count(log.err(), "Error reading preset"), 0u) << log.err();
+    EXPECT_EQ(plugin->matrix[0].size(), 255u);
+}
+
+TEST_F(PresetFiles, NamesWithControlCharactersAreNotSaved) {
+    ASSERT_EQ(plugin->database->wait_for_scan(), "");
+    const fs::path top = Morvane::presets_folder();
+    struct Case {
+        fs::path path;
+        std::string reason;
+    };
+    const std::string control = "must be UTF-8 text without control characters (such as tab or line feed)";
+    const Case cases[] = {
+        {top / "Tab\there.owp", "a preset name " + control},
+        {top / "Line\nfeed.owp", "a preset name " + control},
+        {top / "Next line \xC2\x85.owp", "a preset name " + control},
+        {top / "Esc\x1B[2J.owp", "a preset name " + control},
+        {top / "Folder\nName" / "Lead.owp", "a folder name " + control},
+        {top / std::string(64, 'n').append(".owp"), "a preset name must be at most 63 bytes long"},
+        {scratch_folder() / "Outside\t.owp", "a file name must not hold control characters (such as tab or line feed)"},
+    };
+    fs::create_directories(top / "Folder\nName");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        set_tune(3.0f);
+        save_as(c.path);
+        EXPECT_FALSE(fs::exists(c.path));
+        EXPECT_TRUE(plugin->preset_modified);
+        EXPECT_EQ(plugin->preset_name, "INIT");
+        EXPECT_EQ(count(log.err(), "Error writing preset " + brisk::quoted(c.path.string()) + ": " + c.reason + "\n"),
+                  1u)
+            << log.err();
+    }
+    EXPECT_EQ(editor.browser_refreshes, 0);
+    ASSERT_EQ(plugin->database->wait_until_written(), "");
+    EXPECT_EQ(index_of(*plugin->database), (Morvane::FolderMap{{"/", {}}}));
 }
 
 TEST_F(PresetFiles, SavingOutsideTheLibraryOrCancellingKeepsTheCurrentPreset) {

@@ -1,9 +1,11 @@
 // The folder scan that rebuilds the index: which files and folders count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "presets/preset_locations.h"
+#include "presets/preset_scan.h"
 #include "presets_test_library.h"
 
 namespace {
@@ -41,8 +43,60 @@ TEST_F(PresetScan, TreeFollowsTheFolderAndNameRules) {
     }
     EXPECT_EQ(read_bytes(Morvane::presets_db_path()), journal(1, expected));
     EXPECT_NE(log.out().find("Scanning file system \"" + top.string() + "\" for presets\n"), std::string::npos);
-    EXPECT_NE(log.err().find("Skipping " + long_name + "\n"), std::string::npos);
-    EXPECT_NE(log.err().find("Skipping " + std::string(250, 'f') + "/deeper\n"), std::string::npos);
+    EXPECT_NE(log.err().find("Skipping " + long_name + ": name longer than 63 bytes\n"), std::string::npos);
+    EXPECT_NE(log.err().find("Skipping " + std::string(250, 'f') + "/deeper: name longer than 255 bytes\n"),
+              std::string::npos);
+    EXPECT_NE(log.err().find("Skipping Bass/Dark/Loop: a link to a folder, which the scan does not follow\n"),
+              std::string::npos);
+}
+
+std::string shown(const Morvane::ScanResult& result) {
+    std::string text;
+    for (const auto& [folder, names] : result.presets) {
+        text += folder + ":";
+        for (const std::string& name : names) text += " " + name;
+        text += "\n";
+    }
+    for (const Morvane::ScanSkip& skip : result.skipped) text += "skipped " + skip.name + ": " + describe(skip) + "\n";
+    return text;
+}
+
+// Links to folders are not followed, wherever they lead: a link to "/" or
+// /usr would walk the disk while presets.db is held, and one inside the
+// library would list its presets a second time under another name. Every
+// folder the scan leaves out is reported with the system's reason.
+TEST_F(PresetScan, ScanStaysInsideTheLibraryAndSaysWhatItSkips) {
+    const fs::path top = Morvane::presets_folder();
+    touch(top / "Lead.owp");
+    touch(top / "Bass" / "Sub.owp");
+    touch(top / "Locked" / "Hidden.owp");
+    touch(top / "Locked" / "Inner" / "Deep.owp");
+    touch(scratch_folder() / "Elsewhere" / "Foreign.owp");
+    fs::create_directory_symlink("/", top / "Root");
+    fs::create_directory_symlink("/usr", top / "System");
+    fs::create_directory_symlink(scratch_folder() / "Elsewhere", top / "Outside");
+    fs::create_directory_symlink("Bass", top / "Alias");
+    fs::create_symlink(top / "Lead.owp", top / "Bass" / "Linked.owp");   // a link to a file is a preset
+    fs::permissions(top / "Locked", fs::perms::none);
+
+    // Run without root's powers, which would list the locked folder anyway.
+    const std::string result = run_unprivileged([&] { return shown(Morvane::scan_presets_folder(top)); });
+    fs::permissions(top / "Locked", fs::perms::owner_all);
+
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = result.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(result.substr(start, end - start));
+    std::sort(lines.begin() + std::min<std::size_t>(2, lines.size()), lines.end());   // skips come in listing order
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "/: Lead",
+                         "Bass: Linked Sub",
+                         "skipped Alias: a link to a folder, which the scan does not follow",
+                         "skipped Locked: cannot be listed: Permission denied",
+                         "skipped Outside: a link to a folder, which the scan does not follow",
+                         "skipped Root: a link to a folder, which the scan does not follow",
+                         "skipped System: a link to a folder, which the scan does not follow",
+                     }))
+        << result;
 }
 
 } // namespace

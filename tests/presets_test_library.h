@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -72,5 +73,10 @@ Morvane::FolderMap index_of(Morvane::Database& db);
 std::vector<std::uint8_t> journal(std::uint32_t revision, const Morvane::FolderMap& snapshot,
                                   const std::vector<Morvane::Op>& ops = {});
 std::size_t count(const std::string& text, const std::string& part);
+
+// Runs body in a child process that has none of root's powers (it runs as
+// "nobody" when this process is root), so that file permissions apply to
+// it; returns the text body returned, or a line saying how the child failed.
+std::string run_unprivileged(const std::function<std::string()>& body);
 
 } // namespace presets_test

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "presets/preset_index_format.h"
 #include "presets_test_library.h"
@@ -26,13 +28,14 @@ protected:
     fs::path home() const { return scratch_folder() / "home"; }
     fs::path library() const { return home() / "morvane"; }
 
-    std::string command(const std::string& args, const std::string& tag) const {
-        return "XDG_DATA_HOME='" + home().string() + "' " + MORVANE_TOOL_PATH + " " + args + " > '" +
-               (scratch_folder() / (tag + ".out")).string() + "' 2> '" + (scratch_folder() / (tag + ".err")).string() +
-               "'";
+    // whole: args is the whole command after the environment, not the tool's arguments.
+    std::string command(const std::string& args, const std::string& tag, bool whole = false) const {
+        return "XDG_DATA_HOME='" + home().string() + "' " + (whole ? "" : std::string(MORVANE_TOOL_PATH) + " ") + args +
+               " > '" + (scratch_folder() / (tag + ".out")).string() + "' 2> '" +
+               (scratch_folder() / (tag + ".err")).string() + "'";
     }
-    ToolRun run(const std::string& args) const {
-        const int status = std::system(command(args, "run").c_str());
+    ToolRun run(const std::string& args, bool whole = false) const {
+        const int status = std::system(command(args, "run", whole).c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(scratch_folder() / "run.out"),
                 text(scratch_folder() / "run.err")};
     }
@@ -88,7 +91,7 @@ TEST_F(PresetsTool, FailuresExplainThemselvesAndExitWithTwo) {
     const Case cases[] = {
         {"presets import " + lead, "already exists (use --force to replace it)"},
         {"presets import '" + (scratch_folder() / "Missing.owp").string() + "'", "No such file or directory"},
-        {"presets import '" + (scratch_folder() / "Garbage.owp").string() + "'", "is not a valid preset: QOR chunk: malformed"},
+        {"presets import '" + (scratch_folder() / "Garbage.owp").string() + "'", "is not a valid preset: it does not begin with the chunk magic 62 60 43 2A"},
         {"presets import '" + (scratch_folder() / "INIT.owp").string() + "'", "the initial sound"},
         {"presets import " + lead + " --folder ../outside", "are not part of the library"},
         {"presets import " + lead + " --folder Bass/.hidden", "are not part of the library"},
@@ -118,6 +121,119 @@ TEST_F(PresetsTool, AForcedImportThatCannotFinishKeepsTheExistingPreset) {
     EXPECT_NE(status, 0);
     EXPECT_EQ(read_bytes(target), existing);
     EXPECT_EQ(run("presets list").out, "/\tLead\n");
+}
+
+// An import whose index update fails takes its copy back, so nothing is
+// half imported and the retry is not refused as "already exists".
+TEST_F(PresetsTool, AnImportThatCannotUpdateTheIndexTakesItsCopyBack) {
+    const std::string lead = preset("Lead");
+    const std::string old = preset("Old");
+    const fs::path top = library() / "presets";
+    const std::vector<std::uint8_t> existing(700, 0x5A);
+    write_bytes(top / "Old.owp", existing);
+    fs::remove(library() / "presets.db");
+    fs::create_directories(library() / "presets.db");   // a folder where the index should be
+
+    struct Case {
+        std::string args;
+        fs::path gone;   // must not exist afterwards
+    };
+    for (const Case& c : {Case{"presets import " + lead + " --folder New/Deep", top / "New"},
+                          Case{"presets import " + old + " --force", {}}}) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("morvane: cannot update \"" + (library() / "presets.db").string() +
+                             "\": Is a directory; nothing was imported\n"),
+                  std::string::npos)
+            << r.err;
+        if (!c.gone.empty()) {
+            EXPECT_FALSE(fs::exists(c.gone));
+        }
+    }
+    EXPECT_EQ(read_bytes(top / "Old.owp"), existing);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(top)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"Old.owp"}));   // no copy, no backup
+
+    fs::remove(library() / "presets.db");
+    EXPECT_EQ(run("presets import " + lead + " --folder New/Deep").status, 0);
+    EXPECT_EQ(run("presets import " + old + " --force").status, 0);
+    EXPECT_EQ(read_bytes(top / "Old.owp"), read_bytes(scratch_folder() / "Old.owp"));
+    EXPECT_EQ(run("presets list").out, "/\tOld\nNew\t\nNew/Deep\tLead\n");
+}
+
+// A listing line is FOLDER<TAB>NAME: new names with control characters are
+// refused, and files put into the library by hand are listed escaped.
+TEST_F(PresetsTool, NamesCannotForgeListingLines) {
+    const std::string lead = preset("Lead");
+    fs::copy_file(scratch_folder() / "Lead.owp", scratch_folder() / "Two\nLines.owp");
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"presets import " + lead + " --folder \"$(printf 'Bass\\tFake')\"",
+         "a folder name must be UTF-8 text without control characters (such as tab or line feed)"},
+        {"presets import \"$(printf '" + (scratch_folder() / "Two\\nLines.owp").string() + "')\"",
+         "a preset name must be UTF-8 text without control characters (such as tab or line feed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(library() / "presets" / "Bass\tFake"));
+
+    const fs::path top = library() / "presets";
+    write_bytes(top / "New\nLine" / "Tab\there.owp", read_bytes(scratch_folder() / "Lead.owp"));
+    write_bytes(top / "back\\slash.owp", read_bytes(scratch_folder() / "Lead.owp"));
+    const ToolRun r = run("presets list");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "/\tback\\\\slash\nNew\\nLine\tTab\\there\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// Runs the tool without root's powers when this test has them, so that a
+// folder without permissions cannot be listed.
+std::string unprivileged(const fs::path& home) {
+    if (::geteuid() != 0) return "";
+    fs::create_directories(home);
+    EXPECT_EQ(std::system(("chown -R 65534:65534 '" + home.string() + "'").c_str()), 0);
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+TEST_F(PresetsTool, ScansSayWhatTheySkippedAndWhy) {
+    const fs::path top = library() / "presets";
+    preset("Lead");
+    write_bytes(top / "Lead.owp", read_bytes(scratch_folder() / "Lead.owp"));
+    touch(top / "Locked" / "Hidden.owp");
+    touch(top / (std::string(64, 'n') + ".owp"));
+    fs::create_directory_symlink("/", top / "Root");
+    const std::string as_user = unprivileged(home());
+    fs::permissions(top / "Locked", fs::perms::none);
+
+    for (const char* action : {"rescan", "list"}) {
+        SCOPED_TRACE(action);
+        const ToolRun r = run(as_user + MORVANE_TOOL_PATH + std::string(" presets ") + action, true);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string expected =
+            std::string(action) == "rescan"
+                ? "scanned \"" + top.string() +
+                      "\": 1 presets in 1 folders\n"
+                      "skipped 3: 1 folder that cannot be listed, 1 name too long, 1 link to a folder\n"
+                : "/\tLead\n";
+        EXPECT_EQ(r.out, expected);
+        for (const std::string& line : {std::string("morvane: skipped \"Locked\": cannot be listed: Permission denied\n"),
+                                        "morvane: skipped \"" + std::string(64, 'n') + "\": name longer than 63 bytes\n",
+                                        std::string("morvane: skipped \"Root\": a link to a folder, which the scan does "
+                                                    "not follow\n")})
+            EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    }
+    fs::permissions(top / "Locked", fs::perms::owner_all);
 }
 
 TEST_F(PresetsTool, ProcessesAddingAtTheSameTimeLoseNoEntry) {

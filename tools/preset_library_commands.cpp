@@ -1,20 +1,22 @@
 #include "tools/preset_library_commands.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <unistd.h>
 
 #include "core/plugin.h"
-#include "framework/chunk/state_chunk.h"
 #include "framework/null_host.h"
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/file.h"
 #include "presets/brisk/log.h"
 #include "presets/brisk/replace_file.h"
-#include "presets/brisk/utf8_decoder.h"
 #include "presets/database.h"
+#include "presets/index_names.h"
+#include "presets/preset_file_reader.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
 #include "presets/preset_scan.h"
@@ -24,18 +26,10 @@ namespace morvane_tool {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Morvane::Database;
-
-bool is_utf8(const std::string& text) {
-    try {
-        brisk::text::Utf8Decoder decoder(text);
-        while (decoder.next() != 0) {
-        }
-        return true;
-    } catch (const brisk::text::DecodeError&) {
-        return false;
-    }
-}
+using Morvane::escaped_for_line;
+using Morvane::ScanSkip;
 
 // The folder as the index names it ("/" or "Bass/Dark"), or why it cannot
 // hold presets the scan finds.
@@ -56,20 +50,80 @@ std::optional<std::string> index_folder(const std::string& text, std::string& wh
         folder += element;
     }
     if (folder.empty()) return "/";
-    if (folder.size() > Morvane::kMaxFolderNameBytes || !is_utf8(folder)) {
-        why = "the folder name must be UTF-8 of at most 255 bytes";
-        return std::nullopt;
-    }
+    why = Morvane::new_folder_problem(folder);
+    if (!why.empty()) return std::nullopt;
     return folder;
 }
 
 std::string preset_name_problem(const std::string& name) {
     if (name.empty() || name[0] == '.') return "a preset name must not be empty or start with \".\"";
     if (name == "INIT") return "\"INIT\" is the initial sound and has no file in the library";
-    if (name.size() > Morvane::kMaxPresetNameBytes || !is_utf8(name))
-        return "a preset name must be UTF-8 of at most 63 bytes";
-    return {};
+    return Morvane::new_preset_name_problem(name);
 }
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// One line per skipped entry on err; "skipped N: ..." for out when any.
+std::string report_skips(const std::vector<ScanSkip>& skips, std::ostream& err) {
+    if (skips.empty()) return {};
+    std::map<ScanSkip::Reason, std::size_t> by_reason;
+    for (const ScanSkip& skip : skips) {
+        ++by_reason[skip.reason];
+        err << "morvane: skipped \"" << escaped_for_line(skip.name) << "\": " << Morvane::describe(skip) << '\n';
+    }
+    std::string summary = "skipped " + std::to_string(skips.size()) + ":";
+    const char* separator = " ";
+    for (const auto& [reason, n] : by_reason) {
+        summary += separator;
+        separator = ", ";
+        switch (reason) {
+        case ScanSkip::Reason::Unreadable:
+            summary += counted(n, "folder that cannot be listed", "folders that cannot be listed");
+            break;
+        case ScanSkip::Reason::NameTooLong: summary += counted(n, "name too long", "names too long"); break;
+        case ScanSkip::Reason::FolderLink: summary += counted(n, "link to a folder", "links to folders"); break;
+        }
+    }
+    return summary + "\n";
+}
+
+// Keeps an existing preset until the import is known to be complete.
+class ExistingPreset {
+public:
+    // False (with why) when the file cannot be kept aside.
+    bool keep(const fs::path& target, std::string& why) {
+        std::error_code ec;
+        real_ = target;
+        if (fs::is_symlink(target, ec)) real_ = fs::weakly_canonical(target, ec);   // the copy replaces the link's file
+        if (!fs::exists(real_, ec)) return true;
+        backup_ = real_.parent_path() / ("." + real_.filename().string() + ".import-" + std::to_string(::getpid()));
+        fs::create_hard_link(real_, backup_, ec);
+        if (ec) fs::copy_file(real_, backup_, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            why = ec.message();
+            backup_.clear();
+            return false;
+        }
+        return true;
+    }
+    void put_back() {
+        std::error_code ec;
+        if (backup_.empty())
+            fs::remove(real_, ec);
+        else
+            fs::rename(backup_, real_, ec);
+        backup_.clear();
+    }
+    ~ExistingPreset() {
+        std::error_code ec;
+        if (!backup_.empty()) fs::remove(backup_, ec);
+    }
+
+private:
+    fs::path real_, backup_;
+};
 
 } // namespace
 
@@ -80,14 +134,19 @@ int presets_list(std::ostream& out, std::ostream& err) {
         return kFailed;
     }
     std::string text;
+    std::vector<ScanSkip> skips;
     {
         std::lock_guard guard(db->lock());
+        // Names from other programs' files may hold tabs or line feeds.
         for (const auto& [folder, names] : db->presets()) {
-            if (names.empty()) text += folder + "\t\n";
-            for (const std::string& name : names) text += folder + '\t' + name + '\n';
+            const std::string shown = escaped_for_line(folder);
+            if (names.empty()) text += shown + "\t\n";
+            for (const std::string& name : names) text += shown + '\t' + escaped_for_line(name) + '\n';
         }
+        skips = db->scan_skips();
     }
     out << text;
+    report_skips(skips, err);
     return kOk;
 }
 
@@ -99,13 +158,16 @@ int presets_rescan(std::ostream& out, std::ostream& err) {
         return kFailed;
     }
     std::size_t folders = 0, presets = 0;
+    std::vector<ScanSkip> skips;
     {
         std::lock_guard guard(db->lock());
         folders = db->presets().size();
         for (const auto& entry : db->presets()) presets += entry.second.size();
+        skips = db->scan_skips();
     }
     out << "scanned " << brisk::quoted(Morvane::presets_folder().string()) << ": " << presets << " presets in "
-        << folders << " folders\n";
+        << folders << " folders\n"
+        << report_skips(skips, err);
     return kOk;
 }
 
@@ -133,59 +195,84 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
     std::string why;
     const std::optional<std::string> folder = index_folder(folder_text, why);
     if (!folder) {
-        err << "morvane: cannot import into " << brisk::quoted(folder_text) << ": " << why << '\n';
+        err << "morvane: cannot import into " << brisk::quoted(escaped_for_line(folder_text)) << ": " << why << '\n';
         return kFailed;
     }
-    const std::string name = std::filesystem::path(source).stem().string();
+    const std::string name = fs::path(source).stem().string();
     if (const std::string problem = preset_name_problem(name); !problem.empty()) {
-        err << "morvane: cannot import " << brisk::quoted(source) << ": " << problem << '\n';
+        err << "morvane: cannot import " << brisk::quoted(escaped_for_line(source)) << ": " << problem << '\n';
         return kFailed;
     }
 
+    // A valid preset is one the plug-in loads: the file, the chunk and every
+    // setting. The file is looked at before a plug-in is made.
     std::vector<std::uint8_t> bytes;
+    qor::NullHost host;
+    std::unique_ptr<Morvane::Plugin> plugin;
     try {
-        brisk::File file(source, brisk::OpenMode::Read);
-        bytes = file.read_to_end();
+        bytes = Morvane::read_preset_file(source);
+        const qor::StateMap state = Morvane::parse_preset_file(bytes);
+        plugin = std::make_unique<Morvane::Plugin>(host);
+        plugin->apply_state(state, true);
     } catch (const brisk::IOError& e) {
         err << "morvane: " << brisk::quoted(source) << ": " << e.what() << '\n';
         return kFailed;
-    }
-    // A valid preset is one the plug-in loads: the chunk and every setting.
-    qor::NullHost host;
-    auto plugin = std::make_unique<Morvane::Plugin>(host);
-    try {
-        qor::SpanSource input(bytes);
-        plugin->apply_state(qor::chunk::read_state_chunk(input), true);
     } catch (const std::exception& e) {
         err << "morvane: " << brisk::quoted(source) << " is not a valid preset: " << e.what() << '\n';
         return kFailed;
     }
 
-    const std::optional<std::filesystem::path> target = Morvane::preset_path(*folder, name);
+    // The first scan is over before the copy, so that no scan of this
+    // process indexes a copy that an undo below removes again.
+    Database& db = *plugin->database;
+    db.wait_for_scan();
+
+    const std::optional<fs::path> target = Morvane::preset_path(*folder, name);
     if (!target) {
         err << "morvane: no preset library: neither $XDG_DATA_HOME nor $HOME is set\n";
         return kFailed;
     }
     std::error_code ec;
-    if (!force && std::filesystem::exists(*target, ec)) {
+    if (!force && fs::exists(*target, ec)) {
         err << "morvane: " << brisk::quoted(target->string()) << " already exists (use --force to replace it)\n";
         return kFailed;
     }
+    ExistingPreset existing;
+    if (!existing.keep(*target, why)) {
+        err << "morvane: cannot keep a copy of " << brisk::quoted(target->string()) << " while replacing it: " << why
+            << '\n';
+        return kFailed;
+    }
+    // Folders this import creates, deepest first, so that an undo removes them.
+    std::vector<fs::path> created;
+    for (fs::path level = target->parent_path(); !level.empty() && !fs::exists(level, ec);
+         level = level.parent_path())
+        created.push_back(level);
+    auto undo = [&] {
+        existing.put_back();
+        for (const fs::path& level : created) fs::remove(level, ec);   // only while empty
+    };
     brisk::create_directories(target->parent_path());
     try {
         brisk::replace_file(*target, bytes);   // a replaced preset survives a failed copy
     } catch (const brisk::IOError& e) {
+        for (const fs::path& level : created) fs::remove(level, ec);
         err << "morvane: " << brisk::quoted(target->string()) << ": " << e.what() << '\n';
         return kFailed;
     }
 
-    Database& db = *plugin->database;
     db.add_preset(*folder, name);
     if (const std::string error = db.wait_until_written(); !error.empty()) {
-        err << "morvane: cannot update " << brisk::quoted(Morvane::presets_db_path().string()) << ": " << error << '\n';
-        return kFailed;
+        // Taken back before it reached the file: the copy goes too, so that
+        // nothing is half imported and a retry is not refused.
+        if (db.withdraw_preset(*folder, name)) {
+            undo();
+            err << "morvane: cannot update " << brisk::quoted(Morvane::presets_db_path().string()) << ": " << error
+                << "; nothing was imported\n";
+            return kFailed;
+        }
     }
-    out << *folder << '\t' << name << '\n';
+    out << escaped_for_line(*folder) << '\t' << escaped_for_line(name) << '\n';
     return kOk;
 }
 

@@ -1,22 +1,27 @@
 #include "presets/brisk/directory_iterator.h"
 
+#include <cerrno>
 #include <system_error>
 
 namespace brisk {
 
 DirectoryIterator::DirectoryIterator(const std::filesystem::path& folder) : folder_(folder) {
-    if (folder.empty() || listing_.open(folder.string()) != 0)
+    // The system's own reason: a folder may be missing, unreadable or a file.
+    const int code = folder.empty() ? ENOENT : listing_.open(folder.string());
+    if (code != 0)
         throw std::filesystem::filesystem_error("directory iterator cannot open directory", folder,
-                                                std::error_code(20, std::generic_category()));
+                                                std::error_code(code, std::generic_category()));
     advance();
 }
 
 void DirectoryIterator::advance() {
     platform::DirectoryListing::Entry entry;
     bool end = true;
-    if (const int code = listing_.next(entry, end); code != 0)
+    if (const int code = listing_.next(entry, end); code != 0) {
+        at_end_ = true;   // a listing that broke off goes no further
         throw std::filesystem::filesystem_error("directory iterator cannot advance", folder_,
                                                 std::error_code(code, std::generic_category()));
+    }
     at_end_ = end;
     if (end) return;
     path_ = folder_ / entry.name;
@@ -24,6 +29,11 @@ void DirectoryIterator::advance() {
     case platform::DirectoryListing::Kind::Directory: attributes_ = kDirectory; break;
     case platform::DirectoryListing::Kind::File: attributes_ = kNormal; break;
     case platform::DirectoryListing::Kind::Other: attributes_ = kDevice; break;
+    }
+    // The listing follows links; a walk needs to know which folders are links.
+    if (attributes_ & kDirectory) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ec))) attributes_ |= kLink;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "presets/brisk/file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace brisk {
@@ -46,14 +47,15 @@ void File::write_all(const void* source, std::size_t count) {
     if (!write(source, count).complete) throw IOError(EIO);
 }
 
-std::vector<std::uint8_t> File::read_to_end() {
+std::vector<std::uint8_t> File::read_to_end(std::size_t max_bytes) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[16384];
-    for (;;) {
-        const Transfer t = read(buffer, sizeof buffer);
+    while (bytes.size() < max_bytes) {
+        const Transfer t = read(buffer, std::min(sizeof buffer, max_bytes - bytes.size()));
         bytes.insert(bytes.end(), buffer, buffer + t.bytes);
-        if (!t.complete) return bytes;
+        if (!t.complete) break;
     }
+    return bytes;
 }
 
 std::uint64_t File::seek(std::int32_t offset, SeekOrigin origin) {

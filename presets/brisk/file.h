@@ -41,8 +41,9 @@ public:
     Transfer write(const void* source, std::size_t count);
     // Writes all bytes or throws.
     void write_all(const void* source, std::size_t count);
-    // Reads from the current position to the end of the file.
-    std::vector<std::uint8_t> read_to_end();
+    // Reads from the current position to the end of the file, or until
+    // max_bytes have arrived.
+    std::vector<std::uint8_t> read_to_end(std::size_t max_bytes = SIZE_MAX);
     std::uint64_t seek(std::int32_t offset, SeekOrigin origin);
     void truncate(std::uint64_t size);
     // Returns once the written bytes are on the storage device.

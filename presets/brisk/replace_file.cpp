@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -11,12 +12,18 @@ namespace brisk {
 
 namespace {
 
-// Unique among the saves of all processes writing to the same folder; a
-// leading dot keeps the preset scan from listing it.
+// "." + the target's name + ".": a leading dot keeps the preset scan from
+// listing it, the target's name tells whose it is. Cut, so that the whole
+// name stays within the 255 bytes a file name may take.
+std::string temporary_prefix(const std::filesystem::path& target) {
+    return "." + target.filename().string().substr(0, 200) + ".";
+}
+
+// Unique among the saves of all processes writing to the same folder.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> serial{0};
     return target.parent_path() /
-           (".morvane-save-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp");
+           (temporary_prefix(target) + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp");
 }
 
 } // namespace
@@ -34,15 +41,33 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
         file.write_all(bytes.data(), bytes.size());
         file.sync();
         file.close();
-        // A replaced file keeps its access rights.
+        // A replaced file keeps its access rights, and its owner when this
+        // process may give it away (root working on a user's library).
         const std::filesystem::file_status existing = std::filesystem::status(target, ec);
         if (!ec && std::filesystem::is_regular_file(existing))
             std::filesystem::permissions(temporary, existing.permissions(), ec);
+        struct stat owner;
+        if (::stat(target.c_str(), &owner) == 0 && (owner.st_uid != ::geteuid() || owner.st_gid != ::getegid()) &&
+            ::chown(temporary.c_str(), owner.st_uid, owner.st_gid) != 0) {
+            // Not ours to give: the new file belongs to whoever wrote it.
+        }
         std::filesystem::rename(temporary, target, ec);
         if (ec) throw IOError(ec.value());
     } catch (...) {
         std::filesystem::remove(temporary, ec);
         throw;
+    }
+}
+
+void remove_leftovers(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::string prefix = temporary_prefix(path);
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".tmp")) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
     }
 }
 

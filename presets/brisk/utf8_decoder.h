@@ -18,15 +18,17 @@ public:
     explicit Utf8Decoder(std::string_view text)
         : cursor_(reinterpret_cast<const std::uint8_t*>(text.data())), end_(cursor_ + text.size()) {}
 
-    // The next code point; 0 at the end of the input (or at a NUL byte, or
-    // when the input ends inside a sequence). Throws DecodeError for a byte
-    // that cannot stand where it stands.
+    // The next code point; 0 at the end of the input (or at a NUL byte).
+    // Throws DecodeError for anything that is not UTF-8: a byte that cannot
+    // stand where it stands, a character cut off by the end of the input, an
+    // overlong form, a surrogate or a code point above U+10FFFF.
     char32_t next();
 
 private:
     const std::uint8_t* cursor_;
     const std::uint8_t* end_;
-    int expected_ = 0;
+    int expected_ = 0;   // continuation bytes still to come
+    int length_ = 0;     // bytes of the current sequence
     char32_t value_ = 0;
 };
 
