@@ -67,6 +67,13 @@ TEST_F(RenderTool, ErrorsSayOneLineAndLeaveNoFile) {
         // A meta event running past the end of its track once crashed the SMF reader.
         {"render " + std::string(MORVANE_FIXTURES) + "/../fuzz/corpus/midi/meta_event_past_the_end.mid " +
              out.string(), "malformed MIDI file"},
+        // A division of zero ticks per quarter note once tripped an assertion in the SMF reader.
+        {"render " + std::string(MORVANE_FIXTURES) + "/../fuzz/corpus/midi/zero_division.mid " + out.string(),
+         "malformed MIDI file"},
+        {"render " + std::string(MORVANE_FIXTURES) + "/../fuzz/corpus/midi/unknown_type_zero_division.mid " +
+             out.string(), "MIDI file type 511 is not supported"},
+        {"render " + std::string(MORVANE_FIXTURES) + "/../fuzz/corpus/midi/smpte_division.mid " + out.string(),
+         "SMPTE time division is not supported"},
         {"render --param \"Filter9 Cutoff=1\" " + midi + " " + out.string(), "unknown parameter \"Filter9 Cutoff\""},
         {"render --param \"Tune=sharp\" " + midi + " " + out.string(), "is not a value for \"Tune\""},
         {"render --preset " + (dir / "bad.owp").string() + " " + midi + " " + out.string(), "QOR chunk: malformed"},

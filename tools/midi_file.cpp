@@ -151,6 +151,15 @@ void MidiFile::read(const std::vector<char>& bytes, const std::string& name) {
     if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd", 4) != 0)
         throw MidiError("\"" + name + "\": not a Standard MIDI File");
     if (!SmfFraming(bytes).valid()) throw MidiError("\"" + name + "\": malformed MIDI file");
+    // The SMF reader divides by the division and knows only type 0 and 1 files
+    // timed in ticks per quarter note; anything else would play at a made-up tempo.
+    const auto field = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at]) << 8 | static_cast<std::uint8_t>(bytes[at + 1]));
+    };
+    const unsigned type = field(8), tracks = field(10), division = field(12);
+    if (type > 1) throw MidiError("\"" + name + "\": MIDI file type " + std::to_string(type) + " is not supported");
+    if (tracks == 0 || division == 0) throw MidiError("\"" + name + "\": malformed MIDI file");
+    if (division & 0x8000) throw MidiError("\"" + name + "\": SMPTE time division is not supported");
     {
         QuietStderr quiet;
         std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
