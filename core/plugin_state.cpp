@@ -301,6 +301,10 @@ void Plugin::read_blob(const StateMap& in, bool compact) {
                 if (e.source >= kModSourceCount) e.source = kNoSource;
                 if (!kModDestinations[d].pitch_units) e.unit_flag = 0;
                 if (!std::isfinite(e.amount)) e.amount = 0.0f;
+                // No more than the editor can set: a stray amount would drive
+                // the sound to infinity.
+                const float range = e.unit_flag ? kCentsRange : kModDestinations[d].range;
+                e.amount = std::clamp(e.amount, -range, range);
                 if (in.version < 6 && d == static_cast<std::uint32_t>(ModDestination::DistortGain))
                     e.amount *= 2.0833333f;
             }

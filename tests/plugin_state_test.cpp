@@ -173,6 +173,36 @@ TEST(PluginState, OlderMatrixLayoutsAndScaling) {
     }
 }
 
+// A state can carry any float as an amount; more than the editor sets (once
+// 3.7e19 on "Osc2 Amp", found by fuzzing: the fuzz corpus keeps that state)
+// drove the output to infinity.
+TEST(PluginState, MatrixAmountsStayWithinWhatTheEditorSets) {
+    struct Case {
+        int version, destination;
+        Morvane::MatrixEntry entry;
+        float stored;
+    };
+    const Case cases[] = {
+        {7, 3, {0, 0, 3.7e19f}, 100.0f},    // "Osc2 Amp", 100 %
+        {7, 3, {0, 0, -250.0f}, -100.0f},
+        {7, 3, {0, 0, 55.0f}, 55.0f},
+        {7, 12, {9, 0, 60.0f}, 48.0f},      // "Tune", 48 st
+        {7, 12, {9, 1, 5000.0f}, 200.0f},   // in cents
+        {7, 38, {9, 0, -300.0f}, -200.0f},  // "Voice Pan", 200 %
+        {5, 32, {8, 0, 1e9f}, 100.0f * 2.0833333f},   // older "Distort Gain" scale kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "destination " << c.destination << ", amount " << c.entry.amount);
+        PluginFixture f;
+        StateMap m;
+        m.version = c.version;
+        m.blob = compact_blob(c.destination, {c.entry}, false);
+        f.p().apply_state(m, true);
+        ASSERT_EQ(f.p().matrix[c.destination].size(), 1u);
+        EXPECT_FLOAT_EQ(f.p().matrix[c.destination][0].amount, c.stored);
+    }
+}
+
 TEST(PluginState, PitchDestinationsKeepTheCentsFlag) {
     PluginFixture f;
     StateMap m;
