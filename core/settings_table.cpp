@@ -79,6 +79,23 @@ constexpr Setting stored_as(Setting s, Stored stored, Setting::Get get, Setting:
     return s;
 }
 
+// A millisecond parameter in seconds, chosen so that loading them gives the
+// parameter's value again: a plain division can land where the way back picks
+// a neighbouring value, and every save and load would move the setting.
+float seconds_that_load_back(const qor::Parameter& ms) {
+    const float seconds = ms.display() * 0.001f;
+    const auto loads_back = [&](float s) { return ms.clamp(ms.from_display(s * 1000.0f)) == ms.get(); };
+    if (loads_back(seconds)) return seconds;
+    float down = seconds, up = seconds;
+    for (int step = 0; step < 4; ++step) {
+        down = std::nextafter(down, -INFINITY);
+        up = std::nextafter(up, INFINITY);
+        for (float candidate : {down, up})
+            if (loads_back(candidate)) return candidate;
+    }
+    return seconds;
+}
+
 } // namespace
 
 // The field a row reads and writes, for the index i of its run.
@@ -342,7 +359,7 @@ std::span<const Setting> Plugin::settings() {
             with_fallback(parameter(key::XformSmoothing, kXforms, PARAM(p.xforms[i].smoothing),
                                     RULE(p.synth.set_xform_smoothing(i, p.xforms[i].smoothing.display() * 0.001f))),
                           0.0f, 10.0f, 0.0f),
-            Stored::Number, [](Plugin& p, int i) { return p.xforms[i].smoothing.display() * 0.001f; },
+            Stored::Number, [](Plugin& p, int i) { return seconds_that_load_back(p.xforms[i].smoothing); },
             [](Plugin& p, int i, float seconds) { p.xforms[i].smoothing.set_display(seconds * 1000.0f); })),
         flag(key::ReverbDiffusion, 1, true, FIELD(p.effects.reverb_diffusion),
              RULE(p.synth.set_reverb_diffusion(p.effects.reverb_diffusion))),

@@ -296,6 +296,29 @@ TEST(PluginState, ExtremeValuesStayInsideWhatTheEditorCanSet) {
     EXPECT_TRUE(f.engine().fixed_pitch);
 }
 
+// The Xform smoothing is stored in seconds but kept in milliseconds; whatever a
+// state holds, the value saved after loading it must load back to itself
+// (3.26073437e-38 s moved by an ulp on every save and load, found by fuzzing).
+TEST(PluginState, XformSmoothingInSecondsLoadsBackToItself) {
+    PluginFixture f;
+    std::vector<float> stored = {3.26073437e-38f, 1e-30f, 1e-12f, 0.0005f, 0.05f, 1.0f};
+    std::uint32_t bits = 12345u;
+    for (int i = 0; i < 3000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        stored.push_back(std::ldexp(static_cast<float>(bits >> 8) * 0x1p-24f, -static_cast<int>(bits % 120)));
+    }
+    for (float seconds : stored) {
+        StateMap m;
+        m.version = 7;
+        m.values = {{key::XformSmoothing + 3, seconds}};
+        f.p().apply_state(m, true);
+        const float saved = collect(f.p(), true).values.at(key::XformSmoothing + 3);
+        m.values = {{key::XformSmoothing + 3, saved}};
+        f.p().apply_state(m, true);
+        ASSERT_EQ(collect(f.p(), true).values.at(key::XformSmoothing + 3), saved) << seconds;
+    }
+}
+
 TEST(PluginState, MalformedBlobResetsModulatorListsAndKeepsTheRest) {
     PluginFixture a;
     const std::vector<ShapePoint> custom = {{0, 0, 0.5f}, {0.3f, 1, 0.2f}, {1, 0, 0.5f}};
