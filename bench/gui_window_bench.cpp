@@ -18,7 +18,7 @@
 #include "framework/gui/stroker.h"
 #include "framework/gui/toolkit_font.h"
 #include "framework/gui/x11/x11_window.h"
-#include "widgets/widget_container.h"
+#include "widgets/common/widget_container.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "framework/gui/editor.h"
 #include "framework/gui/inplace_function.h"
 #include "gui_probe.h"
-#include "widgets/widget_container.h"
+#include "widgets/common/widget_container.h"
 
 namespace {
 

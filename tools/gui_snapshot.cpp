@@ -29,7 +29,7 @@
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
 #include "framework/gui/toolkit_font.h"
-#include "widgets/widget_container.h"
+#include "widgets/common/widget_container.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/widget_container.h"
+#include "widgets/common/widget_container.h"
 
 #include "framework/gui/pixels.h"
 
