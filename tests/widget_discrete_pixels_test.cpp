@@ -8,10 +8,13 @@
 #include "framework/gui/toolkit_font.h"
 #include "widget_test_support.h"
 #include "widgets/common/widget_container.h"
+#include "widgets/buttons/toggle_button.h"
 #include "widgets/dropdowns/dropdown_widget.h"
 #include "widgets/dropdowns/image_dropdown_widget.h"
 #include "widgets/labels/image_widget.h"
+#include "widgets/painters/opaque_image_painter.h"
 #include "widgets/painters/panel_painter.h"
+#include "widgets/painters/tinted_mask_painter.h"
 #include "widgets/switches/grid_switch.h"
 #include "widgets/switches/switch_control.h"
 
@@ -180,6 +183,29 @@ TEST(DiscretePixels, ImageWidgetRewritesItsFrameOverItsBackground) {
         {22, 20, qor::blend_mask(0xFF314047, 0xFF70C2C2, 128), "half ink over the background"},
         {21, 21, 0xFF314047, "frame 1, row 1"},
         {24, 20, kBlack, "outside"},
+    });
+}
+
+TEST(DiscretePixels, ToggleButtonPaintsItsStateWithTheBoundPainterAtItsOffset) {
+    Bench bench;
+    const qor::ColorImage off{4, 2, {0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444,
+                                     0xFF555555, 0xFF666666, 0xFF777777, 0xFF888888}};
+    qor::MaskImage on = solid_mask(4, 2);
+    on.bytes[1] = 0;
+    on.bytes[2] = 128;
+    Morvane::ToggleButton toggle(bench.editor, 30, 40, 10, 6, 1, Morvane::OpaqueImagePainter{&off},
+                                 Morvane::TintedMaskPainter{on.view(), 0xFF2D7786}, qor::Point{2, 3});
+    bench.add(toggle);
+    expect_pixels(bench, {
+        {32, 43, 0xFF111111, "off image's first pixel at the offset"},
+        {35, 44, 0xFF888888, "its last pixel"},
+        {31, 43, kBlack, "left of the offset"},
+    });
+    bench.click(33, 42);
+    expect_pixels(bench, {
+        {32, 43, 0xFF2D7786, "on mask, solid"},
+        {33, 43, kBlack, "on mask, clear"},
+        {34, 43, qor::blend_mask(kBlack, 0xFF2D7786, 128), "on mask, half"},
     });
 }
 
