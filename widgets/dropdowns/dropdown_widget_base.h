@@ -45,9 +45,10 @@ public:
     Callback click_callback;
 
 protected:
-    // arrow: W x W; its upper part holds the two spin arrows side by side,
-    // its lower half the single arrow used without spin arrows. The font
-    // belongs to the editor and outlives the widget.
+    // arrow is W pixels wide and (at least) W high: with spin arrows its left
+    // and right halves are the two arrows; without, its lower half (rows
+    // W/2 .. W - 1) is the one arrow. The font belongs to the editor and
+    // outlives the widget.
     DropdownWidgetBase(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                        std::uint32_t id, const qor::BitmapFont& font, qor::MaskView arrow, bool spin_arrows,
                        bool framed);
