@@ -19,7 +19,20 @@
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
 #include "framework/gui/toolkit_font.h"
+#include "widgets/buttons/button.h"
+#include "widgets/buttons/toggle_button.h"
 #include "widgets/common/widget_container.h"
+#include "widgets/dropdowns/dropdown_widget.h"
+#include "widgets/dropdowns/image_dropdown_widget.h"
+#include "widgets/labels/image_widget.h"
+#include "widgets/labels/label_widget.h"
+#include "widgets/menus/grid_menu.h"
+#include "widgets/painters/opaque_image_painter.h"
+#include "widgets/painters/panel_painter.h"
+#include "widgets/painters/tinted_mask_painter.h"
+#include "widgets/switches/grid_switch.h"
+#include "widgets/switches/hswitch_control.h"
+#include "widgets/switches/switch_control.h"
 
 using allocation_counter::allocations;
 using allocation_counter::counting;
@@ -175,6 +188,71 @@ TEST(GuiAllocation, TheTickAndEventPathOnTheServerNeverAllocate) {
     tree.editor.close();
     XDestroyWindow(host, parent);
     XCloseDisplay(host);
+}
+
+// Every discrete widget on a bordered panel, hovered, pressed and repainted.
+struct DiscreteWidgets {
+    static constexpr int kWidth = 700, kHeight = 300;
+    qor::Editor editor{kWidth, kHeight};
+    const qor::BitmapFont& font = qor::toolkit_font();
+    qor::MaskImage mask{24, 24, std::vector<std::uint8_t>(24 * 24, 160)};
+    qor::ColorImage face{48, 24, std::vector<std::uint32_t>(48 * 24, 0xFF2D7786)};
+    Morvane::WidgetContainer root{editor, 0, 0, kWidth, kHeight};
+    Morvane::Button button{editor, 10, 10, 30, 30, mask.view(), 0xFF8C8C8A, 0xFFF1EADD};
+    Morvane::ToggleButton toggle{editor, 50, 10, 48, 24, 1, Morvane::OpaqueImagePainter{&face},
+                                 Morvane::TintedMaskPainter{mask.view(), 0xFFBDDBDB}};
+    Morvane::LabelWidget label{editor, 110, 10, 100, 16, font, 0xFFE1E1E0, Morvane::LabelWidget::Alignment::centre,
+                               "Osc \xC3\x84 \xFF"};
+    Morvane::ImageWidget image{editor, 220, 10, mask.view(), 2, 0xFF44EEFF, 0xFF314047};
+    Morvane::SwitchControl vertical{editor, 240, 10, 30, 40, 2, mask.view(), 2};
+    Morvane::HSwitchControl horizontal{editor, 280, 10, 24, 3, 24, 2, 2, Morvane::ImageCopyPainter{&face},
+                                       Morvane::ImageCopyPainter{&face, 24, 0}};
+    Morvane::DropdownWidget dropdown{editor, 340, 10, 150, 22, 4, font, mask.view(), true};
+    Morvane::ImageDropdownWidget image_dropdown{editor, 500, 10, 100, 22, 5, font, mask.view(), mask.view()};
+    Morvane::WidgetContainer panel{editor, 10, 60, 680, 230};
+    Morvane::GridSwitch grid{editor, 4, 4, 6, 5, mask.view()};
+    Morvane::GridMenu menu{editor, 370, 4, 300, 200, 7, font};
+
+    DiscreteWidgets() {
+        panel.background = Morvane::PanelPainter{680, 230, mask.view()};
+        dropdown.set_items({"Sine", "Saw", "Square"});
+        dropdown.set_override_text("INIT");
+        image_dropdown.set_items({"Serial", "Parallel", "Split"});
+        menu.set_items({"Init", "Bass", "Lead", "Pad", "Keys", "Strings \xE9"});
+        for (qor::Control* c : std::initializer_list<qor::Control*>{&button, &toggle, &label, &image, &vertical,
+                                                                    &horizontal, &dropdown, &image_dropdown})
+            root.add(*c);
+        panel.add(grid);
+        panel.add(menu);
+        root.add(panel);
+        editor.root = &root;
+    }
+
+    // The pointer across every widget, a press on each (the dropdowns on their arrows).
+    void gestures() {
+        const qor::MouseFlags left{true, false, false, false};
+        for (int x = 0; x < kWidth; x += 5) editor.mouse_move(x, 20 + x % 30, {});
+        for (qor::Point p : {qor::Point{20, 20}, {60, 20}, {250, 45}, {290, 20}, {470, 20}, {485, 20}, {20, 150},
+                             {300, 100}, {400, 30}, {400, 70}, {550, 100}})
+            editor.mouse_down(p.x, p.y, left), editor.mouse_up(p.x, p.y);
+        editor.pointer_left();
+    }
+};
+
+TEST(GuiAllocation, TheDiscreteWidgetsPaintAndRespondWithoutAllocating) {
+    DiscreteWidgets widgets;
+    widgets.editor.paint({0, 0, widgets.kWidth, widgets.kHeight});
+    widgets.gestures();
+
+    allocations = 0;
+    counting = true;
+    for (int round = 0; round < 10; ++round) {
+        widgets.gestures();
+        widgets.editor.paint(widgets.editor.take_dirty());
+        widgets.editor.paint({0, 0, widgets.kWidth, widgets.kHeight});
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
 }
 
 } // namespace

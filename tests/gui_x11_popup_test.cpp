@@ -16,6 +16,8 @@
 #include "framework/gui/x11/x11_window.h"
 #include "gui_probe.h"
 #include "gui_x11_host.h"
+#include "widget_test_support.h"
+#include "widgets/dropdowns/dropdown_widget.h"
 
 namespace {
 
@@ -277,6 +279,65 @@ TEST_F(Popups, PressDragAndReleaseOnAnEntryChoosesIt) {
     });
     ASSERT_TRUE(pump_until(editor, [&] { return !log.lines.empty() && log.lines.back().rfind("chose", 0) == 0; }));
     EXPECT_EQ(log.lines.back(), "chose 2");
+}
+
+// A dropdown's body click opens its menu at the widget's lower-left corner;
+// the chosen entry becomes the selection, a dismissed menu changes nothing.
+struct DropdownMenu : gui_test::X11Host {
+    static constexpr std::uint32_t kId = 7;
+    widget_test::Bench bench{kWidth, kHeight};
+    qor::MaskImage arrow{8, 8, std::vector<std::uint8_t>(64, 255)};
+    Morvane::DropdownWidget dropdown{bench.editor, 40, 50, 120, 22, kId, qor::toolkit_font(), arrow.view()};
+
+    void SetUp() override {
+        gui_test::X11Host::SetUp();
+        if (IsSkipped()) return;
+        bench.add(dropdown);
+        dropdown.set_items({"Lowpass", "Highpass", "Bandpass", "Notch"});
+        dropdown.select(0);
+        ASSERT_TRUE(bench.editor.open(make_parent(kParentX, kParentY, kWidth, kHeight)));
+    }
+    void TearDown() override {
+        bench.editor.close();
+        gui_test::X11Host::TearDown();
+    }
+};
+
+TEST_F(DropdownMenu, ABodyClickChoosesFromTheMenuBelowIt) {
+    struct Case {
+        const char* what;
+        KeySym key;   // pressed once the pointer is on entry 2; NoSymbol clicks it
+        std::int32_t selected;
+        std::vector<std::uint32_t> changed;
+    };
+    const Case cases[] = {
+        {"choosing the third entry", NoSymbol, 2, {kId}},
+        {"Escape", XK_Escape, 2, {}},
+    };
+    dropdown.select(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuUser user({dropdown.menu().entries().begin(), dropdown.menu().entries().end()});
+        std::atomic<int> x{-1}, y{-1};
+        user.start(2, [&](Display* display, const XWindowAttributes& at) {
+            x = at.x;
+            y = at.y;
+            if (c.key == NoSymbol) {
+                XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+                XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+            } else {
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, c.key), True, CurrentTime);
+                XTestFakeKeyEvent(display, XKeysymToKeycode(display, c.key), False, CurrentTime);
+            }
+            XSync(display, False);
+        });
+        bench.click(60, 60);
+        EXPECT_TRUE(user.highlighted());
+        EXPECT_EQ(x, kParentX + 40);
+        EXPECT_EQ(y, kParentY + 50 + 22);
+        EXPECT_EQ(dropdown.selected(), c.selected);
+        EXPECT_EQ(bench.editor.take_changed(), c.changed);
+    }
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/gui/canvas.h"
+#include "framework/gui/pixels.h"
+
+namespace Morvane {
+
+// An icon button's face: the icon centred in the button (integer halves, so
+// an odd remainder leaves the extra pixel on the right and bottom).
+inline void draw_centred_icon(const qor::Canvas& canvas, const qor::MaskView& icon, std::uint32_t colour) {
+    qor::draw_mask(canvas, icon, (canvas.width - icon.width) / 2, (canvas.height - icon.height) / 2, colour);
+}
+
+} // namespace Morvane
