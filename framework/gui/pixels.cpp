@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qor {
 
 namespace {
@@ -37,16 +41,42 @@ Placement place(const Canvas& canvas, std::int32_t source_width, std::int32_t so
     return {clip(canvas, dst_x, dst_y, w, h), src_x - dst_x, src_y - dst_y};
 }
 
-// Runs op(pixel, mask byte) over the mask's w x h block at (src_x, src_y) placed at (dst_x, dst_y).
-template <class Op>
+// Panels and wells are large: four pixels per store where the processor has
+// them (the compiler leaves this loop scalar at the usual optimisation level).
+void fill_row(std::uint32_t* p, std::int32_t count, std::uint32_t colour) {
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+#endif
+    for (; i < count; ++i) p[i] = colour;
+}
+
+// Runs op(pixel, mask byte) over the mask's w x h block at (src_x, src_y)
+// placed at (dst_x, dst_y). With skip_clear, runs of eight clear mask bytes
+// (most of an icon) are passed over without touching the pixels.
+template <bool SkipClear = false, class Op>
 void for_each_masked(const Canvas& canvas, const MaskView& mask, std::int32_t src_x, std::int32_t src_y,
                      std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h, Op op) {
     const Placement c = place(canvas, mask.width, mask.height, src_x, src_y, dst_x, dst_y, w, h);
     if (c.empty()) return;
+    const std::int32_t n = c.x1 - c.x0;
     for (std::int32_t y = c.y0; y < c.y1; ++y) {
         const std::uint8_t* m = mask.row(y + c.source_dy) + c.x0 + c.source_dx;
         std::uint32_t* p = canvas.row(y) + c.x0;
-        for (std::int32_t x = c.x0; x < c.x1; ++x) op(*p++, *m++);
+        std::int32_t x = 0;
+        if constexpr (SkipClear) {
+            while (x + 8 <= n) {
+                std::uint64_t eight;
+                std::memcpy(&eight, m + x, sizeof eight);
+                if (eight == 0) {
+                    x += 8;
+                    continue;
+                }
+                for (const std::int32_t end = x + 8; x < end; ++x) op(p[x], m[x]);
+            }
+        }
+        for (; x < n; ++x) op(p[x], m[x]);
     }
 }
 
@@ -55,7 +85,7 @@ void for_each_masked(const Canvas& canvas, const MaskView& mask, std::int32_t sr
 void fill_rect(const Canvas& canvas, const Rect& rect, std::uint32_t colour) {
     const Clipped c = clip(canvas, rect.left, rect.top, rect.width(), rect.height());
     if (c.empty()) return;
-    for (std::int32_t y = c.y0; y < c.y1; ++y) std::fill(canvas.row(y) + c.x0, canvas.row(y) + c.x1, colour);
+    for (std::int32_t y = c.y0; y < c.y1; ++y) fill_row(canvas.row(y) + c.x0, c.x1 - c.x0, colour);
 }
 
 void copy_image(const Canvas& source, std::int32_t src_x, std::int32_t src_y, const Canvas& canvas,
@@ -73,8 +103,8 @@ void copy_image(const Canvas& source, const Canvas& canvas, std::int32_t x, std:
 
 void draw_mask(const Canvas& canvas, const MaskView& mask, std::int32_t src_x, std::int32_t src_y,
                std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h, std::uint32_t colour) {
-    for_each_masked(canvas, mask, src_x, src_y, dst_x, dst_y, w, h,
-                    [colour](std::uint32_t& p, std::uint8_t m) { p = apply_mask(p, colour, m); });
+    for_each_masked<true>(canvas, mask, src_x, src_y, dst_x, dst_y, w, h,
+                          [colour](std::uint32_t& p, std::uint8_t m) { p = apply_mask(p, colour, m); });
 }
 
 void draw_mask(const Canvas& canvas, const MaskView& mask, std::int32_t x, std::int32_t y, std::uint32_t colour) {
