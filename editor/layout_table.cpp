@@ -250,7 +250,7 @@ constexpr std::array kControls{
     sharing(control(49, C::WaveEditor, box(18, 44, 624, 274), W::HarmonicsEditor, {}, L::None, 140), 55),
     control(53, C::DrawTools, box(93, 1, 40, 20), W::SpinButton),
     control(54, C::DrawTools, box(171, 1, 40, 20), W::SpinButton),
-    control(50, C::HarmonicsTools, {90, 0, 212, 22}, W::PlainDropdown, "MODE", L::Left, 117),
+    control(50, C::HarmonicsTools, {90, 0, 212, 22}, W::PlainDropdown, {}, L::None, 117),
 
     // Preset browser and matrix popup (overlays).
     control(1, C::PresetBrowser, {20, 20, 180, 420}, W::GridMenu),
@@ -275,6 +275,10 @@ constexpr std::array kSections{
     // Synth page.
     Section{C::SynthPage, {4, 4, 360, 276}, "OSCILLATOR 1"},
     Section{C::SynthPage, {368, 4, 724, 276}, "OSCILLATOR 2"},
+    Section{C::SynthPage, {16, 30, 144, 244}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {228, 30, 356, 244}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {380, 30, 508, 244}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {592, 30, 720, 244}, "WAVE B", Plate::Inset},
     Section{C::SynthPage, {732, 4, 1038, 276}, {}},
     // Effects page.
     Section{C::EffectsPage, {6, 4, 110, 276}, "DISTORT"},
@@ -293,10 +297,6 @@ constexpr std::array kSections{
 };
 
 constexpr std::array kCaptions{
-    Caption{C::SynthPage, 24, 34, "WAVE A"},
-    Caption{C::SynthPage, 236, 34, "WAVE B"},
-    Caption{C::SynthPage, 388, 34, "WAVE A"},
-    Caption{C::SynthPage, 600, 34, "WAVE B"},
     Caption{C::SynthPage, 748, 11, "FILTER 1"},
     Caption{C::SynthPage, 887, 11, "FILTER 2"},
     Caption{C::WaveEditor, 84, 14, "WAVE EDITOR"},

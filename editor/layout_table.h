@@ -92,11 +92,13 @@ struct ControlPlace {
     int image = 0;  // the skin image the widget draws, when it is fixed (0: none or several)
 };
 
-// A raised plate painted into a background, with its title.
+// A plate painted into a background, with its title.
+enum class Plate : std::uint8_t { Raised, Inset };
 struct Section {
     Container container;
     qor::Rect rect;
     std::string_view title;
+    Plate plate = Plate::Raised;
 };
 
 // A title painted at a given place (column headings inside a plate).
