@@ -103,12 +103,13 @@ inline constexpr std::array<SkinImage, 39> kSkinImages{{
     {133, 1042, 560, C, 2, FrameLayout::Stacked,
      "page backgrounds, 280 rows each: synth page (oscillators, wave slots, filters), effects page"},
     {134, 144, 52, C, 2, FrameLayout::Stacked,
-     "page switch, 144 x 26 each: state 0 SYNTH lit, state 1 EFFECTS lit (cells of 72)"},
+     "page switch, cells SYNTH and EFFECTS of 72 x 26: rows 0..25 both unlit, rows 26..51 both lit; each cell is "
+     "shown from the band of its state"},
     {135, 23, 13, C, 1, FrameLayout::Single, "small indicator: a lit activity lamp on the panel colour"},
     {136, 78, 14, M, 3, FrameLayout::SideBySide, "EQ band shape labels, 26 x 14 each: LOW, PEAK, HIGH"},
     {138, 212, 44, C, 2, FrameLayout::Stacked,
-     "grid-setting strip, 212 x 22 each: state 0 shape editors (two toggle wells, GRID X and Y spin wells), "
-     "state 1 wave editor draw tools (spin wells only)"},
+     "grid-setting strip, 212 x 22 each, spin wells at x 93 and 171: state 0 for the shape editors (with toggle "
+     "wells at x 0 and 30, on the MSEG panel's colour), state 1 for the wave editor's draw tools"},
     {139, 80, 20, M, 1, FrameLayout::Single, "INIT button face of the preset browser"},
     {140, 36, 18, M, 2, FrameLayout::SideBySide, "plus and minus, 18 x 18 each (the harmonics editor's polarity icon)"},
 }};

@@ -239,10 +239,10 @@ void paint_grid_strip(const qor::Canvas& canvas, const qor::BitmapFont& font, bo
         paint_well(canvas, {0, 1, 22, 21});
         paint_well(canvas, {30, 1, 50, 21});
     }
-    paint_label(canvas, font, "GRID", 56, 6, 0, pal::kSkinLabel);
-    paint_label(canvas, font, "X", 88, 6, 2, pal::kSkinLabelDim);
+    // Reads "GRID [x] x [y]": columns by rows.
+    paint_label(canvas, font, "GRID", 87, 6, 2, pal::kSkinLabel);
     paint_well(canvas, {93, 1, 133, 21});
-    paint_label(canvas, font, "Y", 166, 6, 2, pal::kSkinLabelDim);
+    paint_label(canvas, font, "x", 152, 7, 1, pal::kSkinLabelDim);
     paint_well(canvas, {171, 1, 211, 21});
 }
 
