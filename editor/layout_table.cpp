@@ -36,8 +36,10 @@ constexpr ControlPlace power(std::uint32_t id, C c, int x, int y) {
     return control(id, c, box(x, y, 16, 17), W::Toggle, {}, L::None, kPowerImage);
 }
 // A toggle button showing one label of image 124.
-constexpr ControlPlace labelled_toggle(std::uint32_t id, C c, qor::Rect r) {
-    return control(id, c, r, W::Toggle, {}, L::None, kToggleLabelImage);
+constexpr ControlPlace labelled_toggle(std::uint32_t id, C c, qor::Rect r, std::string_view cell) {
+    ControlPlace place = control(id, c, r, W::Toggle, {}, L::None, kToggleLabelImage);
+    place.cell = cell;
+    return place;
 }
 
 constexpr std::array kContainers{
@@ -70,9 +72,9 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
     control(4 + s, C::SynthPage, box(kSlotX[s] + 4, 50, 120, 22), W::Dropdown, {}, L::None, 107),             \
         control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 78, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
         control(12 + s, C::SynthPage, box(kSlotX[s] + 4, 146, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
-        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 150, 30, 21)),                              \
+        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 150, 30, 21), "KEY"),                              \
         control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 194, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
-        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 196, 30, 21))
+        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 196, 30, 21), "PHS")
 
 // The oscillator's own controls: middle column and the row under the slots.
 #define OSCILLATOR(o)                                                                                        \
@@ -81,11 +83,11 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
         control(38 + o, C::SynthPage, box(kOscX[o] + 150, 106, 72, 22), W::Dropdown, {}, L::None, 107),     \
         mod_knob(42 + o, C::SynthPage, kOscX[o] + 168, 146, "AMP"),                                          \
         knob(28 + o, C::SynthPage, kOscX[o] + 168, 212, "NOISE"),                                            \
-        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 250, 38, 21)),                          \
-        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 46, 250, 32, 21)),                         \
-        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 82, 250, 42, 21)),                         \
-        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 250, 26, 21)),                      \
-        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 250, 26, 21))
+        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 250, 34, 21), "SYNC"),                          \
+        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 42, 250, 28, 21), "DRY"),                         \
+        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 74, 250, 48, 21), "UNISON"),                         \
+        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 250, 26, 21), "HP"),                      \
+        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 250, 26, 21), "LP")
 
 // An EQ band's knob group; both bands sit at the same place.
 #define EQ_BAND(b, c)                                                                                        \
@@ -110,7 +112,7 @@ constexpr std::array kControls{
     knob(149, C::Root, 694, 466, "GLIDE"),
     control(150, C::Root, {756, 459, 804, 479}, W::SpinButton, "TUNE", L::Above),
     sharing(control(152, C::Root, {756, 459, 804, 479}, W::NoteSpinButton), 150),
-    labelled_toggle(151, C::Root, {756, 484, 803, 504}),
+    labelled_toggle(151, C::Root, {756, 484, 803, 504}, "FIXED"),
     control(153, C::Root, {824, 459, 872, 479}, W::SpinButton, "BEND", L::Above),
     // Voice.
     control(157, C::Root, {918, 458, 1018, 480}, W::Dropdown, "MODE", L::Above, 107),
@@ -120,8 +122,8 @@ constexpr std::array kControls{
     knob(155, C::Root, 762, 606, "STEREO"),
     control(156, C::Root, {824, 603, 872, 623}, W::UnisonSpinButton, "VOICES", L::Above),
     // Global.
-    labelled_toggle(159, C::Root, {910, 603, 957, 624}),
-    labelled_toggle(160, C::Root, {910, 628, 957, 649}),
+    labelled_toggle(159, C::Root, {910, 603, 957, 624}, "2x"),
+    labelled_toggle(160, C::Root, {910, 628, 957, 649}, "FX"),
     knob(161, C::Root, 985, 606, "VOLUME"),
 
     // Headers: Mod 1..4 on the first row, Xform 1..4 under them.
@@ -170,14 +172,18 @@ constexpr std::array kControls{
     mod_knob(70, C::EffectsPage, 151, 219, "FREQ"),
 
     power(72, C::EffectsPage, 344, 9),
-    control(73, C::EffectsPage, {256, 57, 312, 78}, W::HSwitch, "LFO", L::Above, 124),
-    labelled_toggle(74, C::EffectsPage, {326, 57, 354, 78}),
+    [] {
+        ControlPlace shape = control(73, C::EffectsPage, {256, 57, 312, 78}, W::HSwitch, "LFO", L::Above, 124);
+        shape.cell = "TRI";  // and SIN
+        return shape;
+    }(),
+    labelled_toggle(74, C::EffectsPage, {326, 57, 354, 78}, "2V"),
     mod_knob(75, C::EffectsPage, 283, 127, "RATE"),
     mod_knob(76, C::EffectsPage, 252, 219, "DEPTH"),
     mod_knob(77, C::EffectsPage, 318, 219, "MIX"),
 
     power(78, C::EffectsPage, 496, 9),
-    labelled_toggle(79, C::EffectsPage, {427, 57, 483, 78}),
+    labelled_toggle(79, C::EffectsPage, {427, 57, 483, 78}, "DIFFUSE"),
     knob(80, C::EffectsPage, 404, 127, "SIZE"),
     knob(81, C::EffectsPage, 470, 127, "COLOR"),
     mod_knob(82, C::EffectsPage, 404, 219, "TIME"),
@@ -202,7 +208,7 @@ constexpr std::array kControls{
     // The controls every modulator panel shows.
     mod_knob(119, C::ModulatorPanels, 27, 39, "AMOUNT"),
     mod_knob(120, C::ModulatorPanels, 27, 131, "RATE"),
-    labelled_toggle(121, C::ModulatorPanels, box(32, 215, 26, 21)),
+    labelled_toggle(121, C::ModulatorPanels, box(32, 215, 26, 21), "UNI"),
 
     // ADSR.
     control(kNoId, C::AdsrPanel, {92, 14, 646, 206}, W::ShapeEditor),
@@ -226,13 +232,13 @@ constexpr std::array kControls{
     // LFO: the grid is 3 x 2 cells of 120 x 63.
     control(136, C::LfoPanel, box(189, 63, 360, 126), W::GridSwitch, "SHAPE", L::Above, 112),
     control(137, C::LfoPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
-    labelled_toggle(138, C::LfoPanel, {17, 245, 73, 266}),
+    labelled_toggle(138, C::LfoPanel, {17, 245, 73, 266}, "GLOBAL"),
     control(139, C::LfoPanel, {140, 251, 222, 268}, W::PhaseBar, "PHASE", L::Left),
 
     // XLFO.
     control(140, C::XlfoPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
     control(141, C::XlfoPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
-    labelled_toggle(142, C::XlfoPanel, {17, 245, 73, 266}),
+    labelled_toggle(142, C::XlfoPanel, {17, 245, 73, 266}, "GLOBAL"),
     control(143, C::XlfoPanel, {140, 251, 222, 268}, W::PhaseBar, "PHASE", L::Left),
 
     // Xform.
@@ -243,7 +249,7 @@ constexpr std::array kControls{
     sharing(control(148, C::XformPanel, {90, 250, 192, 272}, W::PlainDropdown), 146),
 
     // Wave editor.
-    labelled_toggle(48, C::WaveEditor, {14, 11, 70, 32}),
+    labelled_toggle(48, C::WaveEditor, {14, 11, 70, 32}, "HARM"),
     control(52, C::WaveEditor, {580, 11, 600, 31}, W::Button, {}, L::None, 111),
     control(51, C::WaveEditor, {624, 11, 644, 31}, W::Button, {}, L::None, 110),
     control(55, C::WaveEditor, box(14, 42, 632, 278), W::ShapeEditor, {}, L::None, 123),

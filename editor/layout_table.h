@@ -90,6 +90,10 @@ struct ControlPlace {
     // Another control shown at the same place instead of this one (or kNoId).
     std::uint32_t shares_place_with = kNoId;
     int image = 0;  // the skin image the widget draws, when it is fixed (0: none or several)
+    // For toggles and switches drawn from the label strip 124: the text of
+    // the cell they show (a two-cell switch: its first cell, the second is
+    // the next one).
+    std::string_view cell = {};
 };
 
 // A plate painted into a background, with its title.

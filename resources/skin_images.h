@@ -119,24 +119,24 @@ inline constexpr std::array<SkinImage, 39> kSkinImages{{
 // neighbouring cells. The columns after the last cell stay blank.
 inline constexpr std::array<LabelCell, 19> kToggleLabels{{
     {0, 40, "HARM"},          // wave editor mode toggle (on: harmonics)
-    {40, 38, "SYNC"},         // oscillator B window sync
-    {78, 32, "DRY"},          // oscillator bypasses the filters
-    {110, 50, "UNISON"},      // oscillator unison
-    {160, 22, "HP"},          // noise highpass
-    {182, 22, "LP"},          // noise lowpass
-    {204, 30, "KEY"},         // wave slot follows Osc Pitch
-    {234, 30, "PHS"},         // wave slot follows Osc Phase
-    {264, 28, "TRI"},         // chorus shape switch, cell 0
-    {292, 28, "SIN"},         // chorus shape switch, cell 1
-    {320, 22, "2V"},          // chorus two voices
-    {342, 54, "DIFFUSE"},     // reverb diffusion
-    {396, 26, "UNI"},         // modulator unipolar
-    {422, 52, "GLOBAL"},      // LFO global
-    {474, 40, "FIXED"},       // fixed pitch
-    {514, 20, "2x"},          // oversampling
-    {534, 22, "FX"},          // effects on
-    {556, 22, "ST"},          // modulation unit toggle, off
-    {578, 22, "CT"},          // modulation unit toggle, on
+    {40, 34, "SYNC"},         // oscillator B window sync
+    {74, 28, "DRY"},          // oscillator bypasses the filters
+    {102, 48, "UNISON"},      // oscillator unison
+    {150, 22, "HP"},          // noise highpass
+    {172, 22, "LP"},          // noise lowpass
+    {194, 30, "KEY"},         // wave slot follows Osc Pitch
+    {224, 30, "PHS"},         // wave slot follows Osc Phase
+    {254, 28, "TRI"},         // chorus shape switch, cell 0
+    {282, 28, "SIN"},         // chorus shape switch, cell 1
+    {310, 22, "2V"},          // chorus two voices
+    {332, 54, "DIFFUSE"},     // reverb diffusion
+    {386, 26, "UNI"},         // modulator unipolar
+    {412, 52, "GLOBAL"},      // LFO global
+    {464, 40, "FIXED"},       // fixed pitch
+    {504, 20, "2x"},          // oversampling
+    {524, 22, "FX"},          // effects on
+    {546, 22, "ST"},          // modulation unit toggle, off
+    {568, 22, "CT"},          // modulation unit toggle, on
 }};
 
 inline constexpr std::array<LabelCell, 2> kPolarityLabels{{
@@ -145,6 +145,13 @@ inline constexpr std::array<LabelCell, 2> kPolarityLabels{{
 }};
 
 inline constexpr std::array<std::string_view, 3> kEqShapeLabels{"LOW", "PEAK", "HIGH"};
+
+// The cell of image 124 with this text, or null.
+constexpr const LabelCell* find_toggle_label(std::string_view text) {
+    for (const LabelCell& cell : kToggleLabels)
+        if (cell.text == text) return &cell;
+    return nullptr;
+}
 
 constexpr const SkinImage* find_skin_image(int id) {
     for (const SkinImage& image : kSkinImages)

@@ -297,6 +297,31 @@ TEST(Layout, KnobsHaveTheirWidgetsSize) {
     }
 }
 
+// Toggles and switches drawn from the label strip name a cell of it that
+// fits them (a two-cell switch: two neighbouring cells, one per half).
+TEST(Layout, LabelledControlsFitTheirCells) {
+    const auto& cells = Morvane::skin::kToggleLabels;
+    int labelled = 0;
+    for (const lay::ControlPlace& place : lay::controls()) {
+        if (place.image != 124) continue;
+        ++labelled;
+        SCOPED_TRACE("control " + std::to_string(place.id));
+        const Morvane::skin::LabelCell* cell = Morvane::skin::find_toggle_label(place.cell);
+        ASSERT_NE(cell, nullptr) << "no cell \"" << place.cell << "\"";
+        if (place.widget == lay::Widget::HSwitch) {
+            const std::size_t index = static_cast<std::size_t>(cell - cells.data());
+            ASSERT_LT(index + 1, cells.size());
+            EXPECT_EQ(cells[index + 1].x, cell->x + cell->width);
+            EXPECT_LE(cell->width, place.rect.width() / 2);
+            EXPECT_LE(cells[index + 1].width, place.rect.width() / 2);
+        } else {
+            EXPECT_EQ(place.widget, lay::Widget::Toggle);
+            EXPECT_LE(cell->width, place.rect.width());
+        }
+    }
+    EXPECT_GT(labelled, 0);
+}
+
 // The labels painted beside the controls, measured in the editor's font,
 // land inside their container and clear of every other control.
 TEST(Layout, LabelsClearTheControls) {
