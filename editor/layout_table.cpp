@@ -216,8 +216,8 @@ constexpr std::array kControls{
     knob(123, C::AdsrPanel, 174, 222, "DECAY"),
     knob(124, C::AdsrPanel, 254, 222, "SUSTAIN"),
     knob(125, C::AdsrPanel, 334, 222, "RELEASE"),
-    knob(126, C::AdsrPanel, 412, 226, "CURVE A"),
-    knob(127, C::AdsrPanel, 462, 226, "CURVE D"),
+    knob(126, C::AdsrPanel, 412, 226, "A"),
+    knob(127, C::AdsrPanel, 462, 226, "D/R"),
 
     // MSEG.
     control(128, C::MsegPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
@@ -306,6 +306,7 @@ constexpr std::array kCaptions{
     Caption{C::SynthPage, 748, 11, "FILTER 1"},
     Caption{C::SynthPage, 887, 11, "FILTER 2"},
     Caption{C::WaveEditor, 84, 14, "WAVE EDITOR"},
+    Caption{C::AdsrPanel, 428, 211, "CURVES"},  // over the attack and decay/release curve knobs
 };
 
 } // namespace

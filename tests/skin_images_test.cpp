@@ -322,37 +322,52 @@ TEST(Layout, LabelledControlsFitTheirCells) {
     EXPECT_GT(labelled, 0);
 }
 
-// The labels painted beside the controls, measured in the editor's font,
-// land inside their container and clear of every other control.
-TEST(Layout, LabelsClearTheControls) {
+// Where the background paints a control's label, measured in the editor's
+// font (the same rule the skin generator follows).
+qor::Rect label_box(const qor::BitmapFont& font, const lay::ControlPlace& place) {
+    constexpr int kGap = 3, kSideGap = 6, kCap = 9;
+    const qor::TextExtent e = qor::measure_text(font, place.label);
+    const int w = e.right - e.left;
+    const qor::Rect& r = place.rect;
+    qor::Rect label;
+    switch (place.label_side) {
+    case lay::LabelSide::Below: label = {r.left + r.width() / 2 - w / 2, r.bottom + kGap, 0, 0}; break;
+    case lay::LabelSide::Above: label = {r.left + r.width() / 2 - w / 2, r.top - kGap - kCap - 1, 0, 0}; break;
+    case lay::LabelSide::Left: label = {r.left - kSideGap - w, r.top + (r.height() - kCap) / 2, 0, 0}; break;
+    default: label = {r.right + kSideGap, r.top + (r.height() - kCap) / 2, 0, 0}; break;
+    }
+    label.right = label.left + w;
+    label.bottom = label.top + kCap;
+    return label;
+}
+
+bool has_label(const lay::ControlPlace& place) {
+    return !place.label.empty() && place.label_side != lay::LabelSide::None;
+}
+
+// The labels land inside their container, clear of every other control and
+// at least a few pixels apart from each other.
+TEST(Layout, LabelsClearTheControlsAndEachOther) {
     const qor::MaskImage atlas = qor::decode_mask(png_of(qor::kFontAtlasResource));
     const qor::BitmapFont font =
         qor::load_font(atlas, qor::find_resource(qor::kFontDescriptionResource, qor::ResourceType::Data));
     ASSERT_GT(font.size(), 0u);
-    constexpr int kGap = 3, kSideGap = 6, kCap = 9;
+    constexpr int kApart = 4;
     for (const lay::ControlPlace& place : lay::controls()) {
-        if (place.label.empty() || place.label_side == lay::LabelSide::None) continue;
-        const qor::TextExtent e = qor::measure_text(font, place.label);
-        const int w = e.right - e.left;
-        const qor::Rect& r = place.rect;
-        qor::Rect label;
-        switch (place.label_side) {
-        case lay::LabelSide::Below: label = {r.left + r.width() / 2 - w / 2, r.bottom + kGap, 0, 0}; break;
-        case lay::LabelSide::Above: label = {r.left + r.width() / 2 - w / 2, r.top - kGap - kCap - 1, 0, 0}; break;
-        case lay::LabelSide::Left: label = {r.left - kSideGap - w, r.top + (r.height() - kCap) / 2, 0, 0}; break;
-        default: label = {r.right + kSideGap, r.top + (r.height() - kCap) / 2, 0, 0}; break;
-        }
-        label.right = label.left + w;
-        label.bottom = label.top + kCap;
+        if (!has_label(place)) continue;
+        const qor::Rect label = label_box(font, place);
         SCOPED_TRACE("label " + std::string(place.label) + " of control " + std::to_string(place.id));
-        const lay::ContainerPlace& container = lay::container_place(place.container);
         // The EQ bands' labels fall below their knob groups, on the page.
         if (place.container != lay::Container::EqBand1 && place.container != lay::Container::EqBand2) {
             EXPECT_TRUE(inside(label, local_bounds(place.container)));
         }
         for (const lay::ControlPlace& other : lay::controls()) {
-            if (&other != &place && seen_together(other.container, place.container)) {
-                EXPECT_FALSE(overlap(label, other.rect)) << "covers control " << other.id << " in " << container.name;
+            if (&other == &place || !seen_together(other.container, place.container)) continue;
+            EXPECT_FALSE(overlap(label, other.rect)) << "covers control " << other.id;
+            if (has_label(other)) {
+                const qor::Rect o = label_box(font, other);
+                EXPECT_FALSE(overlap({label.left - kApart, label.top, label.right + kApart, label.bottom}, o))
+                    << "touches the label " << other.label << " of control " << other.id;
             }
         }
     }
