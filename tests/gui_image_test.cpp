@@ -59,12 +59,15 @@ TEST(Images, OnlyPngsOfASaneSizeAreDecoded) {
     const std::vector<std::uint8_t> small = grey_png(qor::kMaxImageSide, 2);
     const std::vector<std::uint8_t> wide = grey_png(qor::kMaxImageSide + 1, 2);
     const std::vector<std::uint8_t> tall = grey_png(2, qor::kMaxImageSide + 1);
+    const std::vector<std::uint8_t> strip = grey_png(36, 4572);  // the knob strip's shape
+    const std::vector<std::uint8_t> crowded = grey_png(qor::kMaxImagePixels / 2048 + 1, 2048);
     const struct {
         const char* name;
         const std::vector<std::uint8_t>& bytes;
         bool decoded;
     } cases[] = {{"tga", tga, false}, {"png at the size limit", small, true},
-                 {"png too wide", wide, false}, {"png too tall", tall, false}};
+                 {"png too wide", wide, false}, {"png too tall", tall, false},
+                 {"long narrow strip", strip, true}, {"too many pixels", crowded, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(qor::decode_mask(c.bytes).width != 0, c.decoded) << c.name;
         EXPECT_EQ(qor::decode_color(c.bytes).width != 0, c.decoded) << c.name;

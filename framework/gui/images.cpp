@@ -9,7 +9,7 @@ namespace {
 
 // The decoder's output never needs more than a largest image at four 16-bit
 // channels; a compressed stream that inflates beyond it is refused.
-constexpr std::size_t kMaxInflated = std::size_t{qor::kMaxImageSide} * qor::kMaxImageSide * 8 + qor::kMaxImageSide;
+constexpr std::size_t kMaxInflated = std::size_t{qor::kMaxImagePixels} * 8 + qor::kMaxImageSide;
 
 void* bounded_malloc(std::size_t size) { return size > kMaxInflated ? nullptr : std::malloc(size); }
 void* bounded_realloc(void* p, std::size_t size) { return size > kMaxInflated ? nullptr : std::realloc(p, size); }
@@ -24,7 +24,7 @@ void* bounded_realloc(void* p, std::size_t size) { return size > kMaxInflated ? 
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 2048
+#define STBI_MAX_DIMENSIONS 8192  // qor::kMaxImageSide
 #define STBI_MALLOC(size) bounded_malloc(size)
 #define STBI_REALLOC(p, size) bounded_realloc(p, size)
 #define STBI_FREE(p) std::free(p)
@@ -36,6 +36,7 @@ void* bounded_realloc(void* p, std::size_t size) { return size > kMaxInflated ? 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
+static_assert(STBI_MAX_DIMENSIONS == qor::kMaxImageSide, "the decoder's own side limit is the toolkit's");
 
 namespace qor {
 
@@ -55,6 +56,7 @@ bool acceptable_png(std::span<const std::uint8_t> png) {
     };
     const std::uint32_t width = be32(16), height = be32(20);
     if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    if (std::uint64_t{width} * height > kMaxImagePixels) return false;
     // Every chunk must fit in the data, and image data chunks must hold
     // bytes: the decoder copies an empty one through a null buffer.
     for (std::size_t at = 8; at + 8 <= png.size();) {

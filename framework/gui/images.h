@@ -32,9 +32,11 @@ struct MaskImage {
     }
 };
 
-// The largest image the decoders accept, per side and in bytes of PNG data
-// (the largest skin image is 1046 x 1390).
-inline constexpr std::uint32_t kMaxImageSide = 2048;
+// The largest image the decoders accept: per side, in pixels and in bytes of
+// PNG data. Frame strips are long and narrow (the knob strip is 36 x 4572),
+// so the side limit is generous and the pixel count bounds the memory.
+inline constexpr std::uint32_t kMaxImageSide = 8192;
+inline constexpr std::uint64_t kMaxImagePixels = 2048u * 2048u;
 inline constexpr std::size_t kMaxPngBytes = 16u << 20;
 
 // Decode PNG data in its own format (no colour conversion). Anything else,

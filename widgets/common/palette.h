@@ -34,4 +34,25 @@ inline constexpr std::uint32_t kSwitchOff = 0xFF666665;      // unselected switc
 inline constexpr std::uint32_t kArrow = 0xFF96B2B2;          // dropdown arrows at rest
 inline constexpr std::uint32_t kMenuSelected = 0xFFE1E1E0;   // the selected grid-menu cell
 
+// Surfaces of the skin: the backgrounds' own colours, used only by the skin
+// generator (tools/skin). Widgets draw over these, so they stay dark and
+// quiet enough for the teal accents and the texts above to read.
+inline constexpr std::uint32_t kSkinBase = 0xFF13171B;          // the window between the plates
+inline constexpr std::uint32_t kSkinTopBar = 0xFF1A2026;        // the top bar
+inline constexpr std::uint32_t kSkinPlateTop = 0xFF252E35;      // raised plates, shaded from top ...
+inline constexpr std::uint32_t kSkinPlateBottom = 0xFF1F272D;   // ... to bottom
+inline constexpr std::uint32_t kSkinPlateEdge = 0xFF34424A;     // a plate's 1-px outline
+inline constexpr std::uint32_t kSkinPlateLight = 0xFF3E4E57;    // its lit top edge
+inline constexpr std::uint32_t kSkinShadow = 0xFF0C0F12;        // shadows under plates and knobs
+inline constexpr std::uint32_t kSkinInset = 0xFF1B2228;         // plates inside plates (wave slots)
+inline constexpr std::uint32_t kSkinInsetEdge = 0xFF2C373E;
+inline constexpr std::uint32_t kSkinWell = 0xFF101417;          // displays and editors
+inline constexpr std::uint32_t kSkinWellEdge = 0xFF2A353C;
+inline constexpr std::uint32_t kSkinGrid = 0xFF1A2228;          // grid lines inside wells
+inline constexpr std::uint32_t kSkinTrack = 0xFF0B0E10;         // slider grooves and knob rings at rest
+inline constexpr std::uint32_t kSkinTitle = 0xFF70C2C2;         // section titles
+inline constexpr std::uint32_t kSkinLabel = 0xFF8EA3A8;         // control labels
+inline constexpr std::uint32_t kSkinLabelDim = 0xFF5D6D73;      // captions of lesser weight
+inline constexpr std::uint32_t kSkinLogo = 0xFFBDDBDB;          // the name in the top bar
+
 } // namespace Morvane::palette

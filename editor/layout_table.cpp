@@ -1,0 +1,348 @@
+#include "editor/layout_table.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace Morvane::layout {
+namespace {
+
+using C = Container;
+using W = Widget;
+using L = LabelSide;
+
+constexpr qor::Rect box(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+
+// Knobs are placed by their knob's top-left, as their constructors are.
+constexpr ControlPlace knob(std::uint32_t id, C c, int x, int y, std::string_view label) {
+    return {id, c, box(x, y, 36, 36), W::Knob, label, L::Below, kNoId, 102};
+}
+constexpr ControlPlace mod_knob(std::uint32_t id, C c, int x, int y, std::string_view label,
+                                std::uint32_t shares = kNoId) {
+    return {id, c, box(x - 6, y - 6, 48, 48), W::ModKnob, label, L::Below, shares, 102};
+}
+constexpr ControlPlace control(std::uint32_t id, C c, qor::Rect r, W w, std::string_view label = {},
+                               L side = L::None, int image = 0) {
+    return {id, c, r, w, label, side, kNoId, image};
+}
+constexpr ControlPlace sharing(ControlPlace p, std::uint32_t other) {
+    p.shares_place_with = other;
+    return p;
+}
+
+constexpr int kPowerImage = 118;
+constexpr int kToggleLabelImage = 124;
+// A section or oscillator on/off toggle: the power icon.
+constexpr ControlPlace power(std::uint32_t id, C c, int x, int y) {
+    return control(id, c, box(x, y, 16, 17), W::Toggle, {}, L::None, kPowerImage);
+}
+// A toggle button showing one label of image 124.
+constexpr ControlPlace labelled_toggle(std::uint32_t id, C c, qor::Rect r, std::string_view cell) {
+    ControlPlace place = control(id, c, r, W::Toggle, {}, L::None, kToggleLabelImage);
+    place.cell = cell;
+    return place;
+}
+
+constexpr std::array kContainers{
+    ContainerPlace{C::Root, C::Root, {0, 0, 1046, 674}, "root"},
+    ContainerPlace{C::SynthPage, C::Root, {2, 50, 1044, 330}, "synth page"},
+    ContainerPlace{C::EffectsPage, C::Root, {2, 50, 1044, 330}, "effects page"},
+    ContainerPlace{C::HeaderStrip, C::Root, {2, 338, 662, 390}, "header strip"},
+    ContainerPlace{C::AdsrPanel, C::Root, {2, 394, 662, 672}, "ADSR panel"},
+    ContainerPlace{C::MsegPanel, C::Root, {2, 394, 662, 672}, "MSEG panel"},
+    ContainerPlace{C::LfoPanel, C::Root, {2, 394, 662, 672}, "LFO panel"},
+    ContainerPlace{C::XlfoPanel, C::Root, {2, 394, 662, 672}, "XLFO panel"},
+    ContainerPlace{C::XformPanel, C::Root, {2, 394, 662, 672}, "Xform panel"},
+    ContainerPlace{C::ModulatorPanels, C::Root, {2, 394, 662, 672}, "modulator panels"},
+    ContainerPlace{C::WaveEditor, C::Root, {2, 338, 662, 672}, "wave editor"},
+    ContainerPlace{C::EqBand1, C::EffectsPage, {700, 211, 882, 263}, "EQ band 1"},
+    ContainerPlace{C::EqBand2, C::EffectsPage, {700, 211, 882, 263}, "EQ band 2"},
+    ContainerPlace{C::DrawTools, C::WaveEditor, {356, 10, 568, 32}, "draw tools"},
+    ContainerPlace{C::HarmonicsTools, C::WaveEditor, {356, 10, 568, 32}, "harmonics tools"},
+    ContainerPlace{C::PresetBrowser, C::Root, {93, 60, 953, 540}, "preset browser"},
+    ContainerPlace{C::MatrixPopup, C::Root, {371, 259, 839, 428}, "matrix popup"},
+};
+
+// The synth page: an oscillator panel at x 0 and 364, each with its wave slot
+// A at +16 and B at +228 and a middle column of oscillator controls.
+constexpr int kOscX[2] = {0, 364};
+constexpr int kSlotX[4] = {16, 228, 380, 592};
+
+// The controls of wave slot s inside its 128-wide slot plate.
+#define WAVE_SLOT(s)                                                                                         \
+    control(4 + s, C::SynthPage, box(kSlotX[s] + 4, 50, 120, 22), W::Dropdown, {}, L::None, 107),             \
+        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 78, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
+        control(12 + s, C::SynthPage, box(kSlotX[s] + 4, 146, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
+        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 150, 30, 21), "KEY"),                              \
+        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 194, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
+        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 196, 30, 21), "PHS")
+
+// The oscillator's own controls: middle column and the row under the slots.
+#define OSCILLATOR(o)                                                                                        \
+    power(34 + o, C::SynthPage, kOscX[o] + 336, 8),                                                         \
+        mod_knob(36 + o, C::SynthPage, kOscX[o] + 168, 46, "XMOD"),                                          \
+        control(38 + o, C::SynthPage, box(kOscX[o] + 150, 106, 72, 22), W::Dropdown, {}, L::None, 107),     \
+        mod_knob(42 + o, C::SynthPage, kOscX[o] + 168, 146, "AMP"),                                          \
+        knob(28 + o, C::SynthPage, kOscX[o] + 168, 212, "NOISE"),                                            \
+        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 250, 34, 21), "SYNC"),                          \
+        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 42, 250, 28, 21), "DRY"),                         \
+        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 74, 250, 48, 21), "UNISON"),                         \
+        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 250, 26, 21), "HP"),                      \
+        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 250, 26, 21), "LP")
+
+// An EQ band's knob group; both bands sit at the same place.
+#define EQ_BAND(b, c)                                                                                        \
+    mod_knob(99 + b, c, 8, 8, "FREQ"), knob(101 + b, c, 74, 8, "Q"), mod_knob(103 + b, c, 140, 8, "GAIN")
+
+constexpr std::array kControls{
+    // Top bar.
+    control(0, C::Root, box(194, 10, 144, 26), W::PageSwitch, {}, L::None, 134),
+    control(2, C::Root, {422, 12, 624, 34}, W::PlainDropdown, {}, L::None, 117),
+    control(kNoId, C::Root, {632, 13, 652, 33}, W::Button, {}, L::None, 129),  // save
+    control(kNoId, C::Root, {956, 24, 1036, 40}, W::Label),                    // version
+
+    // Sources and macros.
+    control(105, C::Root, box(670, 338, 16, 16), W::ModSource, "NOTE", L::Right, 113),
+    control(106, C::Root, box(670, 366, 16, 16), W::ModSource, "VELOCITY", L::Right, 113),
+    control(109, C::Root, box(851, 356, 16, 16), W::ModSource, {}, L::None, 113),
+    control(110, C::Root, box(978, 356, 16, 16), W::ModSource, {}, L::None, 113),
+    knob(107, C::Root, 873, 346, "MACRO X"),
+    knob(108, C::Root, 1000, 346, "MACRO Y"),
+
+    // Pitch.
+    knob(149, C::Root, 694, 466, "GLIDE"),
+    control(150, C::Root, {756, 459, 804, 479}, W::SpinButton, "TUNE", L::Above),
+    sharing(control(152, C::Root, {756, 459, 804, 479}, W::NoteSpinButton), 150),
+    labelled_toggle(151, C::Root, {756, 484, 803, 504}, "FIXED"),
+    control(153, C::Root, {824, 459, 872, 479}, W::SpinButton, "BEND", L::Above),
+    // Voice.
+    control(157, C::Root, {918, 458, 1018, 480}, W::Dropdown, "MODE", L::Above, 107),
+    control(158, C::Root, box(918, 490, 100, 28), W::PanSlider, "PAN", L::Below, 114),
+    // Unison.
+    knob(154, C::Root, 694, 606, "DETUNE"),
+    knob(155, C::Root, 762, 606, "STEREO"),
+    control(156, C::Root, {824, 603, 872, 623}, W::UnisonSpinButton, "VOICES", L::Above),
+    // Global.
+    labelled_toggle(159, C::Root, {910, 603, 957, 624}, "2x"),
+    labelled_toggle(160, C::Root, {910, 628, 957, 649}, "FX"),
+    knob(161, C::Root, 985, 606, "VOLUME"),
+
+    // Headers: Mod 1..4 on the first row, Xform 1..4 under them.
+    control(111, C::HeaderStrip, box(0, 0, 162, 24), W::ModHeader),
+    control(112, C::HeaderStrip, box(166, 0, 162, 24), W::ModHeader),
+    control(113, C::HeaderStrip, box(332, 0, 162, 24), W::ModHeader),
+    control(114, C::HeaderStrip, box(498, 0, 162, 24), W::ModHeader),
+    control(115, C::HeaderStrip, box(0, 28, 162, 24), W::ModHeader),
+    control(116, C::HeaderStrip, box(166, 28, 162, 24), W::ModHeader),
+    control(117, C::HeaderStrip, box(332, 28, 162, 24), W::ModHeader),
+    control(118, C::HeaderStrip, box(498, 28, 162, 24), W::ModHeader),
+
+    // Synth page: oscillators and their wave slots.
+    OSCILLATOR(0),
+    OSCILLATOR(1),
+    WAVE_SLOT(0),
+    WAVE_SLOT(1),
+    WAVE_SLOT(2),
+    WAVE_SLOT(3),
+
+    // Synth page: filters.
+    power(56, C::SynthPage, 750, 32),
+    control(57, C::SynthPage, {772, 32, 848, 52}, W::PlainDropdown, {}, L::None, 117),
+    power(60, C::SynthPage, 889, 32),
+    control(61, C::SynthPage, {911, 32, 987, 52}, W::PlainDropdown, {}, L::None, 117),
+    control(kNoId, C::SynthPage, {750, 60, 980, 174}, W::FilterGraph),
+    control(64, C::SynthPage, {988, 50, 1023, 140}, W::Switch, "ROUTE", L::Below, 119),
+    mod_knob(59, C::SynthPage, 753, 187, "RESO"),
+    mod_knob(58, C::SynthPage, 821, 187, "CUTOFF"),
+    control(65, C::SynthPage, {871, 195, 899, 214}, W::Toggle, {}, L::None, 121),
+    mod_knob(62, C::SynthPage, 913, 187, {}),  // labelled by the image below, FREQ or OFFSET
+    mod_knob(66, C::SynthPage, 913, 187, {}, 62),
+    control(kNoId, C::SynthPage, box(907, 231, 47, 10), W::Image, {}, L::None, 106),
+    mod_knob(63, C::SynthPage, 981, 187, "RESO"),
+    control(67, C::SynthPage, {813, 243, 957, 263}, W::Slider, "BALANCE", L::Left, 122),
+
+    // Effects page, left to right.
+    power(91, C::EffectsPage, 78, 9),
+    control(92, C::EffectsPage, {20, 57, 92, 79}, W::Dropdown, "TYPE", L::Above, 107),
+    mod_knob(93, C::EffectsPage, 38, 127, "DRIVE"),
+    mod_knob(94, C::EffectsPage, 38, 219, "OUTPUT"),
+
+    power(68, C::EffectsPage, 192, 9),
+    control(69, C::EffectsPage, box(133, 60, 75, 16), W::HSwitch, "POLARITY", L::Above, 132),
+    knob(71, C::EffectsPage, 151, 127, "FEEDBACK"),
+    mod_knob(70, C::EffectsPage, 151, 219, "FREQ"),
+
+    power(72, C::EffectsPage, 344, 9),
+    [] {
+        ControlPlace shape = control(73, C::EffectsPage, {256, 57, 312, 78}, W::HSwitch, "LFO", L::Above, 124);
+        shape.cell = "TRI";  // and SIN
+        return shape;
+    }(),
+    labelled_toggle(74, C::EffectsPage, {326, 57, 354, 78}, "2V"),
+    mod_knob(75, C::EffectsPage, 283, 127, "RATE"),
+    mod_knob(76, C::EffectsPage, 252, 219, "DEPTH"),
+    mod_knob(77, C::EffectsPage, 318, 219, "MIX"),
+
+    power(78, C::EffectsPage, 496, 9),
+    labelled_toggle(79, C::EffectsPage, {427, 57, 483, 78}, "DIFFUSE"),
+    knob(80, C::EffectsPage, 404, 127, "SIZE"),
+    knob(81, C::EffectsPage, 470, 127, "COLOR"),
+    mod_knob(82, C::EffectsPage, 404, 219, "TIME"),
+    mod_knob(83, C::EffectsPage, 470, 219, "MIX"),
+
+    power(84, C::EffectsPage, 648, 9),
+    control(85, C::EffectsPage, {550, 35, 664, 57}, W::Dropdown, {}, L::None, 107),
+    control(86, C::EffectsPage, {550, 61, 664, 83}, W::Dropdown, {}, L::None, 107),
+    mod_knob(87, C::EffectsPage, 556, 127, "TIME"),
+    knob(88, C::EffectsPage, 622, 127, "COLOR"),
+    mod_knob(89, C::EffectsPage, 556, 219, "FEEDBACK"),
+    mod_knob(90, C::EffectsPage, 622, 219, "MIX"),
+
+    power(95, C::EffectsPage, 866, 9),
+    control(kNoId, C::EffectsPage, {700, 34, 1022, 140}, W::FilterGraph),
+    control(97, C::EffectsPage, {705, 147, 761, 161}, W::HSwitch, "BAND 1", L::Right, 136),
+    control(98, C::EffectsPage, {823, 147, 879, 161}, W::HSwitch, "BAND 2", L::Right, 136),
+    control(96, C::EffectsPage, box(906, 227, 116, 21), W::HSwitch, "EDIT BAND", L::Above),
+    EQ_BAND(0, C::EqBand1),
+    EQ_BAND(1, C::EqBand2),
+
+    // The controls every modulator panel shows.
+    mod_knob(119, C::ModulatorPanels, 27, 39, "AMOUNT"),
+    mod_knob(120, C::ModulatorPanels, 27, 131, "RATE"),
+    labelled_toggle(121, C::ModulatorPanels, box(32, 215, 26, 21), "UNI"),
+
+    // ADSR.
+    control(kNoId, C::AdsrPanel, {92, 14, 646, 206}, W::ShapeEditor),
+    knob(122, C::AdsrPanel, 94, 222, "ATTACK"),
+    knob(123, C::AdsrPanel, 174, 222, "DECAY"),
+    knob(124, C::AdsrPanel, 254, 222, "SUSTAIN"),
+    knob(125, C::AdsrPanel, 334, 222, "RELEASE"),
+    knob(126, C::AdsrPanel, 412, 226, "A"),
+    knob(127, C::AdsrPanel, 462, 226, "D/R"),
+
+    // MSEG.
+    control(128, C::MsegPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
+    control(129, C::MsegPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
+    control(130, C::MsegPanel, box(92, 249, 22, 20), W::Toggle, {}, L::None, 127),
+    control(131, C::MsegPanel, {310, 249, 386, 269}, W::ImageDropdown, "SHAPE", L::Left, 128),
+    control(132, C::MsegPanel, {436, 249, 458, 269}, W::Toggle, {}, L::None, 111),
+    control(133, C::MsegPanel, {466, 249, 486, 269}, W::Toggle, {}, L::None, 110),
+    control(135, C::MsegPanel, box(529, 249, 40, 20), W::SpinButton),
+    control(134, C::MsegPanel, box(607, 249, 40, 20), W::SpinButton),
+
+    // LFO: the grid is 3 x 2 cells of 120 x 63.
+    control(136, C::LfoPanel, box(189, 63, 360, 126), W::GridSwitch, "SHAPE", L::Above, 112),
+    control(137, C::LfoPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
+    labelled_toggle(138, C::LfoPanel, {17, 245, 73, 266}, "GLOBAL"),
+    control(139, C::LfoPanel, {140, 251, 222, 268}, W::PhaseBar, "PHASE", L::Left),
+
+    // XLFO.
+    control(140, C::XlfoPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
+    control(141, C::XlfoPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
+    labelled_toggle(142, C::XlfoPanel, {17, 245, 73, 266}, "GLOBAL"),
+    control(143, C::XlfoPanel, {140, 251, 222, 268}, W::PhaseBar, "PHASE", L::Left),
+
+    // Xform.
+    mod_knob(145, C::XformPanel, 27, 39, "AMOUNT"),
+    knob(147, C::XformPanel, 27, 131, "SLEW"),
+    control(144, C::XformPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
+    control(146, C::XformPanel, {90, 250, 192, 272}, W::PlainDropdown, "SOURCE", L::Left, 117),
+    sharing(control(148, C::XformPanel, {90, 250, 192, 272}, W::PlainDropdown), 146),
+
+    // Wave editor.
+    labelled_toggle(48, C::WaveEditor, {14, 11, 70, 32}, "HARM"),
+    control(52, C::WaveEditor, {580, 11, 600, 31}, W::Button, {}, L::None, 111),
+    control(51, C::WaveEditor, {624, 11, 644, 31}, W::Button, {}, L::None, 110),
+    control(55, C::WaveEditor, box(14, 42, 632, 278), W::ShapeEditor, {}, L::None, 123),
+    sharing(control(49, C::WaveEditor, box(18, 44, 624, 274), W::HarmonicsEditor, {}, L::None, 140), 55),
+    control(53, C::DrawTools, box(93, 1, 40, 20), W::SpinButton),
+    control(54, C::DrawTools, box(171, 1, 40, 20), W::SpinButton),
+    control(50, C::HarmonicsTools, {90, 0, 212, 22}, W::PlainDropdown, {}, L::None, 117),
+
+    // Preset browser and matrix popup (overlays).
+    control(1, C::PresetBrowser, {20, 20, 180, 420}, W::GridMenu),
+    control(3, C::PresetBrowser, {200, 20, 840, 420}, W::GridMenu),
+    control(kNoId, C::PresetBrowser, {720, 440, 800, 460}, W::Button, {}, L::None, 139),
+    control(kNoId, C::PresetBrowser, box(820, 440, 22, 20), W::DropdownButton, {}, L::None, 116),
+    control(163, C::MatrixPopup, {38, 43, 456, 163}, W::MatrixRows),
+    sharing(control(162, C::MatrixPopup, box(38, 43, 100, 22), W::Dropdown), 163),
+};
+
+#undef WAVE_SLOT
+#undef OSCILLATOR
+#undef EQ_BAND
+
+constexpr std::array kSections{
+    // Window: the source and macro area and the four small sections.
+    Section{C::Root, {664, 334, 1044, 406}, {}},
+    Section{C::Root, {664, 412, 884, 538}, "PITCH"},
+    Section{C::Root, {890, 412, 1044, 538}, "VOICE"},
+    Section{C::Root, {664, 544, 884, 672}, "UNISON"},
+    Section{C::Root, {890, 544, 1044, 672}, "OUTPUT"},
+    // Synth page.
+    Section{C::SynthPage, {4, 4, 360, 276}, "OSCILLATOR 1"},
+    Section{C::SynthPage, {368, 4, 724, 276}, "OSCILLATOR 2"},
+    Section{C::SynthPage, {16, 30, 144, 244}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {228, 30, 356, 244}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {380, 30, 508, 244}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {592, 30, 720, 244}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {732, 4, 1038, 276}, {}},
+    // Effects page.
+    Section{C::EffectsPage, {6, 4, 110, 276}, "DISTORT"},
+    Section{C::EffectsPage, {118, 4, 222, 276}, "PHASER"},
+    Section{C::EffectsPage, {230, 4, 374, 276}, "CHORUS"},
+    Section{C::EffectsPage, {382, 4, 526, 276}, "REVERB"},
+    Section{C::EffectsPage, {534, 4, 678, 276}, "DELAY"},
+    Section{C::EffectsPage, {686, 4, 1038, 276}, "EQUALIZER"},
+    // Modulator panels and the wave editor fill their whole container.
+    Section{C::AdsrPanel, {2, 2, 658, 276}, {}},
+    Section{C::MsegPanel, {2, 2, 658, 276}, {}},
+    Section{C::LfoPanel, {2, 2, 658, 276}, {}},
+    Section{C::XlfoPanel, {2, 2, 658, 276}, {}},
+    Section{C::XformPanel, {2, 2, 658, 276}, {}},
+    Section{C::WaveEditor, {2, 2, 658, 332}, {}},
+};
+
+constexpr std::array kCaptions{
+    Caption{C::SynthPage, 748, 11, "FILTER 1"},
+    Caption{C::SynthPage, 887, 11, "FILTER 2"},
+    Caption{C::WaveEditor, 84, 14, "WAVE EDITOR"},
+    Caption{C::AdsrPanel, 428, 211, "CURVES"},  // over the attack and decay/release curve knobs
+};
+
+} // namespace
+
+std::span<const ContainerPlace> containers() { return kContainers; }
+std::span<const ControlPlace> controls() { return kControls; }
+std::span<const Section> sections() { return kSections; }
+std::span<const Caption> captions() { return kCaptions; }
+
+const ContainerPlace& container_place(Container container) {
+    for (const ContainerPlace& place : kContainers)
+        if (place.container == container) return place;
+    throw std::out_of_range("layout: unknown container");
+}
+
+const ControlPlace* find_control(std::uint32_t id) {
+    if (id == kNoId) return nullptr;
+    for (const ControlPlace& place : kControls)
+        if (place.id == id) return &place;
+    return nullptr;
+}
+
+PaintTarget paint_target(Container container) {
+    switch (container) {
+    case C::EqBand1:
+    case C::EqBand2:
+    case C::DrawTools:
+    case C::HarmonicsTools:
+    case C::HeaderStrip: {
+        const ContainerPlace& place = container_place(container);
+        const PaintTarget parent = paint_target(place.parent);
+        return {parent.container, {parent.offset.x + place.rect.left, parent.offset.y + place.rect.top}};
+    }
+    default:
+        return {container, {0, 0}};
+    }
+}
+
+} // namespace Morvane::layout
