@@ -1,0 +1,341 @@
+// gallery: draws every widget of the editor in each of its states on the
+// skin's colours, each with a caption, and every skin image at its real size,
+// into one PNG, so anyone can look at the face before opening a host.
+//
+//     gallery OUT.png
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/gui/images.h"
+#include "framework/gui/pixels.h"
+#include "framework/gui/resources.h"
+#include "framework/gui/toolkit_font.h"
+#include "resources/skin_images.h"
+#include "tools/gallery/gallery_sheet.h"
+#include "tools/gallery/skin_sheet.h"
+#include "widgets/bars/hbar_widget.h"
+#include "widgets/bars/phase_hbar_widget.h"
+#include "widgets/buttons/button.h"
+#include "widgets/buttons/dropdown_button.h"
+#include "widgets/buttons/toggle_button.h"
+#include "widgets/common/palette.h"
+#include "widgets/dropdowns/dropdown_widget.h"
+#include "widgets/dropdowns/image_dropdown_widget.h"
+#include "widgets/knobs/knob.h"
+#include "widgets/knobs/mod_knob.h"
+#include "widgets/labels/image_widget.h"
+#include "widgets/labels/label_widget.h"
+#include "widgets/menus/grid_menu.h"
+#include "widgets/painters/panel_painter.h"
+#include "widgets/painters/tinted_mask_painter.h"
+#include "widgets/ratio/ratio_widget.h"
+#include "widgets/sliders/hslider_control.h"
+#include "widgets/sliders/pan_slider_control.h"
+#include "widgets/spin/midi_note_spin_button.h"
+#include "widgets/spin/spin_button.h"
+#include "widgets/spin/unison_spin_button.h"
+#include "widgets/switches/grid_switch.h"
+#include "widgets/switches/hswitch_control.h"
+#include "widgets/switches/switch_control.h"
+
+namespace {
+
+using namespace Morvane;
+namespace colours = Morvane::palette;
+using gallery::Sheet;
+constexpr qor::MouseFlags kNoKeys{};
+
+// The skin's masks and colour images, decoded once as the editor does.
+struct Skin {
+    const qor::MaskImage& mask(int id) {
+        qor::MaskImage& m = masks[static_cast<std::size_t>(id - 100)];
+        if (m.bytes.empty()) m = qor::decode_mask(qor::find_resource(id, qor::ResourceType::Png));
+        return m;
+    }
+    const qor::ColorImage& colour(int id) {
+        qor::ColorImage& c = colours[static_cast<std::size_t>(id - 100)];
+        if (c.pixels.empty()) c = qor::decode_color(qor::find_resource(id, qor::ResourceType::Png));
+        return c;
+    }
+    // The columns x .. x + w - 1 of a mask, as a view of their own.
+    qor::MaskView columns(int id, std::int32_t x, std::int32_t w) {
+        const qor::MaskView v = mask(id).view();
+        return {v.bytes + x, w, v.height, v.stride};
+    }
+    // One frame of a stacked strip.
+    qor::MaskView frame(int id, std::int32_t index, std::int32_t frames) {
+        const qor::MaskView v = mask(id).view();
+        const std::int32_t h = v.height / frames;
+        return {v.row(index * h), v.width, h, v.stride};
+    }
+    std::array<qor::MaskImage, 41> masks;
+    std::array<qor::ColorImage, 41> colours;
+};
+
+// A cell of the toggle labels (image 124) and the cells after it, as a mask.
+qor::MaskView label_cell(Skin& skin, std::string_view text, int cells = 1) {
+    for (std::size_t i = 0; i < skin::kToggleLabels.size(); ++i) {
+        if (skin::kToggleLabels[i].text != text) continue;
+        std::int32_t width = 0;
+        for (std::size_t j = i; j < i + static_cast<std::size_t>(cells) && j < skin::kToggleLabels.size(); ++j)
+            width += skin::kToggleLabels[j].width;
+        return skin.columns(124, skin::kToggleLabels[i].x, width);
+    }
+    return {};
+}
+
+// Draws a mask centred on the button, over a well when fill is set.
+struct LabelFace {
+    qor::MaskView mask;
+    std::uint32_t colour;
+    std::uint32_t fill;   // 0: no well
+    void operator()(qor::Canvas canvas, std::int32_t, std::int32_t) const {
+        if (fill) qor::fill_rect(canvas, {0, 0, canvas.width, canvas.height}, fill);
+        qor::draw_mask(canvas, mask, (canvas.width - mask.width) / 2, (canvas.height - mask.height) / 2, colour);
+    }
+};
+
+void buttons_and_switches(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
+    sheet.section("Buttons, toggles and switches");
+    qor::Editor& e = sheet.editor;
+
+    auto& save = sheet.make<Button>("Button\nnormal", e, 0, 0, 20, 20, skin.mask(129).view(), 0xFF8C8C8A, colours::kTextWarm);
+    (void)save;
+    auto& save_hover = sheet.make<Button>("Button\nhover", e, 0, 0, 20, 20, skin.mask(129).view(), 0xFF8C8C8A, colours::kTextWarm);
+    save_hover.on_mouse_move(5, 5, kNoKeys);
+
+    const qor::MaskView power = skin.mask(118).view();
+    for (bool on : {false, true}) {
+        auto& t = sheet.make<ToggleButton>(on ? "ToggleButton\non" : "ToggleButton\noff", e, 0, 0, 22, 22, 1u,
+                                           LabelFace{power, colours::kSwitchOff, 0},
+                                           LabelFace{power, colours::kSwitchOn, 0});
+        t.set_state(on);
+    }
+    const qor::MaskView unison = label_cell(skin, "UNISON");
+    for (bool on : {false, true}) {
+        auto& t = sheet.make<ToggleButton>(on ? "label toggle\non" : "label toggle\noff", e, 0, 0, 56, 21, 1u,
+                                           LabelFace{unison, 0xFF8C8C8A, colours::kWell},
+                                           LabelFace{unison, colours::kWhite, colours::kAccent});
+        t.set_state(on);
+    }
+    auto& menu = sheet.make<DropdownButton>("DropdownButton\nhover", e, 0, 0, 20, 20, skin.columns(116, 0, 17),
+                                            0xFF97B2B2, 0xFFDDF0F0, std::initializer_list<const char*>{"Rescan", nullptr, "Show in folder"});
+    menu.on_mouse_move(4, 4, kNoKeys);
+
+    // The page switch: the image's upper row holds both cells unlit, the lower one both lit.
+    const qor::ColorImage* pages = &skin.colour(134);
+    for (int cell : {0, 1}) {
+        auto& page = sheet.make<HSwitchControl>(cell ? "page switch\neffects" : "page switch\nsynth", e, 0, 0, 26, 0u,
+            72, 2, 0,
+            [pages](qor::Canvas c, std::int32_t sx, std::int32_t, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+                qor::copy_image(pages->view(), sx, 0, c, dx, dy, w, h);
+            },
+            [pages](qor::Canvas c, std::int32_t sx, std::int32_t, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+                qor::copy_image(pages->view(), sx, 26, c, dx, dy, w, h);
+            });
+        page.set_selected(cell);
+    }
+
+    for (int position : {0, 2}) {
+        auto& routing = sheet.make<SwitchControl>(position == 0 ? "SwitchControl\nserial" : "SwitchControl\nsplit",
+                                                  e, 0, 0, 35, 90, 64u, skin.mask(119).view(), 3);
+        routing.set_selected(position);
+    }
+    // The chorus shape switch: the neighbouring label cells "TRI" and "SIN".
+    const qor::MaskView shapes = label_cell(skin, "TRI", 2);
+    auto& chorus = sheet.make<HSwitchControl>("HSwitchControl\nTRI / SIN", e, 0, 0, 21, 73u, 28, 2, 0,
+        [shapes](qor::Canvas c, std::int32_t sx, std::int32_t, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+            qor::draw_mask(c, shapes, sx, 0, dx, dy, w, h, colours::kSwitchOff);
+        },
+        [shapes](qor::Canvas c, std::int32_t sx, std::int32_t, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
+            qor::fill_rect(c, {dx, dy, dx + w, dy + h}, colours::kAccent);
+            qor::draw_mask(c, shapes, sx, 0, dx, dy, w, h, colours::kWhite);
+        });
+    chorus.set_selected(1);
+    auto& lfo = sheet.make<GridSwitch>("GridSwitch (LFO shapes)\nselected: sine", e, 0, 0, 136u, 6, skin.mask(112).view());
+    lfo.set_selected(1);
+    (void)font;
+}
+
+void labels_and_dropdowns(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
+    sheet.section("Labels, indicators, dropdowns and menus");
+    qor::Editor& e = sheet.editor;
+    sheet.make<LabelWidget>("LabelWidget\nleft", e, 0, 0, 90, 16, font, colours::kText, LabelWidget::Alignment::left, "Osc1 XMod");
+    sheet.make<LabelWidget>("LabelWidget\ncentre", e, 0, 0, 90, 16, font, colours::kText, LabelWidget::Alignment::centre, "3.0b3");
+    sheet.make<LabelWidget>("LabelWidget\nright", e, 0, 0, 90, 16, font, colours::kSwitchOn, LabelWidget::Alignment::right, "Reverb Mix");
+    auto& type = sheet.make<ImageWidget>("ImageWidget\nXLFO label", e, 0, 0, skin.mask(104).view(), 5, colours::kText, colours::kPanelRaised);
+    type.set_frame(3);
+
+    const std::vector<std::string> modes{"Single", "PP 1:1", "PP 1.13:2", "PP 1:3", "PP 2:1"};
+    auto& plain = sheet.make<DropdownWidget>("DropdownWidget\nnormal", e, 0, 0, 114, 22, 85u, font, skin.mask(117).view());
+    plain.set_items(modes);
+    plain.select(1);
+    auto& hover = sheet.make<DropdownWidget>("DropdownWidget\nhover", e, 0, 0, 114, 22, 85u, font, skin.mask(117).view());
+    hover.set_items(modes);
+    hover.select(0);
+    hover.on_mouse_move(20, 5, kNoKeys);
+    const std::vector<std::string> waves{"Sine", "Triangle", "Saw", "Square", "Pulse 25"};
+    auto& spin = sheet.make<DropdownWidget>("spin arrows\nnext hovered", e, 0, 0, 140, 22, 4u, font, skin.mask(107).view(), true);
+    spin.set_items(waves);
+    spin.select(2);
+    spin.on_mouse_move(135, 5, kNoKeys);
+    auto& custom = sheet.make<DropdownWidget>("override text", e, 0, 0, 140, 22, 4u, font, skin.mask(107).view(), true);
+    custom.set_items(waves);
+    custom.select(0);
+    custom.set_override_text("Custom");
+    auto& shape = sheet.make<ImageDropdownWidget>("ImageDropdownWidget\ndraw shape", e, 0, 0, 76, 20, 131u,
+                                                  font, skin.mask(117).view(), skin.mask(128).view());
+    shape.set_items({"Step", "Pulse", "Down", "Up", "Triangle"});
+    shape.select(4);
+
+    sheet.new_row();
+    auto& sources = sheet.make<GridMenu>("GridMenu\nselected: Mod 3", e, 0, 0, 320, 140, 162u, font);
+    sources.set_items({"Mod 1", "Mod 2", "Mod 3", "Mod 4", "Xform 1", "Xform 2", "Xform 3", "Xform 4", "Velocity",
+                       "Note", "Pressure", "Random", "Alternate", "Macro X"});
+    sources.set_selected(2);
+
+    // A popup panel: the panel painter as a container's background.
+    // Its corners: each 5 x 5 quadrant holds a quarter ring around the
+    // quadrant's inner corner, two pixels wide like the border bands.
+    static const std::array<std::uint8_t, 100> corners = [] {
+        std::array<std::uint8_t, 100> m{};
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const float dx = x < 5 ? 5.0f - (x + 0.5f) : (x + 0.5f) - 5.0f;
+                const float dy = y < 5 ? 5.0f - (y + 0.5f) : (y + 0.5f) - 5.0f;
+                const float r = std::hypot(dx, dy);
+                const float cover = std::clamp(std::min(r - 3.0f, 5.0f - r) + 0.5f, 0.0f, 1.0f);
+                m[static_cast<std::size_t>(y * 10 + x)] = static_cast<std::uint8_t>(255.0f * cover + 0.5f);
+            }
+        return m;
+    }();
+    auto& panel = sheet.make<Morvane::WidgetContainer>("panel painter", e, 0, 0, 240, 120);
+    panel.background = PanelPainter{240, 120, {corners.data(), 10, 10, 10}};
+}
+
+Knob::Style knob_style(Skin& skin, std::uint32_t colour) { return {127, &skin.mask(102), colour}; }
+
+void knobs_and_sliders(Sheet& sheet, Skin& skin) {
+    sheet.section("Knobs and sliders");
+    qor::Editor& e = sheet.editor;
+    for (double v : {0.0, 0.5, 1.0}) {
+        auto& k = sheet.make<Knob>("Knob " + std::to_string(static_cast<int>(v * 100)) + " %", 1u, e, 0, 0, 127,
+                                   skin.mask(102), colours::kSwitchOn, 0.5);
+        k.set_value(v);
+    }
+    auto& arc = sheet.make<Knob>("arc strip 125\n70 %", 1u, e, 0, 0, 31, skin.mask(125), colours::kBar, 0.5);
+    arc.set_value(0.7);
+    auto& arc2 = sheet.make<Knob>("arc strip 126\n-40 %", 1u, e, 0, 0, 31, skin.mask(126), colours::kBar, 0.5);
+    arc2.set_value(0.3);
+    const Knob::Style style = knob_style(skin, colours::kSwitchOn);
+    auto& plain = sheet.make<ModKnob>("ModKnob\nno modulation", 1u, e, style, 0, 0, 0.5);
+    plain.set_value(0.35);
+    auto& ranged = sheet.make<ModKnob>("ModKnob\nmodulated range", 1u, e, style, 0, 0, 0.5);
+    ranged.set_value(0.45);
+    ranged.set_modulation_range(-0.15f, 0.3f);
+    auto& wide = sheet.make<ModKnob>("ModKnob\nrange past the end", 1u, e, style, 0, 0, 0.5);
+    wide.set_value(0.8);
+    wide.set_modulation_range(-0.2f, 0.5f);
+    auto& drop = sheet.make<ModKnob>("ModKnob\ndrop highlight", 1u, e, style, 0, 0, 0.5);
+    drop.set_drop_callback([](unsigned) {});
+    drop.set_value(0.6);
+    drop.on_drag_over(10, 10, 3);
+
+    sheet.new_row();
+    const qor::MaskView handle = skin.mask(122).view();
+    auto& slider = sheet.make<HSliderControl>("HSliderControl\nbalance 30 %", 67u, e, 0, 0, 144, 20, handle, 63);
+    slider.set_value(0.3);
+    auto& lit = sheet.make<HSliderControl>("HSliderControl\ndrop highlight", 67u, e, 0, 0, 144, 20, handle, 63);
+    lit.set_drop_callback([](unsigned) {});
+    lit.set_value(0.7);
+    lit.on_drag_over(5, 5, 3);
+    const qor::MaskView track = skin.mask(114).view();
+    for (double v : {0.5, 0.2, 0.85}) {
+        auto& pan = sheet.make<PanSliderControl>("PanSliderControl\n" + std::to_string(static_cast<int>(v * 100)) + " %",
+                                                 158u, e, 0, 0, track);
+        pan.set_value(v);
+    }
+    auto& panmod = sheet.make<PanSliderControl>("PanSliderControl\nmodulated", 158u, e, 0, 0, track);
+    panmod.set_value(0.6);
+    panmod.set_modulation_range(-0.25f, 0.15f);
+    auto& panlit = sheet.make<PanSliderControl>("PanSliderControl\ndrop highlight", 158u, e, 0, 0, track);
+    panlit.set_drop_callback([](unsigned) {});
+    panlit.on_drag_over(5, 5, 3);
+}
+
+void numbers(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
+    sheet.section("Spin buttons, bars and the ratio display");
+    qor::Editor& e = sheet.editor;
+    auto& tune = sheet.make<SpinButton>("SpinButton\n+7", 150u, e, 0, 0, 48, font, -24, 24, 0);
+    tune.set_value(7);
+    auto& hover = sheet.make<SpinButton>("SpinButton\nhover", 150u, e, 0, 0, 48, font, -24, 24, 0);
+    hover.set_value(-12);
+    hover.on_mouse_move(4, 4, kNoKeys);
+    auto& modulated = sheet.make<SpinButton>("SpinButton\nmodulated", 153u, e, 0, 0, 48, font, 0, 48, 2);
+    modulated.set_value(12);
+    modulated.set_modulation_range(0.0f, 0.2f);
+    auto& drop = sheet.make<SpinButton>("SpinButton\ndrop highlight", 153u, e, 0, 0, 48, font, 0, 48, 2);
+    drop.set_drop_callback([](unsigned) {});
+    drop.on_drag_over(4, 4, 3);
+    auto& note = sheet.make<MidiNoteSpinButton>("MidiNoteSpinButton\n61", 152u, e, 0, 0, 48, font, 0, 127, 60);
+    note.set_value(61);
+    auto& voices = sheet.make<UnisonSpinButton>("UnisonSpinButton\nposition 3", 156u, e, 0, 0, 48, font, 0, 4, 0);
+    voices.set_value(3);
+
+    for (float v : {0.35f, -0.8f, 0.9f}) {
+        auto& bar = sheet.make<HBarWidget>("HBarWidget\n" + std::to_string(static_cast<int>(v * 100)) + " %", e, 0, 0, 100, font);
+        bar.set_scale_and_unit(100.0f, "%");
+        bar.set_display_value(v * 100.0f);
+    }
+    sheet.new_row();
+    for (int phase : {90, 270, PhaseHBarWidget::kFree}) {
+        auto& bar = sheet.make<PhaseHBarWidget>("PhaseHBarWidget\n" + (phase == PhaseHBarWidget::kFree ? std::string("Free") : std::to_string(phase)),
+                                                139u, e, 0, 0, 82, 24, 24, font);
+        bar.set_phase(phase);
+    }
+    auto& indicated = sheet.make<PhaseHBarWidget>("PhaseHBarWidget\nmodulated", 139u, e, 0, 0, 82, 24, 24, font);
+    indicated.set_phase(180);
+    indicated.set_show_indicator(true);
+    indicated.set_modulation_range(-0.2f, 0.1f);
+    auto& lit = sheet.make<PhaseHBarWidget>("PhaseHBarWidget\ndrop highlight", 139u, e, 0, 0, 82, 24, 24, font);
+    lit.set_drop_callback([](unsigned) {});
+    lit.on_drag_over(4, 4, 3);
+
+    auto& ratio = sheet.make<RatioWidget>("RatioWidget\n2.500", 12u, e, skin.mask(103), 0, 0);
+    ratio.set_value(2.5);
+    auto& active = sheet.make<RatioWidget>("RatioWidget\nfraction under a drop", 12u, e, skin.mask(103), 0, 0);
+    active.set_value(12.125);
+    active.set_fraction_drop_callback([](unsigned) {});
+    active.on_drag_over(60, 4, 3);
+    auto& modded = sheet.make<RatioWidget>("RatioWidget\nmodulated", 12u, e, skin.mask(103), 0, 0);
+    modded.set_value(1.0);
+    modded.set_modulation_range(-0.1f, 0.25f);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gallery OUT.png\n");
+        return 2;
+    }
+    const qor::BitmapFont& font = qor::toolkit_font();
+    Skin skin;
+    Sheet sheet(font);
+    buttons_and_switches(sheet, skin, font);
+    labels_and_dropdowns(sheet, skin, font);
+    knobs_and_sliders(sheet, skin);
+    numbers(sheet, skin, font);
+    gallery::add_skin_images(sheet);
+    sheet.paint();
+    if (!sheet.write_png(argv[1])) {
+        std::fprintf(stderr, "gallery: cannot write \"%s\"\n", argv[1]);
+        return 1;
+    }
+    std::printf("wrote %s\n", argv[1]);
+    return 0;
+}
