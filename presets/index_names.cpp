@@ -10,18 +10,6 @@ namespace Morvane {
 
 namespace {
 
-bool is_utf8(std::string_view text) {
-    try {
-        // A NUL ends the decoding early; callers refuse it as a control character.
-        brisk::text::Utf8Decoder decoder(text);
-        while (decoder.next() != 0) {
-        }
-        return true;
-    } catch (const brisk::text::DecodeError&) {
-        return false;
-    }
-}
-
 // Bytes of the valid UTF-8 character starting at text[i]; 0 when none does.
 std::size_t character_length(std::string_view text, std::size_t i) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
@@ -74,7 +62,8 @@ bool has_control_character(std::string_view text) {
 }
 
 std::string new_folder_problem(std::string_view folder) {
-    if (!is_utf8(folder) || has_control_character(folder))
+    // A NUL stops the UTF-8 check early; it is refused as a control character.
+    if (!brisk::text::is_utf8(folder) || has_control_character(folder))
         return "a folder name must be UTF-8 text without control characters (such as tab or line feed)";
     if (folder.size() > kMaxFolderNameBytes) return "a folder name must be at most 255 bytes long";
     if (!is_index_folder(folder)) return "a folder name must not hold empty, \".\" or \"..\" elements";
@@ -82,7 +71,7 @@ std::string new_folder_problem(std::string_view folder) {
 }
 
 std::string new_preset_name_problem(std::string_view name) {
-    if (!is_utf8(name) || has_control_character(name))
+    if (!brisk::text::is_utf8(name) || has_control_character(name))
         return "a preset name must be UTF-8 text without control characters (such as tab or line feed)";
     if (name.size() > kMaxPresetNameBytes) return "a preset name must be at most 63 bytes long";
     if (!is_index_preset_name(name)) return "a preset name must not be empty or hold \"/\"";

@@ -41,4 +41,15 @@ char32_t Utf8Decoder::next() {
     return 0;
 }
 
+bool is_utf8(std::string_view text) {
+    try {
+        Utf8Decoder decoder(text);
+        while (decoder.next() != 0) {
+        }
+        return true;
+    } catch (const DecodeError&) {
+        return false;
+    }
+}
+
 } // namespace brisk::text

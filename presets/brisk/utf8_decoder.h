@@ -32,4 +32,8 @@ private:
     char32_t value_ = 0;
 };
 
+// Whether text decodes without error, up to its end or its first NUL byte
+// (where the decoder stops).
+bool is_utf8(std::string_view text);
+
 } // namespace brisk::text

@@ -8,17 +8,6 @@ namespace Morvane {
 
 namespace {
 
-bool is_utf8(std::string_view text) {
-    try {
-        brisk::text::Utf8Decoder decoder(text);
-        while (decoder.next() != 0) {
-        }
-        return true;
-    } catch (const brisk::text::DecodeError&) {
-        return false;
-    }
-}
-
 // The glyph draw_text puts down for c.
 const qor::Glyph* glyph_for(const qor::BitmapFont& font, char32_t c) {
     const qor::Glyph* g = font.find(c);
@@ -38,7 +27,7 @@ void for_each_character(std::string_view text, bool utf8, F f) {
 
 } // namespace
 
-DisplayText::DisplayText(std::string text) : text_(std::move(text)), utf8_(is_utf8(text_)) {}
+DisplayText::DisplayText(std::string text) : text_(std::move(text)), utf8_(brisk::text::is_utf8(text_)) {}
 
 void DisplayText::draw(const qor::Canvas& canvas, const qor::BitmapFont& font, std::int32_t x, std::int32_t y,
                        std::uint32_t colour) const {
