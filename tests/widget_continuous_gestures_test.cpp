@@ -161,16 +161,26 @@ TEST(ContinuousGestures, ADropTargetLightsWhileADragHoversAndHandsTheDropOn) {
         Subject s = kind.make(bench, calls);
         bench.add(*s.control);
         const qor::Point p = s.inside;
+        // Each change of the highlight repaints the whole widget.
+        auto repaints_all = [&] {
+            const qor::Rect dirty = bench.editor.take_dirty();
+            return qor::united(dirty, s.control->bounds) == dirty;
+        };
+        bench.editor.take_dirty();
         bench.editor.start_drag(5, {});
         bench.editor.mouse_move(p.x, p.y, {});
         EXPECT_TRUE(s.highlighted());
+        EXPECT_TRUE(repaints_all());
         bench.editor.mouse_move(300, 250, {});
         EXPECT_FALSE(s.highlighted());
+        EXPECT_TRUE(repaints_all());
         EXPECT_TRUE(calls.drops.empty());
         bench.editor.mouse_move(p.x, p.y, {});
         EXPECT_TRUE(s.highlighted());
+        bench.editor.take_dirty();
         bench.editor.mouse_up(p.x, p.y);
         EXPECT_FALSE(s.highlighted());
+        EXPECT_TRUE(repaints_all());
         EXPECT_EQ(calls.drops, std::vector<unsigned>{5});
         EXPECT_EQ(calls.leaves, kind.leaves_per_hover_and_drop);
     }

@@ -2,6 +2,7 @@
 // routing as a user drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -366,7 +367,8 @@ TEST(HSliderControl, DragsByPixelsAndByQuartersWithShiftTruncatingTowardZero) {
 }
 
 TEST(HSliderControl, ResetsToItsDefaultPositionByCtrlClickAndDoubleClickWhenItHasOne) {
-    for (const int default_position : {30, -1}) {
+    // A default past the track's end is kept at the end.
+    for (const int default_position : {30, -1, 120}) {
         for (const bool ctrl : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "default " << default_position << (ctrl ? ", Ctrl+click" : ", double click"));
             SliderBench s(default_position);
@@ -375,7 +377,8 @@ TEST(HSliderControl, ResetsToItsDefaultPositionByCtrlClickAndDoubleClickWhenItHa
                 s.bench.click(115, 106, kCtrlLeft);
             else
                 s.bench.double_click(115, 106);
-            EXPECT_EQ(s.slider.position(), default_position < 0 ? 90 : default_position);
+            EXPECT_EQ(s.slider.position(), default_position < 0 ? 90 : std::min(default_position, 90));
+            EXPECT_LE(s.slider.value(), 1.0);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ struct SpinWheel {
     const char* name;
     int minimum, maximum, start, notches, value;
 };
+
+TEST(SpinButton, RefusesARangeWhoseMinimumIsAboveItsMaximum) {
+    Bench bench;
+    EXPECT_THROW(Morvane::SpinButton(1, bench.editor, 0, 0, 40, qor::toolkit_font(), 5, 4, 5), std::invalid_argument);
+    Morvane::SpinButton single(1, bench.editor, 0, 0, 40, qor::toolkit_font(), 3, 3, 0);
+    EXPECT_EQ(single.value(), 3);
+}
 
 TEST(SpinButton, TheWheelStepsByOneAndStopsAtTheLimits) {
     const SpinWheel cases[] = {
@@ -159,9 +167,13 @@ TEST(SpinButton, EachKindWritesItsOwnText) {
         {"a sharp", spin_text<Morvane::MidiNoteSpinButton>(0, 127, 61), "C#4"},
         {"the lowest note", spin_text<Morvane::MidiNoteSpinButton>(0, 127, 0), "C-1"},
         {"the highest note", spin_text<Morvane::MidiNoteSpinButton>(0, 127, 127), "G9"},
+        {"below note 0 the octaves count on down", spin_text<Morvane::MidiNoteSpinButton>(-12, 127, -1), "B-2"},
+        {"note -12", spin_text<Morvane::MidiNoteSpinButton>(-12, 127, -12), "C-2"},
         {"unison 0 is one voice", spin_text<Morvane::UnisonSpinButton>(0, 4, 0), "1"},
         {"unison 3 is five voices", spin_text<Morvane::UnisonSpinButton>(0, 4, 3), "5"},
         {"unison 4 is seven voices", spin_text<Morvane::UnisonSpinButton>(0, 4, 4), "7"},
+        {"a unison setting past the table", spin_text<Morvane::UnisonSpinButton>(0, 9, 5), "?"},
+        {"a negative unison setting", spin_text<Morvane::UnisonSpinButton>(-1, 4, -1), "?"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected) << c.name;
 }
@@ -207,6 +219,8 @@ TEST(HBarWidget, APressJumpsToThePointerOnTheSideOfTheSignUnlessShiftOrCtrlIsHel
         {"negative: to the pointer, from the right", -0.2f, kLeft, 50, -0.5f},
         {"Shift keeps the value", 0.2f, kShiftLeft, 50, 0.2f},
         {"Ctrl resets to 0", -0.6f, kCtrlLeft, 50, 0.0f},
+        {"past the track's right end: limited to 1", 0.2f, kLeft, 99, 1.0f},
+        {"left of the track, negative: limited to -1", -0.2f, kLeft, 0, -1.0f},
     };
     for (const BarPress& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +256,24 @@ TEST(HBarWidget, DragsByTheDistanceAQuarterAsFastWithShiftAndResetsOnADoubleClic
     b.bar.set_display_value(0.5f);
     b.bench.double_click(70, 70);
     EXPECT_EQ(b.bar.value(), 0.0f);
+}
+
+TEST(HBarWidget, ABarTooNarrowForATrackKeepsItsAmountUnderPressesAndDrags) {
+    struct Case {
+        int width, x, dx;
+    };
+    for (const Case& c : {Case{4, 2, 0}, Case{4, 3, 5}, Case{4, 1, -5}, Case{3, 2, 1}, Case{1, 0, 3}}) {
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << ", press at " << c.x << ", drag by " << c.dx);
+        Bench bench;
+        Recorder calls;
+        Morvane::HBarWidget bar(bench.editor, 20, 60, c.width, qor::toolkit_font());
+        bench.add(bar);
+        bar.set_change_callback(calls.change());
+        bar.set_display_value(0.25f);
+        bench.drag(20 + c.x, 70, {{20 + c.x + c.dx, 70}});
+        EXPECT_EQ(bar.value(), 0.25f);
+        EXPECT_EQ(calls.changes, 1);   // the press still reports, as any press does
+    }
 }
 
 TEST(HBarWidget, TheDisplayValueIsTheAmountTimesTheScale) {
@@ -321,6 +353,21 @@ struct RatioBench {
     std::vector<unsigned> integer_drops;
     std::vector<unsigned> fraction_drops;
 };
+
+TEST(RatioWidget, TheEditorsRatioIsRoundedToThousandthsAndKeptInRange) {
+    struct Case {
+        double ratio;
+        int value;
+    };
+    for (const Case& c : {Case{2.5, 2500}, Case{0.0016, 2}, Case{0.0014, 1}, Case{16.0, 16000}, Case{20.0, 16000},
+                          Case{0.0, 1}, Case{-1.0, 1}}) {
+        SCOPED_TRACE(c.ratio);
+        RatioBench r;
+        r.ratio.set_value(c.ratio);
+        EXPECT_EQ(r.ratio.value(), c.value);
+        EXPECT_TRUE(r.bench.editor.take_changed().empty());
+    }
+}
 
 TEST(RatioWidget, ThePointersColumnPicksTheDigitItChanges) {
     RatioBench r;

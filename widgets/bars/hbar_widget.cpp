@@ -88,7 +88,8 @@ void HBarWidget::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseFlags fla
     dragging_ = true;
     last_x_ = x;
     float value = value_;
-    if (!flags.shift) {
+    // Without a track the pointer has no amount to point at.
+    if (!flags.shift && track() > 0) {
         const float p = static_cast<float>(x - 2) / static_cast<float>(track());
         value = value_ >= 0.0f ? p : p - 1.0f;
     }
@@ -101,7 +102,7 @@ void HBarWidget::on_double_click(std::int32_t, std::int32_t, qor::MouseFlags fla
 }
 
 void HBarWidget::on_mouse_move(std::int32_t x, std::int32_t, qor::MouseFlags flags) {
-    if (!dragging_ || x == last_x_) return;
+    if (!dragging_ || x == last_x_ || track() <= 0) return;
     const float moved = static_cast<float>(x - last_x_) / static_cast<float>(track());
     last_x_ = x;
     take(value_ + moved * static_cast<float>(gestures::drag_scale(flags.shift)));

@@ -19,8 +19,10 @@ constexpr std::int32_t kTooltipGap = 4;
 HSliderControl::HSliderControl(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y,
                                std::int32_t width, std::int32_t height, qor::MaskView handle,
                                std::int32_t default_position)
-    : Control(editor, x, y, width, height), id_(id), default_position_(default_position), handle_(handle),
-      range_(std::max(0, width - handle.width)) {}
+    : Control(editor, x, y, width, height), id_(id), handle_(handle), range_(std::max(0, width - handle.width)) {
+    // A default past the end would put the handle off the track and the value above 1.
+    default_position_ = std::min(default_position, range_);
+}
 
 double HSliderControl::value() const {
     return range_ > 0 ? position_ / range_ : 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 #include "framework/gui/bitmap_font.h"
@@ -37,7 +38,7 @@ public:
 
     SpinButtonBase(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width,
                    const qor::BitmapFont& font, int minimum, int maximum, int default_value)
-        : Control(editor, x, y, width, kHeight), minimum_(minimum), maximum_(maximum),
+        : Control(editor, x, y, width, kHeight), minimum_(checked_minimum(minimum, maximum)), maximum_(maximum),
           default_(std::clamp(default_value, minimum, maximum)), value_(default_), id_(id), font_(&font) {}
 
     void draw(qor::Canvas canvas, qor::Rect) override {
@@ -128,6 +129,11 @@ public:
     void set_drop_callback(DropCallback callback) { drop_.on_drop = std::move(callback); }
 
 private:
+    static int checked_minimum(int minimum, int maximum) {
+        if (minimum > maximum) throw std::invalid_argument("SpinButton: the minimum is above the maximum");
+        return minimum;
+    }
+
     // A user edit: limited to the range, reported when it changed.
     void take(int value) {
         value = std::clamp(value, minimum_, maximum_);
