@@ -14,7 +14,8 @@ namespace Morvane {
 // value is position / range.
 class HSliderControl : public qor::Control {
 public:
-    // A negative default position disables the reset gestures.
+    // A negative default position disables the reset gestures; one past
+    // the end of the track resets to the end.
     HSliderControl(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height, qor::MaskView handle, std::int32_t default_position);
 

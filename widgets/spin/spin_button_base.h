@@ -36,6 +36,8 @@ public:
     static constexpr std::int32_t kPixelsPerStep = 8;
     static constexpr std::int32_t kMarkerWidth = 4;
 
+    // Throws std::invalid_argument when minimum > maximum; the default is
+    // kept inside the range.
     SpinButtonBase(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width,
                    const qor::BitmapFont& font, int minimum, int maximum, int default_value)
         : Control(editor, x, y, width, kHeight), minimum_(checked_minimum(minimum, maximum)), maximum_(maximum),
