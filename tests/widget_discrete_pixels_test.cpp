@@ -176,7 +176,9 @@ TEST(DiscretePixels, ImageWidgetRewritesItsFrameOverItsBackground) {
     Morvane::ImageWidget image(bench.editor, 20, 20, strip.view(), 2, 0xFF70C2C2, 0xFF314047);
     bench.add(image);
     ASSERT_EQ(image.height(), 3);
+    bench.editor.take_dirty();
     image.set_frame(1);
+    EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{20, 20, 24, 23})) << "the new frame is shown";
     expect_pixels(bench, {
         {20, 20, 0xFF314047, "background"},
         {21, 20, 0xFF70C2C2, "ink"},

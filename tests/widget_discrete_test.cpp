@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/gui/bitmap_font.h"
@@ -245,7 +246,9 @@ TEST(ToggleButton, APressFlipsItAndReportsToTheCallbackOrElseTheEditor) {
         int toggles = 0;
         if (with_callback) toggle.toggle_callback = [&] { ++toggles; };
 
+        bench.editor.take_dirty();
         bench.click(15, 15);
+        EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{10, 10, 40, 30})) << "the new state is shown";
         bench.click(15, 15, widget_test::kRight);   // any button
         bench.click(15, 15);
         EXPECT_TRUE(toggle.state());
@@ -274,7 +277,11 @@ TEST(Button, ClicksOnlyWhenTheReleaseReachesIt) {
         {"the right button too", [](Bench& b) { b.click(30, 30, widget_test::kRight); }, 1},
         {"press on it, release elsewhere", [](Bench& b) { b.drag(30, 30, {{60, 60}, {100, 100}}); }, 0},
         {"press elsewhere, release on it", [](Bench& b) { b.drag(100, 100, {{60, 60}, {30, 30}}); }, 0},
-        {"press on it, out and back in", [](Bench& b) { b.drag(30, 30, {{100, 100}, {32, 32}}); }, 1},
+        // Leaving ends the press: with no capture the button cannot tell this
+        // from a press that was released elsewhere, as in the next case.
+        {"press on it, out and back in", [](Bench& b) { b.drag(30, 30, {{100, 100}, {32, 32}}); }, 0},
+        {"a press released elsewhere, then one from elsewhere released on it",
+         [](Bench& b) { b.drag(30, 30, {{100, 100}}), b.drag(100, 100, {{60, 60}, {30, 30}}); }, 0},
         {"two clicks", [](Bench& b) { b.click(30, 30), b.click(30, 30); }, 2},
     };
     for (const Case& c : cases) {
@@ -291,10 +298,18 @@ TEST(Button, ClicksOnlyWhenTheReleaseReachesIt) {
     }
 }
 
-TEST(Button, HoverLightsTheIconAndRepaintsOnlyOnChange) {
+// Both icon buttons: a 6 x 4 icon in a 21 x 20 button at (20, 20), drawn
+// in 0xFF8C8C8A, or 0xFFF1EADD while hovered.
+template <class IconButton>
+void expect_hover_lights_the_icon() {
     Bench bench;
     qor::MaskImage icon = solid_mask(6, 4);
-    Morvane::Button button(bench.editor, 20, 20, 21, 20, icon.view(), 0xFF8C8C8A, 0xFFF1EADD);
+    IconButton button = [&] {
+        if constexpr (std::is_same_v<IconButton, Morvane::DropdownButton>)
+            return IconButton(bench.editor, 20, 20, 21, 20, icon.view(), 0xFF8C8C8A, 0xFFF1EADD, {"Rescan"});
+        else
+            return IconButton(bench.editor, 20, 20, 21, 20, icon.view(), 0xFF8C8C8A, 0xFFF1EADD);
+    }();
     bench.add(button);
     // Centred with integer halves: ((21 - 6) / 2, (20 - 4) / 2) = (7, 8).
     EXPECT_EQ(bench.pixel(27, 28), 0xFF8C8C8Au);
@@ -314,6 +329,14 @@ TEST(Button, HoverLightsTheIconAndRepaintsOnlyOnChange) {
     bench.editor.mouse_move(100, 100, kNoKeys);
     EXPECT_EQ(bench.editor.take_dirty(), bounds);
     EXPECT_EQ(bench.pixel(27, 28), 0xFF8C8C8Au);
+}
+
+TEST(Button, HoverLightsTheIconAndRepaintsOnlyOnChange) {
+    expect_hover_lights_the_icon<Morvane::Button>();
+}
+
+TEST(DropdownButton, HoverLightsTheIconAndRepaintsOnlyOnChange) {
+    expect_hover_lights_the_icon<Morvane::DropdownButton>();
 }
 
 // A press at (x, y) of the widget, starting from a selection; what it selects and whether it reports.
@@ -371,6 +394,21 @@ TEST(HSwitchControl, APressPicksTheNearestCell) {
         {0, 98, 5, 2, true},     // the right edge column
     };
     for (const PickCase& c : cases) expect_picks(bench, sw, c);
+
+    // Without gaps the right edge column lies a whole cell past the last.
+    Morvane::HSwitchControl flush(bench.editor, 50, 100, 26, kId, 72, 2, 0,
+                                  [](qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t, std::int32_t) {},
+                                  [](qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t, std::int32_t) {});
+    bench.add(flush);
+    ASSERT_EQ(flush.width(), 144);
+    const PickCase flush_cases[] = {
+        {1, 71, 5, 0, true},
+        {0, 72, 5, 1, true},
+        {0, 144, 5, 1, true},    // still the last cell
+    };
+    for (const PickCase& c : flush_cases) expect_picks(bench, flush, c);
 }
 
 TEST(HSwitchControl, EachCellIsPaintedFromItsColumnOfTheSelectedOrPlainStrip) {
