@@ -195,6 +195,30 @@ TEST(DropdownWidget, OverrideTextIsShownUntilTheNextSelection) {
     }
 }
 
+TEST(DropdownWidget, TheSelectedTextSitsAtItsPlaceInTheColourOfTheHoverZone) {
+    struct Case {
+        const char* what;
+        std::int32_t pointer_x;   // local; -1: away
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {"at rest", -1, 0xFFE1E1E0},
+        {"body hovered", 20, 0xFFFFFFFF},
+        {"an arrow hovered", kNextX, 0xFFE1E1E0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropdownBench bench(true);
+        if (c.pointer_x >= 0) bench.editor.mouse_move(DropdownBench::kX + c.pointer_x, DropdownBench::kY + 5, kNoKeys);
+        // The face without a text, and the text over it at (8, (h - 16) / 2).
+        std::vector<std::uint32_t> expected = rendered(bench, bench.dropdown);
+        qor::draw_text_bytes({expected.data(), DropdownBench::kW, DropdownBench::kH, DropdownBench::kW},
+                             qor::toolkit_font(), 8, (DropdownBench::kH - 16) / 2, c.colour, "Saw");
+        bench.dropdown.select(1);
+        EXPECT_EQ(rendered(bench, bench.dropdown), expected);
+    }
+}
+
 TEST(DropdownWidget, ABodyClickWithADismissedMenuChangesNothing) {
     DropdownBench bench(true);
     bench.dropdown.select(1);
@@ -348,8 +372,11 @@ struct PickCase {
 template <class Widget>
 void expect_picks(Bench& bench, Widget& widget, const PickCase& c) {
     SCOPED_TRACE(testing::Message() << "from " << c.start << " press at (" << c.x << ", " << c.y << ")");
-    widget.set_selected(c.start);
+    const bool moved = widget.selected() != c.start;
     bench.editor.take_dirty();
+    widget.set_selected(c.start);
+    EXPECT_EQ(bench.editor.take_dirty().empty(), !moved) << "the setter repaints a change only";
+    EXPECT_TRUE(bench.editor.take_changed().empty()) << "the setter reports nothing";
     const qor::Point origin = widget.to_window();
     bench.click(origin.x + c.x, origin.y + c.y);
     EXPECT_EQ(widget.selected(), c.expected);
@@ -479,10 +506,13 @@ TEST(GridMenu, APickRepaintsTheOldAndTheNewCellAndADoubleClickCallsBack) {
     Morvane::GridMenu menu(bench.editor, 20, 30, 320, 60, kId, qor::toolkit_font());
     bench.add(menu);
     menu.set_items({"Init", "Bass", "Lead", "Pad", "Keys"});
+    menu.set_selected(3);
+    bench.editor.take_dirty();
     menu.set_selected(1);
+    // Cells 3 (160, 0) and 1 (0, 20), in window pixels.
+    EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{20, 30, 20 + 320, 30 + 40}));
     int double_clicks = 0;
     menu.double_click_callback = [&] { ++double_clicks; };
-    bench.editor.take_dirty();
     bench.click(20 + 170, 30 + 5);   // item 3
     // Cells 1 (0, 20) and 3 (160, 0), in window pixels.
     EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{20, 30, 20 + 320, 30 + 40}));
@@ -502,6 +532,16 @@ TEST(GridMenu, TheSelectedCellIsLitAndTheRestIsTheWell) {
     EXPECT_EQ(bench.pixel(20 + 319, 30 + 39), 0xFFE1E1E0u);
     EXPECT_EQ(bench.pixel(20 + 159, 30 + 20), 0xFF161A1Fu);
     EXPECT_EQ(bench.pixel(20 + 160, 30 + 40), 0xFF161A1Fu);   // the empty sixth cell
+
+    // Each text at (column x 160 + 4, row x 20 + 2), the selected one in the well's colour.
+    const char* const items[] = {"Init", "Bass", "Lead", "Pad", "Keys"};
+    std::vector<std::uint32_t> expected(320 * 60, 0xFF161A1F);
+    const qor::Canvas reference{expected.data(), 320, 60, 320};
+    qor::fill_rect(reference, {160, 20, 320, 40}, 0xFFE1E1E0);
+    for (int i = 0; i < 5; ++i)
+        qor::draw_text_bytes(reference, qor::toolkit_font(), i / 3 * 160 + 4, i % 3 * 20 + 2,
+                             i == 4 ? 0xFF161A1F : 0xFFE1E1E0, items[i]);
+    EXPECT_EQ(rendered(bench, menu), expected);
 }
 
 TEST(LabelWidget, TheSameTextAgainRepaintsNothing) {
