@@ -2,6 +2,7 @@
 // gesture selects, what it reports and to whom, and what it repaints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "widgets/buttons/button.h"
 #include "widgets/buttons/dropdown_button.h"
 #include "widgets/buttons/toggle_button.h"
+#include "widgets/common/widget_container.h"
 #include "widgets/dropdowns/dropdown_widget.h"
 #include "widgets/dropdowns/image_dropdown_widget.h"
+#include "widgets/labels/image_widget.h"
 #include "widgets/labels/label_widget.h"
 #include "widgets/menus/grid_menu.h"
+#include "widgets/painters/panel_painter.h"
 #include "widgets/switches/grid_switch.h"
 #include "widgets/switches/hswitch_control.h"
 #include "widgets/switches/switch_control.h"
@@ -591,6 +595,113 @@ TEST(LabelWidget, AlignmentPlacesTheTextByItsMeasuredExtent) {
         std::vector<std::uint32_t> reference(static_cast<std::size_t>(c.width) * 16, qor::Window::kBackground);
         qor::draw_text_bytes({reference.data(), c.width, 16, c.width}, font, expected, 0, 0xFFE1E1E0, c.measured);
         EXPECT_EQ(rendered(bench, label), reference);
+    }
+}
+
+// Paints the widget, then moves over and presses every pixel of its area
+// and a pixel around it; a selection must stay a valid index (or none).
+template <class Widget>
+void poke_everywhere(Bench& bench, Widget& widget, std::int32_t count) {
+    bench.add(widget);
+    bench.pixel(0, 0);
+    const qor::Point o = widget.to_window();
+    for (std::int32_t y = -1; y <= widget.height() + 1; ++y) {
+        for (std::int32_t x = -1; x <= widget.width() + 1; ++x) {
+            bench.editor.mouse_move(o.x + x, o.y + y, kNoKeys);
+            bench.click(o.x + x, o.y + y);
+            if constexpr (requires { widget.selected(); }) {
+                ASSERT_GE(widget.selected(), -1) << "after a press at " << x << ", " << y;
+                ASSERT_LT(widget.selected(), std::max(count, 1)) << "after a press at " << x << ", " << y;
+            }
+        }
+    }
+    bench.pixel(0, 0);
+    bench.editor.pointer_left();
+}
+
+TEST(DiscreteWidgets, EmptyStripsNoItemsAndTinySizesNeitherFaultNorSelectPastTheEnd) {
+    struct Case {
+        const char* what;
+        void (*run)(Bench&);
+    };
+    static qor::MaskImage strip = solid_mask(10, 30);
+    static const qor::MaskView none{};
+    using Painter = void (*)(qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t);
+    static const Painter nothing = [](qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                      std::int32_t, std::int32_t) {};
+    const Case cases[] = {
+        {"a switch of no height", [](Bench& b) {
+             Morvane::SwitchControl w(b.editor, 10, 10, 40, 0, kId, strip.view(), 3);
+             poke_everywhere(b, w, 3);
+         }},
+        {"a switch of no positions", [](Bench& b) {
+             Morvane::SwitchControl w(b.editor, 10, 10, 40, 30, kId, strip.view(), 0);
+             poke_everywhere(b, w, 0);
+         }},
+        {"a switch with more positions than strip rows", [](Bench& b) {
+             Morvane::SwitchControl w(b.editor, 10, 10, 4, 5, kId, strip.view(), 40);
+             poke_everywhere(b, w, 40);
+         }},
+        {"a row of cells of no width", [](Bench& b) {
+             Morvane::HSwitchControl w(b.editor, 10, 10, 20, kId, 0, 3, 0, nothing, nothing);
+             poke_everywhere(b, w, 3);
+         }},
+        {"a grid of no cells", [](Bench& b) {
+             Morvane::GridSwitch w(b.editor, 10, 10, kId, 0, strip.view());
+             poke_everywhere(b, w, 0);
+         }},
+        {"a grid with an empty strip", [](Bench& b) {
+             Morvane::GridSwitch w(b.editor, 10, 10, kId, 2, none);
+             poke_everywhere(b, w, 2);
+         }},
+        {"a grid menu lower than a row", [](Bench& b) {
+             Morvane::GridMenu w(b.editor, 10, 10, 200, 19, kId, qor::toolkit_font());
+             w.set_items({"Init", "Bass"});
+             poke_everywhere(b, w, 2);
+         }},
+        {"a grid menu narrower than a column", [](Bench& b) {
+             Morvane::GridMenu w(b.editor, 10, 10, 159, 45, kId, qor::toolkit_font());
+             w.set_items({"Init", "Bass", "Lead", "Pad"});
+             poke_everywhere(b, w, 4);
+         }},
+        {"a dropdown smaller than its arrows", [](Bench& b) {
+             Morvane::DropdownWidget w(b.editor, 10, 10, 3, 3, kId, qor::toolkit_font(), strip.view(), true);
+             w.set_items({"Sine", "Saw"});
+             poke_everywhere(b, w, 2);
+         }},
+        {"an image dropdown with an empty strip", [](Bench& b) {
+             Morvane::ImageDropdownWidget w(b.editor, 10, 10, 40, 22, kId, qor::toolkit_font(), strip.view(), none);
+             w.set_items({"Serial", "Parallel"});
+             w.select(1);
+             poke_everywhere(b, w, 2);
+         }},
+        {"an image dropdown with more items than strip rows", [](Bench& b) {
+             Morvane::ImageDropdownWidget w(b.editor, 10, 10, 4, 22, kId, qor::toolkit_font(), none, strip.view(),
+                                            true);
+             w.set_items(std::vector<std::string>(40, "Item"));
+             w.select(39);
+             poke_everywhere(b, w, 40);
+         }},
+        {"an image widget of no frames", [](Bench& b) {
+             Morvane::ImageWidget w(b.editor, 10, 10, strip.view(), 0, 0xFF70C2C2, 0xFF314047);
+             poke_everywhere(b, w, 0);
+         }},
+        {"a right-aligned label of no width", [](Bench& b) {
+             Morvane::LabelWidget w(b.editor, 10, 10, 0, 16, qor::toolkit_font(), 0xFFE1E1E0,
+                                    Morvane::LabelWidget::Alignment::right, "Cutoff");
+             poke_everywhere(b, w, 0);
+         }},
+        {"a panel smaller than its corners", [](Bench& b) {
+             Morvane::WidgetContainer w(b.editor, 10, 10, 3, 3);
+             w.background = Morvane::PanelPainter{3, 3, strip.view()};
+             poke_everywhere(b, w, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        c.run(bench);
     }
 }
 
