@@ -186,6 +186,12 @@ TEST(DiscretePixels, ImageWidgetRewritesItsFrameOverItsBackground) {
         {21, 21, 0xFF314047, "frame 1, row 1"},
         {24, 20, kBlack, "outside"},
     });
+    // A frame the strip does not have shows nothing (rather than rows from past the strip).
+    for (std::int32_t missing : {2, -1}) {
+        SCOPED_TRACE(missing);
+        image.set_frame(missing);
+        expect_pixels(bench, {{20, 20, kBlack, "nothing drawn"}, {23, 22, kBlack, "nothing drawn"}});
+    }
 }
 
 TEST(DiscretePixels, ToggleButtonPaintsItsStateWithTheBoundPainterAtItsOffset) {
