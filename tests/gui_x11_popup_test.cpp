@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "gui_probe.h"
 #include "gui_x11_host.h"
 #include "widget_test_support.h"
+#include "widgets/buttons/dropdown_button.h"
 #include "widgets/dropdowns/dropdown_widget.h"
 
 namespace {
@@ -281,18 +283,22 @@ TEST_F(Popups, PressDragAndReleaseOnAnEntryChoosesIt) {
     EXPECT_EQ(log.lines.back(), "chose 2");
 }
 
-// A dropdown's body click opens its menu at the widget's lower-left corner;
-// the chosen entry becomes the selection, a dismissed menu changes nothing.
+// A dropdown's body click (or a menu button's press) opens its menu at the
+// widget's lower-left corner; the chosen entry becomes the selection, a
+// dismissed menu changes nothing.
 struct DropdownMenu : gui_test::X11Host {
     static constexpr std::uint32_t kId = 7;
     widget_test::Bench bench{kWidth, kHeight};
     qor::MaskImage arrow{8, 8, std::vector<std::uint8_t>(64, 255)};
     Morvane::DropdownWidget dropdown{bench.editor, 40, 50, 120, 22, kId, qor::toolkit_font(), arrow.view()};
+    Morvane::DropdownButton button{bench.editor, 200, 50, 22, 20, arrow.view(), 0xFF8C8C8A, 0xFFF1EADD,
+                                   {"Rescan", nullptr, "Open file browser"}};
 
     void SetUp() override {
         gui_test::X11Host::SetUp();
         if (IsSkipped()) return;
         bench.add(dropdown);
+        bench.add(button);
         dropdown.set_items({"Lowpass", "Highpass", "Bandpass", "Notch"});
         dropdown.select(0);
         ASSERT_TRUE(bench.editor.open(make_parent(kParentX, kParentY, kWidth, kHeight)));
@@ -302,6 +308,24 @@ struct DropdownMenu : gui_test::X11Host {
         gui_test::X11Host::TearDown();
     }
 };
+
+// What the user does once the pointer is on the entry: click it, or press
+// the key; the menu's position is noted first.
+std::function<void(Display*, const XWindowAttributes&)> click_or_press(KeySym key, std::atomic<int>& x,
+                                                                        std::atomic<int>& y) {
+    return [key, &x, &y](Display* display, const XWindowAttributes& at) {
+        x = at.x;
+        y = at.y;
+        if (key == NoSymbol) {
+            XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+            XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        } else {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+        }
+        XSync(display, False);
+    };
+}
 
 TEST_F(DropdownMenu, ABodyClickChoosesFromTheMenuBelowIt) {
     struct Case {
@@ -319,24 +343,39 @@ TEST_F(DropdownMenu, ABodyClickChoosesFromTheMenuBelowIt) {
         SCOPED_TRACE(c.what);
         MenuUser user({dropdown.menu().entries().begin(), dropdown.menu().entries().end()});
         std::atomic<int> x{-1}, y{-1};
-        user.start(2, [&](Display* display, const XWindowAttributes& at) {
-            x = at.x;
-            y = at.y;
-            if (c.key == NoSymbol) {
-                XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-                XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-            } else {
-                XTestFakeKeyEvent(display, XKeysymToKeycode(display, c.key), True, CurrentTime);
-                XTestFakeKeyEvent(display, XKeysymToKeycode(display, c.key), False, CurrentTime);
-            }
-            XSync(display, False);
-        });
+        user.start(2, click_or_press(c.key, x, y));
         bench.click(60, 60);
         EXPECT_TRUE(user.highlighted());
         EXPECT_EQ(x, kParentX + 40);
         EXPECT_EQ(y, kParentY + 50 + 22);
         EXPECT_EQ(dropdown.selected(), c.selected);
         EXPECT_EQ(bench.editor.take_changed(), c.changed);
+    }
+}
+
+TEST_F(DropdownMenu, AMenuButtonPressChoosesFromTheMenuBelowIt) {
+    struct Case {
+        const char* what;
+        KeySym key;   // pressed once the pointer is on entry 2; NoSymbol clicks it
+        int chosen;   // what the select callback got; -1: not called
+    };
+    const Case cases[] = {
+        {"the entry after the separator", NoSymbol, 2},
+        {"Escape", XK_Escape, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int chosen = -1;
+        button.select_callback = [&](int index) { chosen = index; };
+        MenuUser user({button.menu().entries().begin(), button.menu().entries().end()});
+        std::atomic<int> x{-1}, y{-1};
+        user.start(2, click_or_press(c.key, x, y));
+        bench.click(205, 55);
+        EXPECT_TRUE(user.highlighted());
+        EXPECT_EQ(x, kParentX + 200);
+        EXPECT_EQ(y, kParentY + 50 + 20);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_TRUE(bench.editor.take_changed().empty());
     }
 }
 

@@ -176,7 +176,9 @@ TEST(DiscretePixels, ImageWidgetRewritesItsFrameOverItsBackground) {
     Morvane::ImageWidget image(bench.editor, 20, 20, strip.view(), 2, 0xFF70C2C2, 0xFF314047);
     bench.add(image);
     ASSERT_EQ(image.height(), 3);
+    bench.editor.take_dirty();
     image.set_frame(1);
+    EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{20, 20, 24, 23})) << "the new frame is shown";
     expect_pixels(bench, {
         {20, 20, 0xFF314047, "background"},
         {21, 20, 0xFF70C2C2, "ink"},
@@ -184,6 +186,12 @@ TEST(DiscretePixels, ImageWidgetRewritesItsFrameOverItsBackground) {
         {21, 21, 0xFF314047, "frame 1, row 1"},
         {24, 20, kBlack, "outside"},
     });
+    // A frame the strip does not have shows nothing (rather than rows from past the strip).
+    for (std::int32_t missing : {2, -1}) {
+        SCOPED_TRACE(missing);
+        image.set_frame(missing);
+        expect_pixels(bench, {{20, 20, kBlack, "nothing drawn"}, {23, 22, kBlack, "nothing drawn"}});
+    }
 }
 
 TEST(DiscretePixels, ToggleButtonPaintsItsStateWithTheBoundPainterAtItsOffset) {

@@ -2,7 +2,9 @@
 // gesture selects, what it reports and to whom, and what it repaints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/gui/bitmap_font.h"
@@ -12,10 +14,13 @@
 #include "widgets/buttons/button.h"
 #include "widgets/buttons/dropdown_button.h"
 #include "widgets/buttons/toggle_button.h"
+#include "widgets/common/widget_container.h"
 #include "widgets/dropdowns/dropdown_widget.h"
 #include "widgets/dropdowns/image_dropdown_widget.h"
+#include "widgets/labels/image_widget.h"
 #include "widgets/labels/label_widget.h"
 #include "widgets/menus/grid_menu.h"
+#include "widgets/painters/panel_painter.h"
 #include "widgets/switches/grid_switch.h"
 #include "widgets/switches/hswitch_control.h"
 #include "widgets/switches/switch_control.h"
@@ -194,6 +199,30 @@ TEST(DropdownWidget, OverrideTextIsShownUntilTheNextSelection) {
     }
 }
 
+TEST(DropdownWidget, TheSelectedTextSitsAtItsPlaceInTheColourOfTheHoverZone) {
+    struct Case {
+        const char* what;
+        std::int32_t pointer_x;   // local; -1: away
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {"at rest", -1, 0xFFE1E1E0},
+        {"body hovered", 20, 0xFFFFFFFF},
+        {"an arrow hovered", kNextX, 0xFFE1E1E0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropdownBench bench(true);
+        if (c.pointer_x >= 0) bench.editor.mouse_move(DropdownBench::kX + c.pointer_x, DropdownBench::kY + 5, kNoKeys);
+        // The face without a text, and the text over it at (8, (h - 16) / 2).
+        std::vector<std::uint32_t> expected = rendered(bench, bench.dropdown);
+        qor::draw_text_bytes({expected.data(), DropdownBench::kW, DropdownBench::kH, DropdownBench::kW},
+                             qor::toolkit_font(), 8, (DropdownBench::kH - 16) / 2, c.colour, "Saw");
+        bench.dropdown.select(1);
+        EXPECT_EQ(rendered(bench, bench.dropdown), expected);
+    }
+}
+
 TEST(DropdownWidget, ABodyClickWithADismissedMenuChangesNothing) {
     DropdownBench bench(true);
     bench.dropdown.select(1);
@@ -245,7 +274,9 @@ TEST(ToggleButton, APressFlipsItAndReportsToTheCallbackOrElseTheEditor) {
         int toggles = 0;
         if (with_callback) toggle.toggle_callback = [&] { ++toggles; };
 
+        bench.editor.take_dirty();
         bench.click(15, 15);
+        EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{10, 10, 40, 30})) << "the new state is shown";
         bench.click(15, 15, widget_test::kRight);   // any button
         bench.click(15, 15);
         EXPECT_TRUE(toggle.state());
@@ -274,7 +305,11 @@ TEST(Button, ClicksOnlyWhenTheReleaseReachesIt) {
         {"the right button too", [](Bench& b) { b.click(30, 30, widget_test::kRight); }, 1},
         {"press on it, release elsewhere", [](Bench& b) { b.drag(30, 30, {{60, 60}, {100, 100}}); }, 0},
         {"press elsewhere, release on it", [](Bench& b) { b.drag(100, 100, {{60, 60}, {30, 30}}); }, 0},
-        {"press on it, out and back in", [](Bench& b) { b.drag(30, 30, {{100, 100}, {32, 32}}); }, 1},
+        // Leaving ends the press: with no capture the button cannot tell this
+        // from a press that was released elsewhere, as in the next case.
+        {"press on it, out and back in", [](Bench& b) { b.drag(30, 30, {{100, 100}, {32, 32}}); }, 0},
+        {"a press released elsewhere, then one from elsewhere released on it",
+         [](Bench& b) { b.drag(30, 30, {{100, 100}}), b.drag(100, 100, {{60, 60}, {30, 30}}); }, 0},
         {"two clicks", [](Bench& b) { b.click(30, 30), b.click(30, 30); }, 2},
     };
     for (const Case& c : cases) {
@@ -291,10 +326,18 @@ TEST(Button, ClicksOnlyWhenTheReleaseReachesIt) {
     }
 }
 
-TEST(Button, HoverLightsTheIconAndRepaintsOnlyOnChange) {
+// Both icon buttons: a 6 x 4 icon in a 21 x 20 button at (20, 20), drawn
+// in 0xFF8C8C8A, or 0xFFF1EADD while hovered.
+template <class IconButton>
+void expect_hover_lights_the_icon() {
     Bench bench;
     qor::MaskImage icon = solid_mask(6, 4);
-    Morvane::Button button(bench.editor, 20, 20, 21, 20, icon.view(), 0xFF8C8C8A, 0xFFF1EADD);
+    IconButton button = [&] {
+        if constexpr (std::is_same_v<IconButton, Morvane::DropdownButton>)
+            return IconButton(bench.editor, 20, 20, 21, 20, icon.view(), 0xFF8C8C8A, 0xFFF1EADD, {"Rescan"});
+        else
+            return IconButton(bench.editor, 20, 20, 21, 20, icon.view(), 0xFF8C8C8A, 0xFFF1EADD);
+    }();
     bench.add(button);
     // Centred with integer halves: ((21 - 6) / 2, (20 - 4) / 2) = (7, 8).
     EXPECT_EQ(bench.pixel(27, 28), 0xFF8C8C8Au);
@@ -316,6 +359,14 @@ TEST(Button, HoverLightsTheIconAndRepaintsOnlyOnChange) {
     EXPECT_EQ(bench.pixel(27, 28), 0xFF8C8C8Au);
 }
 
+TEST(Button, HoverLightsTheIconAndRepaintsOnlyOnChange) {
+    expect_hover_lights_the_icon<Morvane::Button>();
+}
+
+TEST(DropdownButton, HoverLightsTheIconAndRepaintsOnlyOnChange) {
+    expect_hover_lights_the_icon<Morvane::DropdownButton>();
+}
+
 // A press at (x, y) of the widget, starting from a selection; what it selects and whether it reports.
 struct PickCase {
     std::int32_t start, x, y, expected;
@@ -325,8 +376,11 @@ struct PickCase {
 template <class Widget>
 void expect_picks(Bench& bench, Widget& widget, const PickCase& c) {
     SCOPED_TRACE(testing::Message() << "from " << c.start << " press at (" << c.x << ", " << c.y << ")");
-    widget.set_selected(c.start);
+    const bool moved = widget.selected() != c.start;
     bench.editor.take_dirty();
+    widget.set_selected(c.start);
+    EXPECT_EQ(bench.editor.take_dirty().empty(), !moved) << "the setter repaints a change only";
+    EXPECT_TRUE(bench.editor.take_changed().empty()) << "the setter reports nothing";
     const qor::Point origin = widget.to_window();
     bench.click(origin.x + c.x, origin.y + c.y);
     EXPECT_EQ(widget.selected(), c.expected);
@@ -371,6 +425,21 @@ TEST(HSwitchControl, APressPicksTheNearestCell) {
         {0, 98, 5, 2, true},     // the right edge column
     };
     for (const PickCase& c : cases) expect_picks(bench, sw, c);
+
+    // Without gaps the right edge column lies a whole cell past the last.
+    Morvane::HSwitchControl flush(bench.editor, 50, 100, 26, kId, 72, 2, 0,
+                                  [](qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t, std::int32_t) {},
+                                  [](qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t, std::int32_t) {});
+    bench.add(flush);
+    ASSERT_EQ(flush.width(), 144);
+    const PickCase flush_cases[] = {
+        {1, 71, 5, 0, true},
+        {0, 72, 5, 1, true},
+        {0, 144, 5, 1, true},    // still the last cell
+    };
+    for (const PickCase& c : flush_cases) expect_picks(bench, flush, c);
 }
 
 TEST(HSwitchControl, EachCellIsPaintedFromItsColumnOfTheSelectedOrPlainStrip) {
@@ -441,10 +510,13 @@ TEST(GridMenu, APickRepaintsTheOldAndTheNewCellAndADoubleClickCallsBack) {
     Morvane::GridMenu menu(bench.editor, 20, 30, 320, 60, kId, qor::toolkit_font());
     bench.add(menu);
     menu.set_items({"Init", "Bass", "Lead", "Pad", "Keys"});
+    menu.set_selected(3);
+    bench.editor.take_dirty();
     menu.set_selected(1);
+    // Cells 3 (160, 0) and 1 (0, 20), in window pixels.
+    EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{20, 30, 20 + 320, 30 + 40}));
     int double_clicks = 0;
     menu.double_click_callback = [&] { ++double_clicks; };
-    bench.editor.take_dirty();
     bench.click(20 + 170, 30 + 5);   // item 3
     // Cells 1 (0, 20) and 3 (160, 0), in window pixels.
     EXPECT_EQ(bench.editor.take_dirty(), (qor::Rect{20, 30, 20 + 320, 30 + 40}));
@@ -464,6 +536,16 @@ TEST(GridMenu, TheSelectedCellIsLitAndTheRestIsTheWell) {
     EXPECT_EQ(bench.pixel(20 + 319, 30 + 39), 0xFFE1E1E0u);
     EXPECT_EQ(bench.pixel(20 + 159, 30 + 20), 0xFF161A1Fu);
     EXPECT_EQ(bench.pixel(20 + 160, 30 + 40), 0xFF161A1Fu);   // the empty sixth cell
+
+    // Each text at (column x 160 + 4, row x 20 + 2), the selected one in the well's colour.
+    const char* const items[] = {"Init", "Bass", "Lead", "Pad", "Keys"};
+    std::vector<std::uint32_t> expected(320 * 60, 0xFF161A1F);
+    const qor::Canvas reference{expected.data(), 320, 60, 320};
+    qor::fill_rect(reference, {160, 20, 320, 40}, 0xFFE1E1E0);
+    for (int i = 0; i < 5; ++i)
+        qor::draw_text_bytes(reference, qor::toolkit_font(), i / 3 * 160 + 4, i % 3 * 20 + 2,
+                             i == 4 ? 0xFF161A1F : 0xFFE1E1E0, items[i]);
+    EXPECT_EQ(rendered(bench, menu), expected);
 }
 
 TEST(LabelWidget, TheSameTextAgainRepaintsNothing) {
@@ -513,6 +595,113 @@ TEST(LabelWidget, AlignmentPlacesTheTextByItsMeasuredExtent) {
         std::vector<std::uint32_t> reference(static_cast<std::size_t>(c.width) * 16, qor::Window::kBackground);
         qor::draw_text_bytes({reference.data(), c.width, 16, c.width}, font, expected, 0, 0xFFE1E1E0, c.measured);
         EXPECT_EQ(rendered(bench, label), reference);
+    }
+}
+
+// Paints the widget, then moves over and presses every pixel of its area
+// and a pixel around it; a selection must stay a valid index (or none).
+template <class Widget>
+void poke_everywhere(Bench& bench, Widget& widget, std::int32_t count) {
+    bench.add(widget);
+    bench.pixel(0, 0);
+    const qor::Point o = widget.to_window();
+    for (std::int32_t y = -1; y <= widget.height() + 1; ++y) {
+        for (std::int32_t x = -1; x <= widget.width() + 1; ++x) {
+            bench.editor.mouse_move(o.x + x, o.y + y, kNoKeys);
+            bench.click(o.x + x, o.y + y);
+            if constexpr (requires { widget.selected(); }) {
+                ASSERT_GE(widget.selected(), -1) << "after a press at " << x << ", " << y;
+                ASSERT_LT(widget.selected(), std::max(count, 1)) << "after a press at " << x << ", " << y;
+            }
+        }
+    }
+    bench.pixel(0, 0);
+    bench.editor.pointer_left();
+}
+
+TEST(DiscreteWidgets, EmptyStripsNoItemsAndTinySizesNeitherFaultNorSelectPastTheEnd) {
+    struct Case {
+        const char* what;
+        void (*run)(Bench&);
+    };
+    static qor::MaskImage strip = solid_mask(10, 30);
+    static const qor::MaskView none{};
+    using Painter = void (*)(qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t);
+    static const Painter nothing = [](qor::Canvas, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                      std::int32_t, std::int32_t) {};
+    const Case cases[] = {
+        {"a switch of no height", [](Bench& b) {
+             Morvane::SwitchControl w(b.editor, 10, 10, 40, 0, kId, strip.view(), 3);
+             poke_everywhere(b, w, 3);
+         }},
+        {"a switch of no positions", [](Bench& b) {
+             Morvane::SwitchControl w(b.editor, 10, 10, 40, 30, kId, strip.view(), 0);
+             poke_everywhere(b, w, 0);
+         }},
+        {"a switch with more positions than strip rows", [](Bench& b) {
+             Morvane::SwitchControl w(b.editor, 10, 10, 4, 5, kId, strip.view(), 40);
+             poke_everywhere(b, w, 40);
+         }},
+        {"a row of cells of no width", [](Bench& b) {
+             Morvane::HSwitchControl w(b.editor, 10, 10, 20, kId, 0, 3, 0, nothing, nothing);
+             poke_everywhere(b, w, 3);
+         }},
+        {"a grid of no cells", [](Bench& b) {
+             Morvane::GridSwitch w(b.editor, 10, 10, kId, 0, strip.view());
+             poke_everywhere(b, w, 0);
+         }},
+        {"a grid with an empty strip", [](Bench& b) {
+             Morvane::GridSwitch w(b.editor, 10, 10, kId, 2, none);
+             poke_everywhere(b, w, 2);
+         }},
+        {"a grid menu lower than a row", [](Bench& b) {
+             Morvane::GridMenu w(b.editor, 10, 10, 200, 19, kId, qor::toolkit_font());
+             w.set_items({"Init", "Bass"});
+             poke_everywhere(b, w, 2);
+         }},
+        {"a grid menu narrower than a column", [](Bench& b) {
+             Morvane::GridMenu w(b.editor, 10, 10, 159, 45, kId, qor::toolkit_font());
+             w.set_items({"Init", "Bass", "Lead", "Pad"});
+             poke_everywhere(b, w, 4);
+         }},
+        {"a dropdown smaller than its arrows", [](Bench& b) {
+             Morvane::DropdownWidget w(b.editor, 10, 10, 3, 3, kId, qor::toolkit_font(), strip.view(), true);
+             w.set_items({"Sine", "Saw"});
+             poke_everywhere(b, w, 2);
+         }},
+        {"an image dropdown with an empty strip", [](Bench& b) {
+             Morvane::ImageDropdownWidget w(b.editor, 10, 10, 40, 22, kId, qor::toolkit_font(), strip.view(), none);
+             w.set_items({"Serial", "Parallel"});
+             w.select(1);
+             poke_everywhere(b, w, 2);
+         }},
+        {"an image dropdown with more items than strip rows", [](Bench& b) {
+             Morvane::ImageDropdownWidget w(b.editor, 10, 10, 4, 22, kId, qor::toolkit_font(), none, strip.view(),
+                                            true);
+             w.set_items(std::vector<std::string>(40, "Item"));
+             w.select(39);
+             poke_everywhere(b, w, 40);
+         }},
+        {"an image widget of no frames", [](Bench& b) {
+             Morvane::ImageWidget w(b.editor, 10, 10, strip.view(), 0, 0xFF70C2C2, 0xFF314047);
+             poke_everywhere(b, w, 0);
+         }},
+        {"a right-aligned label of no width", [](Bench& b) {
+             Morvane::LabelWidget w(b.editor, 10, 10, 0, 16, qor::toolkit_font(), 0xFFE1E1E0,
+                                    Morvane::LabelWidget::Alignment::right, "Cutoff");
+             poke_everywhere(b, w, 0);
+         }},
+        {"a panel smaller than its corners", [](Bench& b) {
+             Morvane::WidgetContainer w(b.editor, 10, 10, 3, 3);
+             w.background = Morvane::PanelPainter{3, 3, strip.view()};
+             poke_everywhere(b, w, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        c.run(bench);
     }
 }
 

@@ -27,6 +27,10 @@ void Button::on_mouse_move(std::int32_t, std::int32_t, qor::MouseFlags) {
 }
 
 void Button::on_mouse_leave() {
+    // Without capture the release of a press dragged off lands elsewhere; a
+    // press kept past a leave would let a later release from a press
+    // elsewhere click.
+    pressed_ = false;
     set_hover(false);
 }
 

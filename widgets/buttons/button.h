@@ -9,7 +9,7 @@ namespace Morvane {
 
 // A push button with an icon that lights up under the pointer. It clicks
 // when the release reaches it: it does not capture the mouse, so a press
-// dragged off and released elsewhere is no click.
+// dragged off (even back on again) is no click.
 class Button : public qor::Control {
 public:
     Button(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
