@@ -70,11 +70,11 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
 // The controls of wave slot s inside its 128-wide slot plate.
 #define WAVE_SLOT(s)                                                                                         \
     control(4 + s, C::SynthPage, box(kSlotX[s] + 4, 50, 120, 22), W::Dropdown, {}, L::None, 107),             \
-        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 78, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
+        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 77, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
         control(12 + s, C::SynthPage, box(kSlotX[s] + 4, 146, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
-        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 150, 30, 21), "KEY"),                              \
-        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 194, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
-        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 196, 30, 21), "PHS")
+        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 145, 30, 21), "KEY"),                              \
+        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 186, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
+        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 184, 30, 21), "PHS")
 
 // The oscillator's own controls: middle column and the row under the slots.
 #define OSCILLATOR(o)                                                                                        \
@@ -83,11 +83,11 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
         control(38 + o, C::SynthPage, box(kOscX[o] + 150, 106, 72, 22), W::Dropdown, {}, L::None, 107),     \
         mod_knob(42 + o, C::SynthPage, kOscX[o] + 168, 146, "AMP"),                                          \
         knob(28 + o, C::SynthPage, kOscX[o] + 168, 212, "NOISE"),                                            \
-        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 250, 34, 21), "SYNC"),                          \
-        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 42, 250, 28, 21), "DRY"),                         \
-        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 74, 250, 48, 21), "UNISON"),                         \
-        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 250, 26, 21), "HP"),                      \
-        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 250, 26, 21), "LP")
+        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 240, 34, 21), "SYNC"),                          \
+        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 42, 240, 28, 21), "DRY"),                         \
+        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 74, 240, 48, 21), "UNISON"),                         \
+        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 240, 26, 21), "HP"),                      \
+        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 240, 26, 21), "LP")
 
 // An EQ band's knob group; both bands sit at the same place.
 #define EQ_BAND(b, c)                                                                                        \
@@ -156,7 +156,7 @@ constexpr std::array kControls{
     control(65, C::SynthPage, {871, 195, 899, 214}, W::Toggle, {}, L::None, 121),
     mod_knob(62, C::SynthPage, 913, 187, {}),  // labelled by the image below, FREQ or OFFSET
     mod_knob(66, C::SynthPage, 913, 187, {}, 62),
-    control(kNoId, C::SynthPage, box(907, 231, 47, 10), W::Image, {}, L::None, 106),
+    control(kNoId, C::SynthPage, box(907, 226, 47, 10), W::Image, {}, L::None, 106),  // on the labels' row
     mod_knob(63, C::SynthPage, 981, 187, "RESO"),
     control(67, C::SynthPage, {813, 243, 957, 263}, W::Slider, "BALANCE", L::Left, 122),
 
@@ -222,7 +222,7 @@ constexpr std::array kControls{
     // MSEG.
     control(128, C::MsegPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
     control(129, C::MsegPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
-    control(130, C::MsegPanel, box(92, 249, 22, 20), W::Toggle, {}, L::None, 127),
+    control(130, C::MsegPanel, box(92, 249, 22, 20), W::Toggle, "FOLLOW", L::Right, 127),
     control(131, C::MsegPanel, {310, 249, 386, 269}, W::ImageDropdown, "SHAPE", L::Left, 128),
     control(132, C::MsegPanel, {436, 249, 458, 269}, W::Toggle, {}, L::None, 111),
     control(133, C::MsegPanel, {466, 249, 486, 269}, W::Toggle, {}, L::None, 110),
@@ -281,10 +281,10 @@ constexpr std::array kSections{
     // Synth page.
     Section{C::SynthPage, {4, 4, 360, 276}, "OSCILLATOR 1"},
     Section{C::SynthPage, {368, 4, 724, 276}, "OSCILLATOR 2"},
-    Section{C::SynthPage, {16, 30, 144, 244}, "WAVE A", Plate::Inset},
-    Section{C::SynthPage, {228, 30, 356, 244}, "WAVE B", Plate::Inset},
-    Section{C::SynthPage, {380, 30, 508, 244}, "WAVE A", Plate::Inset},
-    Section{C::SynthPage, {592, 30, 720, 244}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {16, 30, 144, 226}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {228, 30, 356, 226}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {380, 30, 508, 226}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {592, 30, 720, 226}, "WAVE B", Plate::Inset},
     Section{C::SynthPage, {732, 4, 1038, 276}, {}},
     // Effects page.
     Section{C::EffectsPage, {6, 4, 110, 276}, "DISTORT"},

@@ -263,6 +263,13 @@ TEST(Layout, ControlsLieInsideTheirContainers) {
             << "control " << place.id << " in " << lay::container_place(place.container).name;
 }
 
+// A label image may hang into the open bottom of a ModKnob's ring, where
+// the other knobs' labels are painted, as long as it stays below the knob.
+bool image_label_under_ring(const lay::ControlPlace& image, const lay::ControlPlace& knob) {
+    return image.widget == lay::Widget::Image && knob.widget == lay::Widget::ModKnob &&
+           image.rect.top >= knob.rect.bottom - 6;
+}
+
 TEST(Layout, ControlsDoNotOverlap) {
     const auto controls = lay::controls();
     for (std::size_t i = 0; i < controls.size(); ++i)
@@ -273,6 +280,7 @@ TEST(Layout, ControlsDoNotOverlap) {
             const bool shared = (a.shares_place_with != lay::kNoId && a.shares_place_with == b.id) ||
                                 (b.shares_place_with != lay::kNoId && b.shares_place_with == a.id);
             if (shared) continue;
+            if (image_label_under_ring(a, b) || image_label_under_ring(b, a)) continue;
             EXPECT_FALSE(overlap(a.rect, b.rect)) << "controls " << a.id << " and " << b.id << " (rows " << i
                                                   << ", " << j << ")";
         }
@@ -328,7 +336,7 @@ qor::Rect label_box(const qor::BitmapFont& font, const lay::ControlPlace& place)
     constexpr int kGap = 3, kSideGap = 6, kCap = 9;
     const qor::TextExtent e = qor::measure_text(font, place.label);
     const int w = e.right - e.left;
-    const qor::Rect& r = place.rect;
+    const qor::Rect r = lay::label_anchor(place);
     qor::Rect label;
     switch (place.label_side) {
     case lay::LabelSide::Below: label = {r.left + r.width() / 2 - w / 2, r.bottom + kGap, 0, 0}; break;
