@@ -24,6 +24,11 @@ constexpr ControlPlace control(std::uint32_t id, C c, qor::Rect r, W w, std::str
                                L side = L::None, int image = 0) {
     return {id, c, r, w, label, side, kNoId, image};
 }
+// A macro reads like a source: its handle, its name, then its knob.
+constexpr ControlPlace sided(ControlPlace p, L side) {
+    p.label_side = side;
+    return p;
+}
 constexpr ControlPlace sharing(ControlPlace p, std::uint32_t other) {
     p.shares_place_with = other;
     return p;
@@ -100,13 +105,13 @@ constexpr std::array kControls{
     control(kNoId, C::Root, {632, 13, 652, 33}, W::Button, {}, L::None, 129),  // save
     control(kNoId, C::Root, {956, 24, 1036, 40}, W::Label),                    // version
 
-    // Sources and macros.
+    // Sources and macros: each handle with its name to its right.
     control(105, C::Root, box(670, 338, 16, 16), W::ModSource, "NOTE", L::Right, 113),
     control(106, C::Root, box(670, 366, 16, 16), W::ModSource, "VELOCITY", L::Right, 113),
-    control(109, C::Root, box(851, 356, 16, 16), W::ModSource, {}, L::None, 113),
-    control(110, C::Root, box(978, 356, 16, 16), W::ModSource, {}, L::None, 113),
-    knob(107, C::Root, 873, 346, "MACRO X"),
-    knob(108, C::Root, 1000, 346, "MACRO Y"),
+    control(109, C::Root, box(793, 356, 16, 16), W::ModSource, {}, L::None, 113),
+    control(110, C::Root, box(920, 356, 16, 16), W::ModSource, {}, L::None, 113),
+    sided(knob(107, C::Root, 873, 346, "MACRO X"), L::Left),
+    sided(knob(108, C::Root, 1000, 346, "MACRO Y"), L::Left),
 
     // Pitch.
     knob(149, C::Root, 694, 466, "GLIDE"),
