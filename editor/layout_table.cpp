@@ -277,27 +277,29 @@ constexpr std::array kControls{
 #undef EQ_BAND
 
 constexpr std::array kSections{
-    // Window: the source and macro area and the four small sections.
-    Section{C::Root, {664, 334, 1044, 406}, {}},
+    // Window: the source and macro area and the four small sections. Every
+    // plate's outer edge lines up with the pages' and panels' plates, 4 px
+    // inside the window.
+    Section{C::Root, {664, 334, 1042, 406}, {}},
     Section{C::Root, {664, 412, 884, 538}, "PITCH"},
-    Section{C::Root, {890, 412, 1044, 538}, "VOICE"},
-    Section{C::Root, {664, 544, 884, 672}, "UNISON"},
-    Section{C::Root, {890, 544, 1044, 672}, "OUTPUT"},
+    Section{C::Root, {890, 412, 1042, 538}, "VOICE"},
+    Section{C::Root, {664, 544, 884, 670}, "UNISON"},
+    Section{C::Root, {890, 544, 1042, 670}, "OUTPUT"},
     // Synth page.
-    Section{C::SynthPage, {4, 4, 360, 276}, "OSCILLATOR 1"},
-    Section{C::SynthPage, {368, 4, 724, 276}, "OSCILLATOR 2"},
+    Section{C::SynthPage, {2, 4, 364, 276}, "OSCILLATOR 1"},
+    Section{C::SynthPage, {372, 4, 728, 276}, "OSCILLATOR 2"},
     Section{C::SynthPage, {16, 30, 144, 226}, "WAVE A", Plate::Inset},
     Section{C::SynthPage, {228, 30, 356, 226}, "WAVE B", Plate::Inset},
     Section{C::SynthPage, {380, 30, 508, 226}, "WAVE A", Plate::Inset},
     Section{C::SynthPage, {592, 30, 720, 226}, "WAVE B", Plate::Inset},
-    Section{C::SynthPage, {732, 4, 1038, 276}, {}},
+    Section{C::SynthPage, {736, 4, 1040, 276}, {}},
     // Effects page.
-    Section{C::EffectsPage, {6, 4, 110, 276}, "DISTORT"},
+    Section{C::EffectsPage, {2, 4, 110, 276}, "DISTORT"},
     Section{C::EffectsPage, {118, 4, 222, 276}, "PHASER"},
     Section{C::EffectsPage, {230, 4, 374, 276}, "CHORUS"},
     Section{C::EffectsPage, {382, 4, 526, 276}, "REVERB"},
     Section{C::EffectsPage, {534, 4, 678, 276}, "DELAY"},
-    Section{C::EffectsPage, {686, 4, 1038, 276}, "EQUALIZER"},
+    Section{C::EffectsPage, {686, 4, 1040, 276}, "EQUALIZER"},
     // Modulator panels and the wave editor fill their whole container.
     Section{C::AdsrPanel, {2, 2, 658, 276}, {}},
     Section{C::MsegPanel, {2, 2, 658, 276}, {}},

@@ -205,7 +205,7 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
         qor::fill_rect(canvas, {r.left + 30, r.top + 15, r.left + 32, r.top + 17}, pal::kText);
         break;
     }
-    case lay::Widget::PhaseBar: paint_well(canvas, moved(lay::label_anchor(place), {offset.x, offset.y}), pal::kInk); break;
+    case lay::Widget::PhaseBar: paint_well(canvas, moved(lay::label_anchor(place), {offset.x, offset.y})); break;
     case lay::Widget::Slider: {
         // A narrow recessed groove the handle rides on, with a centre tick.
         const int mid = r.left + r.width() / 2;
