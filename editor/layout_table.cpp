@@ -203,10 +203,10 @@ constexpr std::array kControls{
     mod_knob(90, C::EffectsPage, 622, 219, "MIX"),
 
     power(95, C::EffectsPage, 866, 9),
-    control(kNoId, C::EffectsPage, {700, 34, 1022, 140}, W::FilterGraph),
+    control(kNoId, C::EffectsPage, {700, 34, 1026, 140}, W::FilterGraph),
     control(97, C::EffectsPage, {705, 147, 761, 161}, W::HSwitch, "BAND 1", L::Right, 136),
     control(98, C::EffectsPage, {823, 147, 879, 161}, W::HSwitch, "BAND 2", L::Right, 136),
-    control(96, C::EffectsPage, box(906, 227, 116, 21), W::HSwitch, "EDIT BAND", L::Above),
+    control(96, C::EffectsPage, box(910, 227, 116, 21), W::HSwitch, "EDIT BAND", L::Above),
     EQ_BAND(0, C::EqBand1),
     EQ_BAND(1, C::EqBand2),
 
