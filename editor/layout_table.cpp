@@ -312,8 +312,8 @@ constexpr std::array kSections{
 constexpr std::array kCaptions{
     Caption{C::SynthPage, 748, 11, "FILTER 1"},
     Caption{C::SynthPage, 887, 11, "FILTER 2"},
-    Caption{C::WaveEditor, 84, 14, "WAVE EDITOR"},
-    Caption{C::AdsrPanel, 428, 211, "CURVES"},  // over the attack and decay/release curve knobs
+    Caption{C::WaveEditor, 84, 15, "WAVE EDITOR"},
+    Caption{C::AdsrPanel, 428, 212, "CURVES"},  // over the attack and decay/release curve knobs
 };
 
 } // namespace

@@ -109,7 +109,7 @@ struct Section {
 struct Caption {
     Container container;
     std::int32_t x;
-    std::int32_t y;
+    std::int32_t y;  // the top row of its capitals
     std::string_view text;
 };
 

@@ -50,6 +50,29 @@ std::uint32_t unblend(std::uint32_t wanted, std::uint32_t over, int m) {
 
 } // namespace
 
+namespace {
+
+// A hairline after a title, from start towards end, stopping short of any
+// control or title on its row.
+void title_rule(const qor::Canvas& canvas, lay::Container container, int start, int end, int rule_y,
+                const qor::Point& offset, std::uint32_t colour) {
+    for (const lay::ControlPlace& place : lay::controls()) {
+        const lay::PaintTarget target = lay::paint_target(place.container);
+        if (target.container != container) continue;
+        const qor::Rect c = moved(moved(place.rect, target.offset), offset);
+        if (c.top <= rule_y + 4 && c.bottom > rule_y - 4 && c.left >= start && c.left - 8 < end) end = c.left - 8;
+    }
+    for (const lay::Caption& caption : lay::captions()) {
+        const int left = caption.x + offset.x;
+        if (caption.container == container && std::abs(caption.y + offset.y + kCapHeight / 2 - rule_y) < 4 &&
+            left >= start && left - 8 < end)
+            end = left - 8;
+    }
+    if (end > start) hline(canvas, start, end, rule_y, colour);
+}
+
+} // namespace
+
 std::uint32_t plate_colour(const qor::Rect& plate, int y) {
     const float t = plate.height() > 1 ? std::clamp(static_cast<float>(y - plate.top) / static_cast<float>(plate.height() - 1), 0.0f, 1.0f) : 0.0f;
     return mix(pal::kSkinPlateTop, pal::kSkinPlateBottom, t);
@@ -120,18 +143,9 @@ void paint_plate(const qor::Canvas& canvas, const qor::BitmapFont& font, const l
     const int cap_top = r.top + (raised ? kTitleCapTop : 6);
     text_at(canvas, font, x, cap_top - cap_offset(font), raised ? pal::kSkinTitle : pal::kSkinLabel, section.title,
               kTitleTracking);
-    // A hairline from the title to the plate's edge, stopping short of any
-    // control on the title row.
-    const int rule_y = cap_top + kCapHeight / 2;
-    const int start = x + text_width(font, section.title, kTitleTracking) + kTitleRuleGap;
-    int end = r.right - (raised ? kTitleLeft : 8);
-    for (const lay::ControlPlace& place : lay::controls()) {
-        const lay::PaintTarget target = lay::paint_target(place.container);
-        if (target.container != section.container) continue;
-        const qor::Rect c = moved(moved(place.rect, target.offset), offset);
-        if (c.top <= rule_y + 4 && c.bottom > rule_y - 4 && c.left >= start && c.left - 8 < end) end = c.left - 8;
-    }
-    if (end > start) hline(canvas, start, end, rule_y, raised ? pal::kSkinPlateEdge : pal::kSkinInsetEdge);
+    title_rule(canvas, section.container, x + text_width(font, section.title, kTitleTracking) + kTitleRuleGap,
+               r.right - (raised ? kTitleLeft : 8), cap_top + kCapHeight / 2, offset,
+               raised ? pal::kSkinPlateEdge : pal::kSkinInsetEdge);
 }
 
 namespace {
@@ -314,10 +328,21 @@ void paint_container(const qor::Canvas& canvas, const qor::BitmapFont& font, lay
                      const qor::Point& offset) {
     for (const lay::Section& section : lay::sections())
         if (section.container == container) paint_plate(canvas, font, section, offset);
-    for (const lay::Caption& caption : lay::captions())
-        if (caption.container == container)
-            text_at(canvas, font, caption.x + offset.x, caption.y + offset.y - cap_offset(font) + 1, pal::kSkinTitle,
-                      caption.text, kTitleTracking);
+    for (const lay::Caption& caption : lay::captions()) {
+        if (caption.container != container) continue;
+        const int x = caption.x + offset.x;
+        const int cap_top = caption.y + offset.y;
+        text_at(canvas, font, x, cap_top - cap_offset(font), pal::kSkinTitle, caption.text, kTitleTracking);
+        // A caption on a raised plate's title row gets the plate title's rule.
+        for (const lay::Section& section : lay::sections()) {
+            const qor::Rect r = moved(section.rect, offset);
+            if (section.container != container || section.plate != lay::Plate::Raised || x < r.left ||
+                x >= r.right || cap_top != r.top + kTitleCapTop)
+                continue;
+            title_rule(canvas, container, x + text_width(font, caption.text, kTitleTracking) + kTitleRuleGap,
+                       r.right - kTitleLeft, cap_top + kCapHeight / 2, offset, pal::kSkinPlateEdge);
+        }
+    }
 
     const bool modulator = container == lay::Container::AdsrPanel || container == lay::Container::MsegPanel ||
                            container == lay::Container::LfoPanel || container == lay::Container::XlfoPanel;
