@@ -24,6 +24,11 @@ constexpr ControlPlace control(std::uint32_t id, C c, qor::Rect r, W w, std::str
                                L side = L::None, int image = 0) {
     return {id, c, r, w, label, side, kNoId, image};
 }
+// A macro reads like a source: its handle, its name, then its knob.
+constexpr ControlPlace sided(ControlPlace p, L side) {
+    p.label_side = side;
+    return p;
+}
 constexpr ControlPlace sharing(ControlPlace p, std::uint32_t other) {
     p.shares_place_with = other;
     return p;
@@ -70,11 +75,11 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
 // The controls of wave slot s inside its 128-wide slot plate.
 #define WAVE_SLOT(s)                                                                                         \
     control(4 + s, C::SynthPage, box(kSlotX[s] + 4, 50, 120, 22), W::Dropdown, {}, L::None, 107),             \
-        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 78, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
-        control(12 + s, C::SynthPage, box(kSlotX[s] + 4, 146, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
-        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 150, 30, 21), "KEY"),                              \
-        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 194, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
-        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 196, 30, 21), "PHS")
+        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 77, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
+        control(12 + s, C::SynthPage, box(kSlotX[s] + 7, 146, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
+        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 145, 30, 21), "KEY"),                              \
+        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 186, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
+        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 184, 30, 21), "PHS")
 
 // The oscillator's own controls: middle column and the row under the slots.
 #define OSCILLATOR(o)                                                                                        \
@@ -83,11 +88,11 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
         control(38 + o, C::SynthPage, box(kOscX[o] + 150, 106, 72, 22), W::Dropdown, {}, L::None, 107),     \
         mod_knob(42 + o, C::SynthPage, kOscX[o] + 168, 146, "AMP"),                                          \
         knob(28 + o, C::SynthPage, kOscX[o] + 168, 212, "NOISE"),                                            \
-        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 250, 34, 21), "SYNC"),                          \
-        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 42, 250, 28, 21), "DRY"),                         \
-        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 74, 250, 48, 21), "UNISON"),                         \
-        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 250, 26, 21), "HP"),                      \
-        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 250, 26, 21), "LP")
+        labelled_toggle(40 + o, C::SynthPage, box(kSlotX[2 * o] + 4, 240, 34, 21), "SYNC"),                          \
+        labelled_toggle(44 + o, C::SynthPage, box(kSlotX[2 * o] + 42, 240, 28, 21), "DRY"),                         \
+        labelled_toggle(46 + o, C::SynthPage, box(kSlotX[2 * o] + 74, 240, 48, 21), "UNISON"),                         \
+        labelled_toggle(30 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 4, 240, 26, 21), "HP"),                      \
+        labelled_toggle(32 + o, C::SynthPage, box(kSlotX[2 * o + 1] + 34, 240, 26, 21), "LP")
 
 // An EQ band's knob group; both bands sit at the same place.
 #define EQ_BAND(b, c)                                                                                        \
@@ -100,13 +105,13 @@ constexpr std::array kControls{
     control(kNoId, C::Root, {632, 13, 652, 33}, W::Button, {}, L::None, 129),  // save
     control(kNoId, C::Root, {956, 24, 1036, 40}, W::Label),                    // version
 
-    // Sources and macros.
+    // Sources and macros: each handle with its name to its right.
     control(105, C::Root, box(670, 338, 16, 16), W::ModSource, "NOTE", L::Right, 113),
     control(106, C::Root, box(670, 366, 16, 16), W::ModSource, "VELOCITY", L::Right, 113),
-    control(109, C::Root, box(851, 356, 16, 16), W::ModSource, {}, L::None, 113),
-    control(110, C::Root, box(978, 356, 16, 16), W::ModSource, {}, L::None, 113),
-    knob(107, C::Root, 873, 346, "MACRO X"),
-    knob(108, C::Root, 1000, 346, "MACRO Y"),
+    control(109, C::Root, box(793, 356, 16, 16), W::ModSource, {}, L::None, 113),
+    control(110, C::Root, box(920, 356, 16, 16), W::ModSource, {}, L::None, 113),
+    sided(knob(107, C::Root, 873, 346, "MACRO X"), L::Left),
+    sided(knob(108, C::Root, 1000, 346, "MACRO Y"), L::Left),
 
     // Pitch.
     knob(149, C::Root, 694, 466, "GLIDE"),
@@ -156,7 +161,7 @@ constexpr std::array kControls{
     control(65, C::SynthPage, {871, 195, 899, 214}, W::Toggle, {}, L::None, 121),
     mod_knob(62, C::SynthPage, 913, 187, {}),  // labelled by the image below, FREQ or OFFSET
     mod_knob(66, C::SynthPage, 913, 187, {}, 62),
-    control(kNoId, C::SynthPage, box(907, 231, 47, 10), W::Image, {}, L::None, 106),
+    control(kNoId, C::SynthPage, box(907, 226, 47, 10), W::Image, {}, L::None, 106),  // on the labels' row
     mod_knob(63, C::SynthPage, 981, 187, "RESO"),
     control(67, C::SynthPage, {813, 243, 957, 263}, W::Slider, "BALANCE", L::Left, 122),
 
@@ -198,10 +203,10 @@ constexpr std::array kControls{
     mod_knob(90, C::EffectsPage, 622, 219, "MIX"),
 
     power(95, C::EffectsPage, 866, 9),
-    control(kNoId, C::EffectsPage, {700, 34, 1022, 140}, W::FilterGraph),
+    control(kNoId, C::EffectsPage, {700, 34, 1026, 140}, W::FilterGraph),
     control(97, C::EffectsPage, {705, 147, 761, 161}, W::HSwitch, "BAND 1", L::Right, 136),
     control(98, C::EffectsPage, {823, 147, 879, 161}, W::HSwitch, "BAND 2", L::Right, 136),
-    control(96, C::EffectsPage, box(906, 227, 116, 21), W::HSwitch, "EDIT BAND", L::Above),
+    control(96, C::EffectsPage, box(910, 227, 116, 21), W::HSwitch, "EDIT BAND", L::Above),
     EQ_BAND(0, C::EqBand1),
     EQ_BAND(1, C::EqBand2),
 
@@ -222,7 +227,7 @@ constexpr std::array kControls{
     // MSEG.
     control(128, C::MsegPanel, box(92, 14, 554, 224), W::ShapeEditor, {}, L::None, 123),
     control(129, C::MsegPanel, {14, 186, 76, 208}, W::PlainDropdown, {}, L::None, 117),
-    control(130, C::MsegPanel, box(92, 249, 22, 20), W::Toggle, {}, L::None, 127),
+    control(130, C::MsegPanel, box(92, 249, 22, 20), W::Toggle, "FOLLOW", L::Right, 127),
     control(131, C::MsegPanel, {310, 249, 386, 269}, W::ImageDropdown, "SHAPE", L::Left, 128),
     control(132, C::MsegPanel, {436, 249, 458, 269}, W::Toggle, {}, L::None, 111),
     control(133, C::MsegPanel, {466, 249, 486, 269}, W::Toggle, {}, L::None, 110),
@@ -272,27 +277,29 @@ constexpr std::array kControls{
 #undef EQ_BAND
 
 constexpr std::array kSections{
-    // Window: the source and macro area and the four small sections.
-    Section{C::Root, {664, 334, 1044, 406}, {}},
+    // Window: the source and macro area and the four small sections. Every
+    // plate's outer edge lines up with the pages' and panels' plates, 4 px
+    // inside the window.
+    Section{C::Root, {664, 334, 1042, 406}, {}},
     Section{C::Root, {664, 412, 884, 538}, "PITCH"},
-    Section{C::Root, {890, 412, 1044, 538}, "VOICE"},
-    Section{C::Root, {664, 544, 884, 672}, "UNISON"},
-    Section{C::Root, {890, 544, 1044, 672}, "OUTPUT"},
+    Section{C::Root, {890, 412, 1042, 538}, "VOICE"},
+    Section{C::Root, {664, 544, 884, 670}, "UNISON"},
+    Section{C::Root, {890, 544, 1042, 670}, "OUTPUT"},
     // Synth page.
-    Section{C::SynthPage, {4, 4, 360, 276}, "OSCILLATOR 1"},
-    Section{C::SynthPage, {368, 4, 724, 276}, "OSCILLATOR 2"},
-    Section{C::SynthPage, {16, 30, 144, 244}, "WAVE A", Plate::Inset},
-    Section{C::SynthPage, {228, 30, 356, 244}, "WAVE B", Plate::Inset},
-    Section{C::SynthPage, {380, 30, 508, 244}, "WAVE A", Plate::Inset},
-    Section{C::SynthPage, {592, 30, 720, 244}, "WAVE B", Plate::Inset},
-    Section{C::SynthPage, {732, 4, 1038, 276}, {}},
+    Section{C::SynthPage, {2, 4, 364, 276}, "OSCILLATOR 1"},
+    Section{C::SynthPage, {372, 4, 728, 276}, "OSCILLATOR 2"},
+    Section{C::SynthPage, {16, 30, 144, 226}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {228, 30, 356, 226}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {380, 30, 508, 226}, "WAVE A", Plate::Inset},
+    Section{C::SynthPage, {592, 30, 720, 226}, "WAVE B", Plate::Inset},
+    Section{C::SynthPage, {736, 4, 1040, 276}, {}},
     // Effects page.
-    Section{C::EffectsPage, {6, 4, 110, 276}, "DISTORT"},
+    Section{C::EffectsPage, {2, 4, 110, 276}, "DISTORT"},
     Section{C::EffectsPage, {118, 4, 222, 276}, "PHASER"},
     Section{C::EffectsPage, {230, 4, 374, 276}, "CHORUS"},
     Section{C::EffectsPage, {382, 4, 526, 276}, "REVERB"},
     Section{C::EffectsPage, {534, 4, 678, 276}, "DELAY"},
-    Section{C::EffectsPage, {686, 4, 1038, 276}, "EQUALIZER"},
+    Section{C::EffectsPage, {686, 4, 1040, 276}, "EQUALIZER"},
     // Modulator panels and the wave editor fill their whole container.
     Section{C::AdsrPanel, {2, 2, 658, 276}, {}},
     Section{C::MsegPanel, {2, 2, 658, 276}, {}},
@@ -305,8 +312,8 @@ constexpr std::array kSections{
 constexpr std::array kCaptions{
     Caption{C::SynthPage, 748, 11, "FILTER 1"},
     Caption{C::SynthPage, 887, 11, "FILTER 2"},
-    Caption{C::WaveEditor, 84, 14, "WAVE EDITOR"},
-    Caption{C::AdsrPanel, 428, 211, "CURVES"},  // over the attack and decay/release curve knobs
+    Caption{C::WaveEditor, 84, 15, "WAVE EDITOR"},
+    Caption{C::AdsrPanel, 428, 212, "CURVES"},  // over the attack and decay/release curve knobs
 };
 
 } // namespace

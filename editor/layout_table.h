@@ -109,7 +109,7 @@ struct Section {
 struct Caption {
     Container container;
     std::int32_t x;
-    std::int32_t y;
+    std::int32_t y;  // the top row of its capitals
     std::string_view text;
 };
 
@@ -126,6 +126,20 @@ const ControlPlace* find_control(std::uint32_t id);
 inline qor::Point knob_origin(const ControlPlace& place) {
     return place.widget == Widget::ModKnob ? qor::Point{place.rect.left + 6, place.rect.top + 6}
                                            : qor::Point{place.rect.left, place.rect.top};
+}
+
+// The rectangle a control's painted label is placed against: what the eye
+// sees of the control. A ModKnob's knob inside its ring; the display well
+// of a ratio widget and the bar of a phase bar, which leave rows of their
+// bounds empty; else the bounds.
+inline qor::Rect label_anchor(const ControlPlace& place) {
+    const qor::Rect& r = place.rect;
+    switch (place.widget) {
+    case Widget::ModKnob: return {r.left + 6, r.top + 6, r.right - 6, r.bottom - 6};
+    case Widget::Ratio: return {r.left - 3, r.top - 3, r.right + 1, r.top + 21};
+    case Widget::PhaseBar: return {r.left, r.top, r.right, r.top + (r.height() < 17 ? r.height() : 17)};
+    default: return r;
+    }
 }
 
 // The container whose background a control's label and track are painted

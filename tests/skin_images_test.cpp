@@ -6,10 +6,12 @@
 #include "framework/gui/images.h"
 #include "framework/gui/resources.h"
 #include "resources/skin_images.h"
+#include "widgets/common/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -225,6 +227,70 @@ TEST(SkinImages, PageSwitchLightsItsCells) {
     }
 }
 
+// The slider handle and the pan track are copied as opaque grey: their box
+// must take on the grey of the plate around the control, not show as a
+// black or white patch, and the pan groove must be lit enough for the bar.
+TEST(SkinImages, OpaqueGreyMasksBlendIntoTheirPlate) {
+    const struct {
+        int image;
+        std::uint32_t control;
+        int background;
+        int band_top;        // the container's first row in the background
+        int top_in_control;  // where the widget draws the mask
+    } cases[] = {{114, 158, 101, 0, 0}, {122, 67, 133, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("image " + std::to_string(c.image));
+        const qor::MaskImage m = mask(c.image);
+        const qor::ColorImage bg = qor::decode_color(png_of(c.background));
+        const lay::ControlPlace* place = lay::find_control(c.control);
+        ASSERT_NE(place, nullptr);
+        ASSERT_EQ(place->image, c.image);
+        const int top = c.band_top + place->rect.top + c.top_in_control;
+        // The plate a few columns left of the control, level with the mask's rows.
+        for (int y : {0, static_cast<int>(m.height) - 1}) {
+            const std::uint32_t p = bg.pixels[static_cast<std::size_t>(top + y) * bg.width + place->rect.left - 8];
+            const double luminance = 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+            for (int x : {0, static_cast<int>(m.width) - 1})
+                EXPECT_NEAR(m.bytes[static_cast<std::size_t>(y) * m.width + x], luminance, 8.0) << x << ", " << y;
+        }
+    }
+    const qor::MaskImage track = mask(114);
+    const int groove = track.bytes[11 * track.width + 30];
+    EXPECT_GT(groove, 0x60);   // the bar shows the groove's grey as coverage
+    EXPECT_LT(groove, 0xC0);   // mid-grey, not a white line on the dark face
+    EXPECT_LT(track.bytes[7 * track.width + 30], groove);  // a darker rim
+}
+
+// Where the pan bar is drawn it blends the accent over the background by the
+// track's grey; around the groove that blend must give back the track's own
+// grey, so the bar is a line in the groove and not a tinted box.
+TEST(SkinImages, PanBarLightsOnlyTheGroove) {
+    const qor::MaskImage track = mask(114);
+    const qor::ColorImage bg = qor::decode_color(png_of(101));
+    const lay::ControlPlace* pan = lay::find_control(158);
+    ASSERT_NE(pan, nullptr);
+    constexpr std::uint32_t kAccent = Morvane::palette::kAccent;
+    auto blended = [&](int x, int y) {
+        const std::uint32_t p = bg.pixels[static_cast<std::size_t>(pan->rect.top + y) * bg.width + pan->rect.left + x];
+        const int m = track.bytes[static_cast<std::size_t>(y) * track.width + x];
+        std::array<int, 3> out{};
+        for (int i = 0; i < 3; ++i) {
+            const int shift = 16 - 8 * i;
+            out[static_cast<std::size_t>(i)] =
+                (static_cast<int>((p >> shift) & 0xFF) * (255 - m) + static_cast<int>((kAccent >> shift) & 0xFF) * m) / 255;
+        }
+        return out;
+    };
+    for (const auto& [x, y] : {std::pair{10, 1}, {60, 4}, {90, 19}, {30, 21}}) {
+        const int grey = track.bytes[static_cast<std::size_t>(y) * track.width + x];
+        for (int channel : blended(x, y)) EXPECT_NEAR(channel, grey, 3) << x << ", " << y;
+    }
+    // In the groove the bar is teal: blue and green well above red.
+    const auto lit = blended(30, 11);
+    EXPECT_GT(lit[1], lit[0] + 40);
+    EXPECT_GT(lit[2], lit[0] + 40);
+}
+
 // --- The layout table ---------------------------------------------------
 
 bool inside(const qor::Rect& inner, const qor::Rect& outer) {
@@ -263,6 +329,13 @@ TEST(Layout, ControlsLieInsideTheirContainers) {
             << "control " << place.id << " in " << lay::container_place(place.container).name;
 }
 
+// A label image may hang into the open bottom of a ModKnob's ring, where
+// the other knobs' labels are painted, as long as it stays below the knob.
+bool image_label_under_ring(const lay::ControlPlace& image, const lay::ControlPlace& knob) {
+    return image.widget == lay::Widget::Image && knob.widget == lay::Widget::ModKnob &&
+           image.rect.top >= knob.rect.bottom - 6;
+}
+
 TEST(Layout, ControlsDoNotOverlap) {
     const auto controls = lay::controls();
     for (std::size_t i = 0; i < controls.size(); ++i)
@@ -273,6 +346,7 @@ TEST(Layout, ControlsDoNotOverlap) {
             const bool shared = (a.shares_place_with != lay::kNoId && a.shares_place_with == b.id) ||
                                 (b.shares_place_with != lay::kNoId && b.shares_place_with == a.id);
             if (shared) continue;
+            if (image_label_under_ring(a, b) || image_label_under_ring(b, a)) continue;
             EXPECT_FALSE(overlap(a.rect, b.rect)) << "controls " << a.id << " and " << b.id << " (rows " << i
                                                   << ", " << j << ")";
         }
@@ -328,7 +402,7 @@ qor::Rect label_box(const qor::BitmapFont& font, const lay::ControlPlace& place)
     constexpr int kGap = 3, kSideGap = 6, kCap = 9;
     const qor::TextExtent e = qor::measure_text(font, place.label);
     const int w = e.right - e.left;
-    const qor::Rect& r = place.rect;
+    const qor::Rect r = lay::label_anchor(place);
     qor::Rect label;
     switch (place.label_side) {
     case lay::LabelSide::Below: label = {r.left + r.width() / 2 - w / 2, r.bottom + kGap, 0, 0}; break;

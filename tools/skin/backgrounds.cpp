@@ -58,8 +58,9 @@ Image modulator_backgrounds(const qor::BitmapFont& font) {
     for (int band = 0; band < 5; ++band) {
         const qor::Canvas c = image.band(278 * band, 278);
         paint_container(c, font, kBands[band], {0, 0});
-        // The knob column on the left stands apart from the editors.
-        vline(c, 84, 14, 264, pal::kSkinPlateEdge);
+        // The knob column on the left stands apart from the editors; the
+        // Xform's source row runs under it, so there the rule stops above.
+        vline(c, 84, 14, kBands[band] == lay::Container::XformPanel ? 238 : 264, pal::kSkinPlateEdge);
         if (kBands[band] == lay::Container::MsegPanel) {
             qor::Canvas strip{c.row(248) + 436, 212, 22, c.stride};
             paint_grid_strip(strip, font, true, plate_colour({2, 2, 658, 276}, 259));

@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "framework/gui/pixels.h"
+#include "tools/skin/measurements.h"
 #include "tools/skin/painters.h"
+#include "tools/skin/surfaces.h"
 
 namespace skin {
 namespace {
@@ -146,27 +148,42 @@ Image link_icon(const qor::BitmapFont&) {
     return image;
 }
 
-// Drawn as opaque grey by the slider: a lit body with a dark grip line.
+// The widgets copy these two as opaque grey: around the drawn shape every
+// byte is the grey of the plate the control sits on, so the image's box
+// does not show.
+void plate_rows(const qor::Canvas& c, int image, int top_in_control) {
+    for (int y = 0; y < c.height; ++y) hline(c, 0, c.width, y, grey(plate_grey(image, top_in_control + y)));
+}
+
+// A light cap with a soft darker edge and a dark grip line; the slider
+// centres it on its 20 rows.
 Image slider_handle(const qor::BitmapFont&) {
     Image image = mask_image(18, 16);
     const qor::Canvas c = image.canvas();
-    fill_rounded(c, {1, 1, 17, 15}, 3.0f, grey(0x8A));
-    fill_rounded(c, {2, 2, 16, 8}, 2.0f, grey(0xA8));
-    block(c, 8, 4, 2, 8, grey(0x3A));
+    plate_rows(c, 122, 2);
+    fill_rounded(c, {1, 2, 17, 16}, 3.0f, grey(0x16));  // shadow on the plate
+    fill_rounded(c, {1, 1, 17, 15}, 3.0f, grey(0x62));
+    fill_rounded_gradient(c, {2, 2, 16, 14}, 2.0f, grey(0xC4), grey(0x94));
+    block(c, 8, 4, 2, 8, grey(0x2E));
     return image;
 }
 
-// The pan track, drawn grey outside the value and teal between the centre
-// and the value: a bright core line in a dim groove, a centre mark, ticks.
+// The pan track: a mid-grey groove with a dark rim, a centre tick and
+// quarter ticks above and below it.
 Image pan_track(const qor::BitmapFont&) {
-    Image image = mask_image(100, 22);
+    using namespace measure;
+    Image image = mask_image(100, kPanTrackHeight);
     const qor::Canvas c = image.canvas();
-    fill_rounded(c, {0, 7, 100, 15}, 3.0f, grey(0x2C));
-    fill_rounded(c, {1, 9, 99, 13}, 2.0f, grey(0xD8));
-    block(c, 49, 3, 2, 16, grey(0x90));
-    for (int x : {0, 24, 74, 98}) {
-        block(c, x + (x == 98 ? 1 : 0), 3, 1, 2, grey(0x50));
-        block(c, x + (x == 98 ? 1 : 0), 17, 1, 2, grey(0x50));
+    plate_rows(c, 114, 0);
+    fill_rounded(c, {kPanGrooveLeft, kPanGrooveTop, kPanGrooveRight, kPanGrooveBottom}, 4.0f, grey(0x12));
+    fill_rounded(c, {kPanGrooveLeft + 1, kPanGrooveTop + 1, kPanGrooveRight - 1, kPanGrooveBottom - 1}, 3.0f,
+                 grey(0x7A));
+    hline(c, kPanGrooveLeft + 3, kPanGrooveRight - 3, kPanGrooveTop + 1, grey(0x5E));  // the groove's shaded lip
+    block(c, 49, 2, 2, 4, grey(0x74));
+    block(c, 49, 16, 2, 4, grey(0x74));
+    for (int x : {24, 75}) {
+        block(c, x, 3, 1, 3, grey(0x4C));
+        block(c, x, 16, 1, 3, grey(0x4C));
     }
     return image;
 }

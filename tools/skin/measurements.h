@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The skin's measurements, in one place: every plate, well and label of the
 // backgrounds is spaced with these.
 namespace skin::measure {
@@ -19,6 +21,20 @@ inline constexpr int kLabelSideGap = 6;       // a label beside a control
 inline constexpr int kCapHeight = 9;          // rows of a capital letter in the bitmap font
 
 inline constexpr int kTopBarHeight = 46;      // the window's top bar
+
+// The pan track's groove (rows of image 114). The background lays a bright
+// teal bed under its inside, so the pan bar, blended over the background by
+// the groove's grey, reads as a lit teal line however grey the groove is.
+inline constexpr int kPanTrackHeight = 22;
+inline constexpr int kPanGrooveLeft = 1;
+inline constexpr int kPanGrooveRight = 99;
+inline constexpr int kPanGrooveTop = 7;
+inline constexpr int kPanGrooveBottom = 15;
+inline constexpr std::uint32_t kPanBedColour = 0xFF4FB8C8;
+
+// The balance slider's groove, across the middle of its 20 rows.
+inline constexpr int kSliderGrooveTop = 8;
+inline constexpr int kSliderGrooveBottom = 12;
 
 // Knob strip geometry (36 x 36 frames): the pointer sweeps 280 degrees like
 // the modulation ring of the ModKnob.

@@ -35,11 +35,74 @@ std::uint32_t face_under(const qor::Canvas& canvas, int x, int y) {
     return canvas.row(y)[x];
 }
 
+// The colour c such that c blended towards `over` by coverage m gives
+// `wanted` (as near as the channels allow).
+std::uint32_t unblend(std::uint32_t wanted, std::uint32_t over, int m) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int w = static_cast<int>((wanted >> shift) & 0xFF);
+        const int o = static_cast<int>((over >> shift) & 0xFF);
+        const int c = (w * 255 - o * m + (255 - m) / 2) / std::max(1, 255 - m);
+        out |= static_cast<std::uint32_t>(std::clamp(c, 0, 255)) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// A hairline after a title, from start towards end, stopping short of any
+// control or title on its row.
+void title_rule(const qor::Canvas& canvas, lay::Container container, int start, int end, int rule_y,
+                const qor::Point& offset, std::uint32_t colour) {
+    for (const lay::ControlPlace& place : lay::controls()) {
+        const lay::PaintTarget target = lay::paint_target(place.container);
+        if (target.container != container) continue;
+        const qor::Rect c = moved(moved(place.rect, target.offset), offset);
+        if (c.top <= rule_y + 4 && c.bottom > rule_y - 4 && c.left >= start && c.left - 8 < end) end = c.left - 8;
+    }
+    for (const lay::Caption& caption : lay::captions()) {
+        const int left = caption.x + offset.x;
+        if (caption.container == container && std::abs(caption.y + offset.y + kCapHeight / 2 - rule_y) < 4 &&
+            left >= start && left - 8 < end)
+            end = left - 8;
+    }
+    if (end > start) hline(canvas, start, end, rule_y, colour);
+}
+
 } // namespace
 
 std::uint32_t plate_colour(const qor::Rect& plate, int y) {
     const float t = plate.height() > 1 ? std::clamp(static_cast<float>(y - plate.top) / static_cast<float>(plate.height() - 1), 0.0f, 1.0f) : 0.0f;
     return mix(pal::kSkinPlateTop, pal::kSkinPlateBottom, t);
+}
+
+int plate_grey(int image, int y) {
+    std::uint32_t face = pal::kSkinBase;
+    for (const lay::ControlPlace& place : lay::controls()) {
+        if (place.image != image) continue;
+        const lay::PaintTarget target = lay::paint_target(place.container);
+        const qor::Rect r = moved(place.rect, target.offset);
+        const int row = r.top + y;
+        // The innermost plate holding the control wins (inset plates come
+        // after the raised plates they sit on).
+        for (const lay::Section& section : lay::sections()) {
+            const qor::Rect& s = section.rect;
+            if (section.container != target.container || r.left < s.left || r.right > s.right || r.top < s.top ||
+                r.bottom > s.bottom)
+                continue;
+            face = section.plate == lay::Plate::Raised ? plate_colour(s, row) : pal::kSkinInset;
+        }
+        break;
+    }
+    const float r = static_cast<float>((face >> 16) & 0xFF);
+    const float g = static_cast<float>((face >> 8) & 0xFF);
+    const float b = static_cast<float>(face & 0xFF);
+    // Luminance alone looks darker than the blue-grey plate beside it; half
+    // way to its brightest channel reads as the same brightness.
+    const float luminance = 0.299f * r + 0.587f * g + 0.114f * b;
+    return static_cast<int>(std::lround((luminance + std::max({r, g, b})) / 2.0f));
 }
 
 void paint_label(const qor::Canvas& canvas, const qor::BitmapFont& font, std::string_view text, int x, int cap_top,
@@ -80,18 +143,9 @@ void paint_plate(const qor::Canvas& canvas, const qor::BitmapFont& font, const l
     const int cap_top = r.top + (raised ? kTitleCapTop : 6);
     text_at(canvas, font, x, cap_top - cap_offset(font), raised ? pal::kSkinTitle : pal::kSkinLabel, section.title,
               kTitleTracking);
-    // A hairline from the title to the plate's edge, stopping short of any
-    // control on the title row.
-    const int rule_y = cap_top + kCapHeight / 2;
-    const int start = x + text_width(font, section.title, kTitleTracking) + kTitleRuleGap;
-    int end = r.right - (raised ? kTitleLeft : 8);
-    for (const lay::ControlPlace& place : lay::controls()) {
-        const lay::PaintTarget target = lay::paint_target(place.container);
-        if (target.container != section.container) continue;
-        const qor::Rect c = moved(moved(place.rect, target.offset), offset);
-        if (c.top <= rule_y + 4 && c.bottom > rule_y - 4 && c.left >= start && c.left - 8 < end) end = c.left - 8;
-    }
-    if (end > start) hline(canvas, start, end, rule_y, raised ? pal::kSkinPlateEdge : pal::kSkinInsetEdge);
+    title_rule(canvas, section.container, x + text_width(font, section.title, kTitleTracking) + kTitleRuleGap,
+               r.right - (raised ? kTitleLeft : 8), cap_top + kCapHeight / 2, offset,
+               raised ? pal::kSkinPlateEdge : pal::kSkinInsetEdge);
 }
 
 namespace {
@@ -115,8 +169,13 @@ void grid_lines(const qor::Canvas& canvas, const qor::Rect& r, int columns, int 
 }
 
 void label_of(const qor::Canvas& canvas, const qor::BitmapFont& font, const lay::ControlPlace& place,
-              const qor::Rect& r) {
+              const qor::Rect& bounds) {
     if (place.label.empty()) return;
+    // Every label sits at the same distance from what is drawn of its
+    // control (a ModKnob's knob, not its ring; a display's well).
+    const qor::Rect anchor = lay::label_anchor(place);
+    const qor::Rect r{bounds.left + anchor.left - place.rect.left, bounds.top + anchor.top - place.rect.top,
+                      bounds.left + anchor.right - place.rect.left, bounds.top + anchor.bottom - place.rect.top};
     switch (place.label_side) {
     case lay::LabelSide::Below:
         paint_label(canvas, font, place.label, r.left + r.width() / 2, r.bottom + kLabelGap, 1, pal::kSkinLabel);
@@ -156,25 +215,40 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
     case lay::Widget::Ratio: {
         // A display well behind the digits and the decimal point between
         // the integer digits and the fraction.
-        paint_well(canvas, {r.left - 3, r.top - 3, r.right + 1, r.top + 21});
+        paint_well(canvas, moved(lay::label_anchor(place), {offset.x, offset.y}));
         qor::fill_rect(canvas, {r.left + 30, r.top + 15, r.left + 32, r.top + 17}, pal::kText);
         break;
     }
-    case lay::Widget::PhaseBar: paint_well(canvas, {r.left, r.top, r.right, r.top + std::min(17, r.height())}, pal::kInk); break;
-    case lay::Widget::Slider:
-        // The widget copies its handle as opaque grey, black around it: the
-        // track is a black well with a groove, so the handle's box vanishes.
-        paint_well(canvas, r, pal::kInk);
-        hline(canvas, r.left + 6, r.right - 6, r.top + r.height() / 2, pal::kSkinPlateEdge);
-        vline(canvas, r.left + r.width() / 2, r.top + 4, r.bottom - 4, pal::kSkinPlateEdge);
-        break;
-    case lay::Widget::PanSlider: {
-        const auto* track = Morvane::skin::find_skin_image(place.image);
-        const int h = track ? track->height : r.height();
-        qor::fill_rect(canvas, {r.left - 1, r.top - 1, r.right + 1, r.top + h + 1}, pal::kSkinWellEdge);
-        qor::fill_rect(canvas, {r.left, r.top, r.right, r.top + h}, pal::kInk);
+    case lay::Widget::PhaseBar: paint_well(canvas, moved(lay::label_anchor(place), {offset.x, offset.y})); break;
+    case lay::Widget::Slider: {
+        // A narrow recessed groove the handle rides on, with a centre tick.
+        const int mid = r.left + r.width() / 2;
+        vline(canvas, mid, r.top + 2, r.top + kSliderGrooveTop - 1, pal::kSkinPlateEdge);
+        vline(canvas, mid, r.top + kSliderGrooveBottom + 2, r.bottom - 1, pal::kSkinPlateEdge);
+        fill_rounded(canvas, {r.left + 3, r.top + kSliderGrooveTop + 1, r.right - 3, r.top + kSliderGrooveBottom + 1},
+                     2.0f, pal::kSkinPlateLight);
+        fill_rounded(canvas, {r.left + 3, r.top + kSliderGrooveTop, r.right - 3, r.top + kSliderGrooveBottom}, 2.0f,
+                     pal::kSkinTrack);
         break;
     }
+    case lay::Widget::PanSlider:
+        // The track mask covers this opaquely except where the bar is drawn:
+        // there the bar is blended over what lies here, so the groove's
+        // inside gets a bright bed and the rest stays the plate.
+        // A neutral pad the track's grey box disappears into, rounded so it
+        // reads as part of the face rather than a pasted rectangle.
+        fill_rounded_gradient(canvas, {r.left - 3, r.top - 3, r.right + 3, r.top + kPanTrackHeight + 3}, 5.0f,
+                              grey(plate_grey(place.image, -3)), grey(plate_grey(place.image, kPanTrackHeight + 3)));
+        // Around the groove the bar is blended by the plate's grey: there
+        // the bed is the colour that blend turns back into the plate.
+        for (int y = r.top; y < r.top + kPanTrackHeight; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                canvas.row(y)[x] = unblend(face_under(canvas, x, y), pal::kAccent, plate_grey(place.image, y - r.top));
+        qor::fill_rect(canvas,
+                       {r.left + kPanGrooveLeft + 1, r.top + kPanGrooveTop + 1, r.left + kPanGrooveRight - 1,
+                        r.top + kPanGrooveBottom - 1},
+                       kPanBedColour);
+        break;
     case lay::Widget::Toggle:
         if (place.image == kToggleLabelImage) {
             fill_rounded(canvas, {r.left, r.top + 1, r.right, r.bottom + 1}, kButtonRadius, pal::kSkinShadow);
@@ -239,10 +313,14 @@ void paint_grid_strip(const qor::Canvas& canvas, const qor::BitmapFont& font, bo
         paint_well(canvas, {0, 1, 22, 21});
         paint_well(canvas, {30, 1, 50, 21});
     }
-    // Reads "GRID [x] x [y]": columns by rows.
+    // Reads "GRID [columns] × [rows]".
     paint_label(canvas, font, "GRID", 87, 6, 2, pal::kSkinLabel);
     paint_well(canvas, {93, 1, 133, 21});
-    paint_label(canvas, font, "x", 152, 7, 1, pal::kSkinLabelDim);
+    // A small multiplication cross, centred between the two wells.
+    const Points down{{149.5f, 8.5f}, {154.5f, 13.5f}};
+    const Points up{{149.5f, 13.5f}, {154.5f, 8.5f}};
+    stroke(canvas, down, 1.4f, pal::kSkinLabel);
+    stroke(canvas, up, 1.4f, pal::kSkinLabel);
     paint_well(canvas, {171, 1, 211, 21});
 }
 
@@ -250,10 +328,21 @@ void paint_container(const qor::Canvas& canvas, const qor::BitmapFont& font, lay
                      const qor::Point& offset) {
     for (const lay::Section& section : lay::sections())
         if (section.container == container) paint_plate(canvas, font, section, offset);
-    for (const lay::Caption& caption : lay::captions())
-        if (caption.container == container)
-            text_at(canvas, font, caption.x + offset.x, caption.y + offset.y - cap_offset(font) + 1, pal::kSkinTitle,
-                      caption.text, kTitleTracking);
+    for (const lay::Caption& caption : lay::captions()) {
+        if (caption.container != container) continue;
+        const int x = caption.x + offset.x;
+        const int cap_top = caption.y + offset.y;
+        text_at(canvas, font, x, cap_top - cap_offset(font), pal::kSkinTitle, caption.text, kTitleTracking);
+        // A caption on a raised plate's title row gets the plate title's rule.
+        for (const lay::Section& section : lay::sections()) {
+            const qor::Rect r = moved(section.rect, offset);
+            if (section.container != container || section.plate != lay::Plate::Raised || x < r.left ||
+                x >= r.right || cap_top != r.top + kTitleCapTop)
+                continue;
+            title_rule(canvas, container, x + text_width(font, caption.text, kTitleTracking) + kTitleRuleGap,
+                       r.right - kTitleLeft, cap_top + kCapHeight / 2, offset, pal::kSkinPlateEdge);
+        }
+    }
 
     const bool modulator = container == lay::Container::AdsrPanel || container == lay::Container::MsegPanel ||
                            container == lay::Container::LfoPanel || container == lay::Container::XlfoPanel;

@@ -10,6 +10,11 @@ namespace skin {
 // The colour of a raised plate's face at row y (it is shaded top to bottom).
 std::uint32_t plate_colour(const qor::Rect& plate, int y);
 
+// The grey level of the plate under the control that shows skin image
+// `image`, at row y of the control: masks the widgets copy as opaque grey
+// use it where they should not show.
+int plate_grey(int image, int y);
+
 void paint_plate(const qor::Canvas& canvas, const qor::BitmapFont& font, const Morvane::layout::Section& section,
                  const qor::Point& offset);
 void paint_well(const qor::Canvas& canvas, const qor::Rect& rect, std::uint32_t colour = 0);
