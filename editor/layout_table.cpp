@@ -75,11 +75,11 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
 // The controls of wave slot s inside its 128-wide slot plate.
 #define WAVE_SLOT(s)                                                                                         \
     control(4 + s, C::SynthPage, box(kSlotX[s] + 4, 50, 120, 22), W::Dropdown, {}, L::None, 107),             \
-        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 77, 120, 60), W::WaveDisplay, {}, L::None, 120),     \
-        control(12 + s, C::SynthPage, box(kSlotX[s] + 7, 146, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
-        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 145, 30, 21), "KEY"),                              \
-        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 186, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
-        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 184, 30, 21), "PHS")
+        control(8 + s, C::SynthPage, box(kSlotX[s] + 4, 77, 120, 50), W::WaveDisplay, {}, L::None, 120),     \
+        control(12 + s, C::SynthPage, box(kSlotX[s] + 7, 135, 76, 28), W::Ratio, "RATIO", L::Below, 103),    \
+        labelled_toggle(24 + s, C::SynthPage, box(kSlotX[s] + 90, 134, 30, 21), "KEY"),                              \
+        control(16 + s, C::SynthPage, box(kSlotX[s] + 4, 179, 82, 24), W::PhaseBar, "PHASE", L::Below),      \
+        labelled_toggle(20 + s, C::SynthPage, box(kSlotX[s] + 90, 177, 30, 21), "PHS")
 
 // The oscillator's own controls: middle column and the row under the slots.
 #define OSCILLATOR(o)                                                                                        \

@@ -128,18 +128,25 @@ inline qor::Point knob_origin(const ControlPlace& place) {
                                            : qor::Point{place.rect.left, place.rect.top};
 }
 
-// The rectangle a control's painted label is placed against: what the eye
-// sees of the control. A ModKnob's knob inside its ring; the display well
-// of a ratio widget and the bar of a phase bar, which leave rows of their
-// bounds empty; else the bounds.
-inline qor::Rect label_anchor(const ControlPlace& place) {
+// The part of a control the background puts a well under: a ratio
+// widget's digits, a phase bar's bar; else the bounds.
+inline qor::Rect well_rect(const ControlPlace& place) {
     const qor::Rect& r = place.rect;
     switch (place.widget) {
-    case Widget::ModKnob: return {r.left + 6, r.top + 6, r.right - 6, r.bottom - 6};
     case Widget::Ratio: return {r.left - 3, r.top - 3, r.right + 1, r.top + 21};
     case Widget::PhaseBar: return {r.left, r.top, r.right, r.top + (r.height() < 17 ? r.height() : 17)};
     default: return r;
     }
+}
+
+// The rectangle a control's painted label is placed against: what the eye
+// sees of the control. A ModKnob's knob inside its ring (the ring leaves the
+// bottom of its bounds open); else the bounds, which for the ratio widget
+// and the phase bar include the rows their modulation bars are drawn in.
+inline qor::Rect label_anchor(const ControlPlace& place) {
+    const qor::Rect& r = place.rect;
+    if (place.widget == Widget::ModKnob) return {r.left + 6, r.top + 6, r.right - 6, r.bottom - 6};
+    return r;
 }
 
 // The container whose background a control's label and track are painted

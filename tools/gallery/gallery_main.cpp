@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/layout_table.h"
 #include "framework/gui/images.h"
 #include "framework/gui/pixels.h"
 #include "framework/gui/resources.h"
@@ -217,6 +218,23 @@ void labels_and_dropdowns(Sheet& sheet, Skin& skin, const qor::BitmapFont& font)
     panel.background = PanelPainter{240, 120, {corners.data(), 10, 10, 10}};
 }
 
+// A cell showing the piece of the editor's background around a control of
+// the layout table, with room for the control at (margin, margin); it stops
+// just below the control, above the label the background paints there.
+constexpr std::int32_t kBackgroundMargin = 5;
+constexpr std::int32_t kBackgroundBelow = 2;
+Morvane::WidgetContainer& on_background(Sheet& sheet, Skin& skin, std::uint32_t id, const std::string& caption) {
+    const layout::ControlPlace& place = *layout::find_control(id);
+    // Page controls are placed in the page, whose image rows start at its top.
+    const int image = place.container == layout::Container::Root ? 101 : 133;
+    auto& panel = sheet.make<Morvane::WidgetContainer>(caption, sheet.editor, 0, 0,
+                                                       place.rect.width() + 2 * kBackgroundMargin,
+                                                       place.rect.height() + kBackgroundMargin + kBackgroundBelow);
+    panel.background = ImageCopyPainter{&skin.colour(image), place.rect.left - kBackgroundMargin,
+                                        place.rect.top - kBackgroundMargin};
+    return panel;
+}
+
 Knob::Style knob_style(Skin& skin, std::uint32_t colour) { return {127, &skin.mask(102), colour}; }
 
 void knobs_and_sliders(Sheet& sheet, Skin& skin) {
@@ -245,46 +263,68 @@ void knobs_and_sliders(Sheet& sheet, Skin& skin) {
     drop.set_value(0.6);
     drop.on_drag_over(10, 10, 3);
 
+    // The sliders' tracks are part of the panels, so they are shown on the
+    // piece of the background they sit on in the editor.
     sheet.new_row();
     const qor::MaskView handle = skin.mask(122).view();
-    auto& slider = sheet.make<HSliderControl>("HSliderControl\nbalance 30 %", 67u, e, 0, 0, 144, 20, handle, 63);
-    slider.set_value(0.3);
-    auto& lit = sheet.make<HSliderControl>("HSliderControl\ndrop highlight", 67u, e, 0, 0, 144, 20, handle, 63);
-    lit.set_drop_callback([](unsigned) {});
-    lit.set_value(0.7);
-    lit.on_drag_over(5, 5, 3);
-    const qor::MaskView track = skin.mask(114).view();
-    for (double v : {0.5, 0.2, 0.85}) {
-        auto& pan = sheet.make<PanSliderControl>("PanSliderControl\n" + std::to_string(static_cast<int>(v * 100)) + " %",
-                                                 158u, e, 0, 0, track);
-        pan.set_value(v);
+    struct SliderState {
+        const char* caption;
+        double value;
+        bool highlight;
+    };
+    for (const SliderState& st : {SliderState{"HSliderControl\nbalance 30 %", 0.3, false},
+                                  SliderState{"HSliderControl\ndrop highlight", 0.7, true}}) {
+        auto& panel = on_background(sheet, skin, 67, st.caption);
+        const qor::Rect r = layout::find_control(67)->rect;
+        auto& slider = sheet.make_in<HSliderControl>(panel, 67u, e, kBackgroundMargin, kBackgroundMargin,
+                                                     r.width(), r.height(), handle, 63);
+        slider.set_drop_callback([](unsigned) {});
+        slider.set_value(st.value);
+        if (st.highlight) slider.on_drag_over(5, 5, 3);
     }
-    auto& panmod = sheet.make<PanSliderControl>("PanSliderControl\nmodulated", 158u, e, 0, 0, track);
-    panmod.set_value(0.6);
-    panmod.set_modulation_range(-0.25f, 0.15f);
-    auto& panlit = sheet.make<PanSliderControl>("PanSliderControl\ndrop highlight", 158u, e, 0, 0, track);
-    panlit.set_drop_callback([](unsigned) {});
-    panlit.on_drag_over(5, 5, 3);
+    struct PanState {
+        const char* caption;
+        double value;
+        float lo, hi;
+        bool highlight;
+    };
+    const qor::MaskView track = skin.mask(114).view();
+    for (const PanState& st : {PanState{"PanSliderControl\ncentre", 0.5, 0, 0, false},
+                               PanState{"PanSliderControl\n20 %", 0.2, 0, 0, false},
+                               PanState{"PanSliderControl\n85 %", 0.85, 0, 0, false},
+                               PanState{"PanSliderControl\nmodulated", 0.6, -0.25f, 0.15f, false},
+                               PanState{"PanSliderControl\ndrop highlight", 0.5, 0, 0, true}}) {
+        auto& panel = on_background(sheet, skin, 158, st.caption);
+        auto& pan = sheet.make_in<PanSliderControl>(panel, 158u, e, kBackgroundMargin, kBackgroundMargin, track);
+        pan.set_drop_callback([](unsigned) {});
+        pan.set_value(st.value);
+        pan.set_modulation_range(st.lo, st.hi);
+        if (st.highlight) pan.on_drag_over(5, 5, 3);
+    }
 }
 
 void numbers(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
     sheet.section("Spin buttons, bars and the ratio display");
     qor::Editor& e = sheet.editor;
-    auto& tune = sheet.make<SpinButton>("SpinButton\n+7", 150u, e, 0, 0, 48, font, -24, 24, 0);
-    tune.set_value(7);
-    auto& hover = sheet.make<SpinButton>("SpinButton\nhover", 150u, e, 0, 0, 48, font, -24, 24, 0);
-    hover.set_value(-12);
-    hover.on_mouse_move(4, 4, kNoKeys);
-    auto& modulated = sheet.make<SpinButton>("SpinButton\nmodulated", 153u, e, 0, 0, 48, font, 0, 48, 2);
-    modulated.set_value(12);
-    modulated.set_modulation_range(0.0f, 0.2f);
-    auto& drop = sheet.make<SpinButton>("SpinButton\ndrop highlight", 153u, e, 0, 0, 48, font, 0, 48, 2);
+    constexpr std::int32_t m = kBackgroundMargin;
+    // Spin buttons draw their text over a well of the background.
+    auto spin = [&](std::uint32_t id, const char* caption, int lo, int hi, int value) -> SpinButton& {
+        auto& spin = sheet.make_in<SpinButton>(on_background(sheet, skin, id, caption), id, e, m, m, 48, font, lo, hi, 0);
+        spin.set_value(value);
+        return spin;
+    };
+    spin(150, "SpinButton\n+7", -24, 24, 7);
+    spin(150, "SpinButton\nhover", -24, 24, -12).on_mouse_move(4, 4, kNoKeys);
+    spin(153, "SpinButton\nmodulated", 0, 48, 12).set_modulation_range(0.0f, 0.2f);
+    auto& drop = spin(153, "SpinButton\ndrop highlight", 0, 48, 2);
     drop.set_drop_callback([](unsigned) {});
     drop.on_drag_over(4, 4, 3);
-    auto& note = sheet.make<MidiNoteSpinButton>("MidiNoteSpinButton\n61", 152u, e, 0, 0, 48, font, 0, 127, 60);
-    note.set_value(61);
-    auto& voices = sheet.make<UnisonSpinButton>("UnisonSpinButton\nposition 3", 156u, e, 0, 0, 48, font, 0, 4, 0);
-    voices.set_value(3);
+    sheet.make_in<MidiNoteSpinButton>(on_background(sheet, skin, 152, "MidiNoteSpinButton\n61"), 152u, e, m, m, 48,
+                                      font, 0, 127, 60)
+        .set_value(61);
+    sheet.make_in<UnisonSpinButton>(on_background(sheet, skin, 156, "UnisonSpinButton\nposition 3"), 156u, e, m, m,
+                                    48, font, 0, 4, 0)
+        .set_value(3);
 
     for (float v : {0.35f, -0.8f, 0.9f}) {
         auto& bar = sheet.make<HBarWidget>("HBarWidget\n" + std::to_string(static_cast<int>(v * 100)) + " %", e, 0, 0, 100, font);
@@ -292,28 +332,33 @@ void numbers(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
         bar.set_display_value(v * 100.0f);
     }
     sheet.new_row();
-    for (int phase : {90, 270, PhaseHBarWidget::kFree}) {
-        auto& bar = sheet.make<PhaseHBarWidget>("PhaseHBarWidget\n" + (phase == PhaseHBarWidget::kFree ? std::string("Free") : std::to_string(phase)),
-                                                139u, e, 0, 0, 82, 24, 24, font);
+    auto phase_bar = [&](const std::string& caption, int phase) -> PhaseHBarWidget& {
+        auto& bar = sheet.make_in<PhaseHBarWidget>(on_background(sheet, skin, 16, caption.c_str()), 16u, e, m, m, 82,
+                                                   24, 24, font);
         bar.set_phase(phase);
-    }
-    auto& indicated = sheet.make<PhaseHBarWidget>("PhaseHBarWidget\nmodulated", 139u, e, 0, 0, 82, 24, 24, font);
-    indicated.set_phase(180);
+        return bar;
+    };
+    phase_bar("PhaseHBarWidget\n90", 90);
+    phase_bar("PhaseHBarWidget\n270", 270);
+    phase_bar("PhaseHBarWidget\nFree", PhaseHBarWidget::kFree);
+    auto& indicated = phase_bar("PhaseHBarWidget\nmodulated", 180);
     indicated.set_show_indicator(true);
     indicated.set_modulation_range(-0.2f, 0.1f);
-    auto& lit = sheet.make<PhaseHBarWidget>("PhaseHBarWidget\ndrop highlight", 139u, e, 0, 0, 82, 24, 24, font);
+    auto& lit = phase_bar("PhaseHBarWidget\ndrop highlight", 0);
     lit.set_drop_callback([](unsigned) {});
     lit.on_drag_over(4, 4, 3);
 
-    auto& ratio = sheet.make<RatioWidget>("RatioWidget\n2.500", 12u, e, skin.mask(103), 0, 0);
-    ratio.set_value(2.5);
-    auto& active = sheet.make<RatioWidget>("RatioWidget\nfraction under a drop", 12u, e, skin.mask(103), 0, 0);
-    active.set_value(12.125);
+    // The ratio's decimal point is the background's.
+    auto ratio = [&](const char* caption, double value) -> RatioWidget& {
+        auto& r = sheet.make_in<RatioWidget>(on_background(sheet, skin, 12, caption), 12u, e, skin.mask(103), m, m);
+        r.set_value(value);
+        return r;
+    };
+    ratio("RatioWidget\n2.500", 2.5);
+    auto& active = ratio("RatioWidget\nfraction under a drop", 12.125);
     active.set_fraction_drop_callback([](unsigned) {});
     active.on_drag_over(60, 4, 3);
-    auto& modded = sheet.make<RatioWidget>("RatioWidget\nmodulated", 12u, e, skin.mask(103), 0, 0);
-    modded.set_value(1.0);
-    modded.set_modulation_range(-0.1f, 0.25f);
+    ratio("RatioWidget\nmodulated", 1.0).set_modulation_range(-0.1f, 0.25f);
 }
 
 } // namespace

@@ -42,6 +42,17 @@ public:
         return w;
     }
 
+    // Makes a control inside a container the sheet made (at the control's
+    // own position in it).
+    template <class Widget, class... Args>
+    Widget& make_in(qor::WidgetContainer& parent, Args&&... args) {
+        auto widget = std::make_unique<Widget>(std::forward<Args>(args)...);
+        Widget& w = *widget;
+        parent.add(w);
+        controls_.push_back(std::move(widget));
+        return w;
+    }
+
     // A cell of the given size for something drawn straight onto the sheet
     // after the controls: draw gets the canvas and the cell's top-left corner.
     using Drawing = std::function<void(const qor::Canvas&, qor::Point)>;

@@ -171,8 +171,8 @@ void grid_lines(const qor::Canvas& canvas, const qor::Rect& r, int columns, int 
 void label_of(const qor::Canvas& canvas, const qor::BitmapFont& font, const lay::ControlPlace& place,
               const qor::Rect& bounds) {
     if (place.label.empty()) return;
-    // Every label sits at the same distance from what is drawn of its
-    // control (a ModKnob's knob, not its ring; a display's well).
+    // Every label sits at the same distance from its control (a ModKnob's
+    // knob, not its ring).
     const qor::Rect anchor = lay::label_anchor(place);
     const qor::Rect r{bounds.left + anchor.left - place.rect.left, bounds.top + anchor.top - place.rect.top,
                       bounds.left + anchor.right - place.rect.left, bounds.top + anchor.bottom - place.rect.top};
@@ -215,11 +215,11 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
     case lay::Widget::Ratio: {
         // A display well behind the digits and the decimal point between
         // the integer digits and the fraction.
-        paint_well(canvas, moved(lay::label_anchor(place), {offset.x, offset.y}));
+        paint_well(canvas, moved(lay::well_rect(place), {offset.x, offset.y}));
         qor::fill_rect(canvas, {r.left + 30, r.top + 15, r.left + 32, r.top + 17}, pal::kText);
         break;
     }
-    case lay::Widget::PhaseBar: paint_well(canvas, moved(lay::label_anchor(place), {offset.x, offset.y})); break;
+    case lay::Widget::PhaseBar: paint_well(canvas, moved(lay::well_rect(place), {offset.x, offset.y})); break;
     case lay::Widget::Slider: {
         // A narrow recessed groove the handle rides on, with a centre tick.
         const int mid = r.left + r.width() / 2;
