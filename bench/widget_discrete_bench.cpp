@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/images.h"
+#include "framework/gui/resources.h"
 #include "framework/gui/toolkit_font.h"
 #include "widgets/buttons/button.h"
 #include "widgets/buttons/dropdown_button.h"
@@ -25,8 +27,9 @@
 namespace {
 
 // A mask with the mix of an anti-aliased icon: mostly clear, a quarter
-// solid, an eighth soft edges.
-qor::MaskImage skin_mask(std::uint64_t width, std::uint64_t height) {
+// solid, an eighth soft edges (for the panel painter's corners, which the
+// skin does not hold).
+qor::MaskImage mixed_mask(std::uint64_t width, std::uint64_t height) {
     qor::MaskImage m{width, height, std::vector<std::uint8_t>(width * height)};
     for (std::uint64_t y = 0; y < height; ++y)
         for (std::uint64_t x = 0; x < width; ++x) {
@@ -36,22 +39,22 @@ qor::MaskImage skin_mask(std::uint64_t width, std::uint64_t height) {
     return m;
 }
 
-qor::ColorImage skin_colours(std::uint64_t width, std::uint64_t height) {
-    return {width, height, std::vector<std::uint32_t>(width * height, 0xFF2D7786)};
-}
+qor::MaskImage skin_mask(int id) { return qor::decode_mask(qor::find_resource(id, qor::ResourceType::Png)); }
 
+// The library's own skin images, as the editor draws them.
 struct Skin {
     qor::Editor editor{1046, 674};
     const qor::BitmapFont& font = qor::toolkit_font();
-    qor::MaskImage icon = skin_mask(17, 17);
-    qor::MaskImage toggle_labels = skin_mask(47, 40);
-    qor::MaskImage switch_labels = skin_mask(40, 20);
-    qor::MaskImage lfo_icons = skin_mask(90, 258);
-    qor::MaskImage arrow = skin_mask(12, 12);
-    qor::MaskImage routing_icons = skin_mask(32, 140);
-    qor::MaskImage indicator = skin_mask(12, 24);
-    qor::MaskImage corners = skin_mask(10, 10);
-    qor::ColorImage page_switch = skin_colours(144, 52);
+    qor::MaskImage icon = skin_mask(129);            // save
+    qor::MaskImage toggle_labels = skin_mask(124);
+    qor::MaskImage switch_labels = skin_mask(119);   // filter routing
+    qor::MaskImage lfo_icons = skin_mask(112);
+    qor::MaskImage spin_arrows = skin_mask(107);
+    qor::MaskImage arrow = skin_mask(117);
+    qor::MaskImage shapes = skin_mask(128);          // the drawing shapes' dropdown
+    qor::MaskImage indicator = skin_mask(105);       // header digits
+    qor::MaskImage corners = mixed_mask(10, 10);
+    qor::ColorImage page_switch = qor::decode_color(qor::find_resource(134, qor::ResourceType::Png));
     std::vector<std::string> presets;
 
     Skin() {
@@ -87,10 +90,11 @@ void BM_Button(benchmark::State& state) {
 BENCHMARK(BM_Button);
 
 void BM_ToggleButton(benchmark::State& state) {
+    // The "UNISON" cell of the toggle labels, off and on.
     const qor::MaskView labels = skin().toggle_labels.view();
-    Morvane::ToggleButton toggle(skin().editor, 10, 10, 47, 20, 1,
-                                 Morvane::TintedMaskPainter{{labels.bytes, 47, 20, 47}, 0xFF666665},
-                                 Morvane::TintedMaskPainter{{labels.row(20), 47, 20, 47}, 0xFFBDDBDB});
+    const qor::MaskView unison{labels.bytes + 102, 48, labels.height, labels.stride};
+    Morvane::ToggleButton toggle(skin().editor, 10, 10, 48, 21, 1, Morvane::TintedMaskPainter{unison, 0xFF666665},
+                                 Morvane::TintedMaskPainter{unison, 0xFFBDDBDB});
     toggle.set_state(true);
     repaint(state, toggle);
 }
@@ -111,14 +115,14 @@ void BM_LabelWidget(benchmark::State& state) {
 BENCHMARK(BM_LabelWidget);
 
 void BM_ImageWidget(benchmark::State& state) {
-    Morvane::ImageWidget image(skin().editor, 100, 100, skin().indicator.view(), 2, 0xFF44EEFF, 0xFF314047);
+    Morvane::ImageWidget image(skin().editor, 100, 100, skin().indicator.view(), 4, 0xFF44EEFF, 0xFF314047);
     image.set_frame(1);
     repaint(state, image);
 }
 BENCHMARK(BM_ImageWidget);
 
 void BM_SwitchControl(benchmark::State& state) {
-    Morvane::SwitchControl sw(skin().editor, 910, 603, 47, 21, 1, skin().switch_labels.view(), 2);
+    Morvane::SwitchControl sw(skin().editor, 988, 50, 35, 90, 1, skin().switch_labels.view(), 3);
     repaint(state, sw);
 }
 BENCHMARK(BM_SwitchControl);
@@ -157,8 +161,9 @@ void BM_GridMenuPick(benchmark::State& state) {
 BENCHMARK(BM_GridMenuPick);
 
 void BM_DropdownWidget(benchmark::State& state) {
-    Morvane::DropdownWidget dropdown(skin().editor, 422, 12, 202, 22, 2, skin().font, skin().arrow.view(),
-                                     state.range(0) != 0);
+    const bool spin = state.range(0) != 0;
+    Morvane::DropdownWidget dropdown(skin().editor, 422, 12, 202, 22, 2, skin().font,
+                                     (spin ? skin().spin_arrows : skin().arrow).view(), spin);
     dropdown.set_items(skin().presets);
     dropdown.select(12);
     dropdown.on_mouse_move(20, 5, {});   // hovered: fill, lit arrows and text
@@ -168,8 +173,8 @@ BENCHMARK(BM_DropdownWidget)->ArgName("spin_arrows")->Arg(0)->Arg(1);
 
 void BM_ImageDropdownWidget(benchmark::State& state) {
     Morvane::ImageDropdownWidget dropdown(skin().editor, 918, 458, 100, 22, 1, skin().font, skin().arrow.view(),
-                                          skin().routing_icons.view());
-    dropdown.set_items({"Serial", "Parallel", "Split", "Single"});
+                                          skin().shapes.view());
+    dropdown.set_items({"Step", "Pulse", "Down", "Up", "Triangle"});
     dropdown.select(1);
     dropdown.on_mouse_move(20, 5, {});
     repaint(state, dropdown);
