@@ -16,6 +16,7 @@
 #include "core/state_keys.h"
 #include "core/wavetable_handover.h"
 #include "engine/synth.h"
+#include "framework/adapter/changed_ids.h"
 #include "framework/chunk/state_map.h"
 #include "framework/host.h"
 #include "framework/params/parameter.h"
@@ -248,6 +249,10 @@ public:
     bool preset_modified = false;
     // The preset library's index, shared by every instance of the process.
     std::shared_ptr<Database> database = Database::shared();
+
+    // Parameters the host changed (automation, its own controls), marked on
+    // any thread for the editor to follow on its tick.
+    qor::adapter::ChangedIds<key::kCount> host_changes;
 
     // Editor preferences, not part of the sound.
     bool shape_editor_toggle_a = false;

@@ -54,7 +54,10 @@ bool Window::is_open() const { return native_->is_open(); }
 std::uintptr_t Window::native_handle() const { return native_->handle(); }
 int Window::event_fd() const { return native_->event_fd(); }
 void Window::dispatch_events() { native_->dispatch_events(); }
-void Window::tick() { native_->tick(); }
+void Window::tick() {
+    idle();
+    native_->tick();
+}
 
 void Window::add_dirty(const Rect& area) {
     if (area.empty()) return;

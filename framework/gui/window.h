@@ -34,6 +34,9 @@ public:
     // A button press (flags carry the button) and a release, in window pixels.
     virtual void mouse_down(std::int32_t x, std::int32_t y, MouseFlags flags);
     virtual void mouse_up(std::int32_t x, std::int32_t y);
+    // Runs at the start of every tick, before the dirty area is painted:
+    // the editor takes what changed outside it here.
+    virtual void idle() {}
 
     // Opens the native window inside the host's (an X11 window id or an
     // HWND); false when that failed. Opening an open window moves it to the
