@@ -1,31 +1,266 @@
 #include "editor/editor.h"
 
+#include <mutex>
+
+#include "editor/control_bindings.h"
+#include "widgets/headers/mod_header_widget.h"
+#include "widgets/painters/panel_painter.h"
+
 namespace Morvane {
 
+namespace {
+
+using layout::Container;
+
+std::size_t index_of(Container c) { return static_cast<std::size_t>(c); }
+
+constexpr int kPanelRows = 278;    // one band of the modulator panel backgrounds
+constexpr int kPageRows = 280;     // one page of image 133
+
+} // namespace
+
 Editor::Editor(Plugin& p) : qor::Editor(kWidth, kHeight), plugin(p) {
+    build_containers();
+    build_controls();
+    build_headers();
     listener_id_ = plugin.database->add_listener(*this);
+    refresh_browser();
+    select_header(0);
 }
 
 Editor::~Editor() {
     plugin.database->remove_listener(listener_id_);
+    close();   // the native window goes before the controls it routes to
 }
+
+void Editor::build_containers() {
+    for (const layout::ContainerPlace& place : layout::containers()) {
+        if (place.container == Container::ModulatorPanels) continue;   // not a container of its own
+        const qor::Rect& r = place.rect;
+        containers_[index_of(place.container)] =
+            std::make_unique<WidgetContainer>(*this, r.left, r.top, r.width(), r.height());
+    }
+    auto paint = [this](Container c, int image, int x, int y) {
+        container(c).background = ImageCopyPainter{&skin.colour(image), x, y};
+    };
+    paint(Container::Root, 101, 0, 0);
+    paint(Container::SynthPage, 133, 0, 0);
+    paint(Container::EffectsPage, 133, 0, kPageRows);
+    const layout::ContainerPlace& strip = layout::container_place(Container::HeaderStrip);
+    paint(Container::HeaderStrip, 101, strip.rect.left, strip.rect.top);
+    const Container panels[] = {Container::AdsrPanel, Container::MsegPanel, Container::LfoPanel, Container::XlfoPanel,
+                                Container::XformPanel};
+    for (int band = 0; band < 5; ++band) paint(panels[band], 109, 0, band * kPanelRows);
+    paint(Container::WaveEditor, 130, 0, 0);
+    for (Container band : {Container::EqBand1, Container::EqBand2}) {
+        const qor::Rect& r = layout::container_place(band).rect;
+        paint(band, 133, r.left, kPageRows + r.top);
+    }
+    const qor::Rect& tools = layout::container_place(Container::DrawTools).rect;
+    paint(Container::DrawTools, 138, 0, skin.colour(138).height / 2);
+    paint(Container::HarmonicsTools, 130, tools.left, tools.top);
+    for (Container overlay : {Container::PresetBrowser, Container::MatrixPopup}) {
+        WidgetContainer& c = container(overlay);
+        c.background = PanelPainter{c.width(), c.height(), PanelPainter::round_corners()};
+    }
+
+    // The tree: overlays hang from the window, not from the root.
+    for (const layout::ContainerPlace& place : layout::containers()) {
+        switch (place.container) {
+        case Container::Root:
+        case Container::ModulatorPanels:
+        case Container::PresetBrowser:
+        case Container::MatrixPopup: continue;
+        default: container(place.parent).add(container(place.container));
+        }
+    }
+    root = &container(Container::Root);
+    container(Container::EffectsPage).visible = false;
+    for (Container hidden : {Container::MsegPanel, Container::LfoPanel, Container::XlfoPanel, Container::XformPanel,
+                             Container::WaveEditor, Container::EqBand2, Container::HarmonicsTools})
+        container(hidden).visible = false;
+}
+
+void Editor::build_headers() {
+    const ModHeaderWidget::Strips strips{skin.mask(104).view(), skin.mask(113).view(), skin.mask(105).view(),
+                                         skin.columns(117, 0, skin.mask(117).width > 0 ? static_cast<std::int32_t>(skin.mask(117).width) : 0)};
+    for (std::uint32_t id = 111; id <= 118; ++id) {
+        const layout::ControlPlace& place = *layout::find_control(id);
+        const int slot = static_cast<int>(id - 111);
+        auto header = std::make_unique<ModHeaderWidget>(id, *this, strips, slot, slot < 4 ? 4 : 0, place.rect.left,
+                                                        place.rect.top);
+        header->click_callback = [this](int k) { select_header(k); };
+        header->set_source_state(slot < 4 ? slot + 1 : 5);
+        if (slot >= 4) header->set_selected_type(4);   // "XFORM"
+        headers_[static_cast<std::size_t>(slot)] = header.get();
+        controls_[id] = header.get();
+        container(Container::HeaderStrip).add(*header);
+        owned_.push_back(std::move(header));
+    }
+}
+
+// ---------------------------------------------------------------- showing
+
+void Editor::set_shown(qor::Control& control, bool shown) {
+    if (control.visible == shown) return;
+    control.visible = shown;
+    if (control.parent && !shown) control.parent->invalidate_rect(control.bounds.left, control.bounds.top,
+                                                                  control.width(), control.height());
+    control.invalidate();
+}
+
+bool Editor::synth_page_shown() const { return containers_[index_of(Container::SynthPage)]->visible; }
+bool Editor::wave_editor_open() const { return containers_[index_of(Container::WaveEditor)]->visible; }
+
+void Editor::show_page(int page) {
+    set_shown(container(Container::SynthPage), page == 0);
+    set_shown(container(Container::EffectsPage), page != 0);
+}
+
+void Editor::select_header(int k) {
+    if (k < 0 || k > 7) return;
+    header_ = k;
+    for (int h = 0; h < 8; ++h) headers_[static_cast<std::size_t>(h)]->set_active(h == k);
+    if (wave_editor_open()) {
+        set_shown(container(Container::WaveEditor), false);
+        wave_slot_ = -1;
+    }
+    set_shown(container(Container::HeaderStrip), true);
+    show_panel();
+    std::lock_guard lock(plugin.command_lock());
+    for (const bindings::Binding& b : bindings::table())
+        if (b.per == bindings::Per::Modulator || b.per == bindings::Per::Xform)
+            for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id) show_value(id);
+    show_value(static_cast<std::uint32_t>(111 + std::min(k, 3)));
+}
+
+// The panel of the selected header's type, with the shared controls moved in.
+void Editor::show_panel() {
+    const Container panels[] = {Container::AdsrPanel, Container::MsegPanel, Container::LfoPanel, Container::XlfoPanel,
+                                Container::XformPanel};
+    int band = 4;
+    if (header_ < 4) band = std::clamp(plugin.modulators[static_cast<std::size_t>(header_)].type, 0, 3);
+    const bool panels_shown = !wave_editor_open();
+    for (int b = 0; b < 5; ++b) set_shown(container(panels[b]), panels_shown && b == band);
+    if (band < 4)
+        for (std::uint32_t id : {119u, 120u, 121u}) container(panels[band]).add(*controls_[id]);
+}
+
+void Editor::open_wave_editor(int slot) {
+    if (slot < 0 || slot > 3) return;
+    wave_slot_ = slot;
+    fill_wave_editor();
+    set_shown(container(Container::HeaderStrip), false);
+    for (Container panel : {Container::AdsrPanel, Container::MsegPanel, Container::LfoPanel, Container::XlfoPanel,
+                            Container::XformPanel})
+        set_shown(container(panel), false);
+    set_shown(container(Container::WaveEditor), true);
+}
+
+// Re-fills the wave editor for its slot's source: drawn points and the random
+// table get the draw tools, harmonics the harmonics tools.
+void Editor::fill_wave_editor() {
+    WidgetContainer& editor = container(Container::WaveEditor);
+    editor.clear();
+    for (std::uint32_t id : {48u, 52u, 51u})
+        if (controls_[id]) editor.add(*controls_[id]);
+    const bool harmonics = plugin.wave_slots[static_cast<std::size_t>(wave_slot_)].source == WaveSource::Harmonics;
+    WidgetContainer& tools = container(harmonics ? Container::HarmonicsTools : Container::DrawTools);
+    container(Container::DrawTools).visible = !harmonics;
+    container(Container::HarmonicsTools).visible = harmonics;
+    editor.add(tools);
+    if (controls_[harmonics ? 49u : 55u]) editor.add(*controls_[harmonics ? 49u : 55u]);
+    {
+        std::lock_guard lock(plugin.command_lock());
+        show_value(48);
+        show_value(50);
+    }
+    editor.invalidate();
+}
+
+void Editor::close_wave_editor() {
+    set_shown(container(Container::WaveEditor), false);
+    wave_slot_ = -1;
+    set_shown(container(Container::HeaderStrip), true);
+    show_panel();
+}
+
+void Editor::show_eq_band(int band) {
+    eq_band_ = band;
+    set_shown(container(Container::EqBand1), band == 0);
+    set_shown(container(Container::EqBand2), band != 0);
+}
+
+// ---------------------------------------------------------------- overlays
+
+void Editor::show_overlay(Container which, qor::Control* opener) {
+    if (which != Container::PresetBrowser && which != Container::MatrixPopup) return;
+    close_overlay();
+    WidgetContainer& c = container(which);
+    c.visible = true;
+    overlay = &c;
+    browser_opener_ = opener;
+    c.invalidate();
+}
+
+void Editor::mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) {
+    if (overlay && overlay->visible) {
+        const qor::Rect& r = overlay->bounds;
+        const bool inside = x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+        if (!inside && root->hit_test(x, y) != browser_opener_) close_overlay();
+    }
+    qor::Editor::mouse_down(x, y, flags);
+}
+
+// ---------------------------------------------------------------- the preset library
+
+void Editor::refresh_browser() {
+    if (overlay != containers_[index_of(Container::PresetBrowser)].get()) return;
+    // The browser's lists are filled here once the browser has its content.
+}
+
+void Editor::presets_changed() { refresh_browser(); }
+
+// ---------------------------------------------------------------- refresh
 
 void Editor::refresh_all() {
     plugin.host_changes.clear();
-    add_dirty({0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
+    {
+        std::lock_guard lock(plugin.command_lock());
+        for (std::uint32_t id = 0; id < kControlCount; ++id) show_value(id);
+        show_preset_name();
+    }
+    show_filter_link();
+    show_fixed_pitch();
+    if (wave_editor_open()) fill_wave_editor();
+    else select_header(header_);
+    root->invalidate();
 }
-
-void Editor::parameter_changed(std::uint32_t) {}
-void Editor::control_changed(std::uint32_t) {}
-void Editor::mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) { qor::Editor::mouse_down(x, y, flags); }
-void Editor::refresh_browser() {}
-void Editor::presets_changed() {}
-void Editor::select_header(int) {}
-void Editor::open_wave_editor(int) {}
-void Editor::close_wave_editor() {}
 
 void Editor::idle() {
     plugin.host_changes.take([this](std::uint32_t id) { parameter_changed(id); });
+}
+
+void Editor::parameter_changed(std::uint32_t id) {
+    std::lock_guard lock(plugin.command_lock());
+    mark_preset_modified();
+    show_key(id);
+}
+
+void Editor::show_key(std::uint32_t key) {
+    for (const bindings::Binding& b : bindings::table())
+        for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id)
+            if (key_of(id) == key) show_value(id);
+}
+
+void Editor::mark_preset_modified() {
+    if (plugin.preset_modified) return;
+    plugin.preset_modified = true;
+    show_preset_name();
+}
+
+std::string Editor::preset_text() const {
+    return plugin.preset_modified ? plugin.preset_name + "*" : plugin.preset_name;
 }
 
 } // namespace Morvane

@@ -1,45 +1,130 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/plugin.h"
+#include "editor/layout_table.h"
 #include "framework/adapter/editor_of.h"
 #include "framework/gui/editor.h"
 #include "presets/database.h"
+#include "widgets/common/skin.h"
+#include "widgets/common/widget_container.h"
 
 namespace Morvane {
 
-// The instrument's whole user interface: one window of 1046 x 674.
+class DropdownWidget;
+class ModHeaderWidget;
+
+// The instrument's whole user interface: one window of 1046 x 674 drawn from
+// the skin. Every control is made once, at construction, at its place in the
+// layout table; pages, panels and the wave editor are switched by showing
+// and hiding containers.
+//
+// Threads: everything runs on the user-interface thread except
+// presets_changed (the preset library's file thread). Host changes of
+// parameters reach the editor through plugin.host_changes, which the tick
+// takes, so the audio thread never waits for the editor.
 class Editor : public qor::Editor, public Database::IListener {
 public:
     static constexpr std::uint32_t kWidth = 1046;
     static constexpr std::uint32_t kHeight = 674;
+    static constexpr const char* kVersion = "3.0b3";
+    static constexpr std::uint32_t kControlCount = 164;
 
     explicit Editor(Plugin& plugin);
     ~Editor() override;
 
-    // Sets every control from the plug-in; user-interface thread.
+    // Sets every control from the plug-in without notifying it, shows the
+    // current preset, page and panel, and repaints everything.
     void refresh_all();
-    // The host changed the parameter with this id; user-interface thread.
-    // The adapters mark the id in plugin.host_changes instead, from any
-    // thread, and the tick calls this for each id marked.
+    // The host changed the parameter with this id: the controls bound to it
+    // follow, and the preset counts as modified.
     void parameter_changed(std::uint32_t id);
 
     void control_changed(std::uint32_t id) override;
+    // Closes an open overlay when the press lands outside it.
     void mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) override;
     virtual void refresh_browser();
     void presets_changed() override;
 
+    // k = 0..3: modulator k; 4..7: Xform k - 4.
     void select_header(int k);
     void open_wave_editor(int slot);
     void close_wave_editor();
+    // Shows a popup above everything, opened by `opener` (which may toggle it).
+    void show_overlay(layout::Container which, qor::Control* opener);
+
+    // What is shown.
+    int selected_header() const { return header_; }
+    int wave_editor_slot() const { return wave_slot_; }
+    bool wave_editor_open() const;
+    bool synth_page_shown() const;
+    int eq_band_shown() const { return eq_band_; }
+    // The control with this id (null for ids without one) and the containers.
+    qor::Control* control(std::uint32_t id) const { return id < kControlCount ? controls_[id] : nullptr; }
+    WidgetContainer& container(layout::Container which) { return *containers_[static_cast<std::size_t>(which)]; }
+    // The text the preset dropdown shows.
+    std::string preset_text() const;
 
     Plugin& plugin;
+    const Skin skin;
 
 protected:
     void idle() override;
 
 private:
+    void build_containers();
+    void build_controls();
+    void make_control(const layout::ControlPlace& place);
+    void build_headers();
+
+    // One control from the plug-in (no notification), and back.
+    void show_value(std::uint32_t id);
+    qor::Parameter* write_value(std::uint32_t id);
+    // The controls whose row reads key, for the selected modulator and Xform.
+    void show_key(std::uint32_t key);
+    void mark_preset_modified();
+    void show_preset_name();
+
+    void show_page(int page);
+    void show_panel();
+    void show_eq_band(int band);
+    void show_filter_link();
+    void show_fixed_pitch();
+    void set_shown(qor::Control& control, bool shown);
+    void fill_wave_editor();
+
+    // The modulator and Xform the panel controls stand for, and the key a control edits now.
+    int modulator() const { return header_ < 4 ? header_ : 0; }
+    int xform() const { return header_ >= 4 ? header_ - 4 : 0; }
+    std::uint32_t key_of(std::uint32_t id) const;
+    float setting(std::uint32_t key) const;
+    void set_setting(std::uint32_t key, float value);
+
+    template <class W> W& as(std::uint32_t id) const { return static_cast<W&>(*controls_[id]); }
+
+    std::array<qor::Control*, kControlCount> controls_{};
+    std::vector<std::unique_ptr<qor::Control>> owned_;
+    std::array<std::unique_ptr<WidgetContainer>, 17> containers_;
+    std::array<ModHeaderWidget*, 8> headers_{};
+    qor::Control* filter_label_ = nullptr;   // FREQ / OFFSET under the second filter knob
+
+    qor::Control* browser_opener_ = nullptr;
+    int wave_slot_ = -1;
+    int header_ = 0;
+    int eq_band_ = 0;
+    // Editor-only settings of the shape editors.
+    bool follow_ = false;
+    int draw_shape_ = 0;
+    std::array<bool, 2> wave_tools_{};
+    std::array<int, 2> wave_grid_{8, 8};
+
+    std::vector<std::string> browser_folders_;
+    int browser_folder_ = -1;
     std::int32_t listener_id_ = -1;
 };
 

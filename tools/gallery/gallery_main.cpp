@@ -31,6 +31,7 @@
 #include "widgets/labels/image_widget.h"
 #include "widgets/labels/label_widget.h"
 #include "widgets/menus/grid_menu.h"
+#include "widgets/painters/label_face.h"
 #include "widgets/painters/panel_painter.h"
 #include "widgets/painters/tinted_mask_painter.h"
 #include "widgets/ratio/ratio_widget.h"
@@ -88,17 +89,6 @@ qor::MaskView label_cell(Skin& skin, std::string_view text, int cells = 1) {
     }
     return {};
 }
-
-// Draws a mask centred on the button, over a well when fill is set.
-struct LabelFace {
-    qor::MaskView mask;
-    std::uint32_t colour;
-    std::uint32_t fill;   // 0: no well
-    void operator()(qor::Canvas canvas, std::int32_t, std::int32_t) const {
-        if (fill) qor::fill_rect(canvas, {0, 0, canvas.width, canvas.height}, fill);
-        qor::draw_mask(canvas, mask, (canvas.width - mask.width) / 2, (canvas.height - mask.height) / 2, colour);
-    }
-};
 
 void buttons_and_switches(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
     sheet.section("Buttons, toggles and switches");
@@ -200,22 +190,8 @@ void labels_and_dropdowns(Sheet& sheet, Skin& skin, const qor::BitmapFont& font)
     sources.set_selected(2);
 
     // A popup panel: the panel painter as a container's background.
-    // Its corners: each 5 x 5 quadrant holds a quarter ring around the
-    // quadrant's inner corner, two pixels wide like the border bands.
-    static const std::array<std::uint8_t, 100> corners = [] {
-        std::array<std::uint8_t, 100> m{};
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x) {
-                const float dx = x < 5 ? 5.0f - (x + 0.5f) : (x + 0.5f) - 5.0f;
-                const float dy = y < 5 ? 5.0f - (y + 0.5f) : (y + 0.5f) - 5.0f;
-                const float r = std::hypot(dx, dy);
-                const float cover = std::clamp(std::min(r - 3.0f, 5.0f - r) + 0.5f, 0.0f, 1.0f);
-                m[static_cast<std::size_t>(y * 10 + x)] = static_cast<std::uint8_t>(255.0f * cover + 0.5f);
-            }
-        return m;
-    }();
     auto& panel = sheet.make<Morvane::WidgetContainer>("panel painter", e, 0, 0, 240, 120);
-    panel.background = PanelPainter{240, 120, {corners.data(), 10, 10, 10}};
+    panel.background = PanelPainter{240, 120, PanelPainter::round_corners()};
 }
 
 // A cell showing the piece of the editor's background around a control of

@@ -1,5 +1,9 @@
 #include "widgets/painters/panel_painter.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 
@@ -33,6 +37,23 @@ void PanelPainter::operator()(qor::Canvas canvas, std::int32_t src_x, std::int32
     };
     for (const Corner& c : corners)
         qor::draw_mask(view, corner_mask, c.quadrant_x, c.quadrant_y, c.x, c.y, kCorner, kCorner, palette::kPanelBorder);
+}
+
+qor::MaskView PanelPainter::round_corners() {
+    static const std::array<std::uint8_t, 4 * kCorner * kCorner> corners = [] {
+        std::array<std::uint8_t, 4 * kCorner * kCorner> m{};
+        constexpr float c = kCorner;
+        for (int y = 0; y < 2 * kCorner; ++y)
+            for (int x = 0; x < 2 * kCorner; ++x) {
+                const float dx = x < kCorner ? c - (x + 0.5f) : (x + 0.5f) - c;
+                const float dy = y < kCorner ? c - (y + 0.5f) : (y + 0.5f) - c;
+                const float r = std::hypot(dx, dy);
+                const float cover = std::clamp(std::min(r - (c - kBorder), c - r) + 0.5f, 0.0f, 1.0f);
+                m[static_cast<std::size_t>(y * 2 * kCorner + x)] = static_cast<std::uint8_t>(255.0f * cover + 0.5f);
+            }
+        return m;
+    }();
+    return {corners.data(), 2 * kCorner, 2 * kCorner, 2 * kCorner};
 }
 
 } // namespace Morvane

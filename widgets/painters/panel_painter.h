@@ -22,6 +22,10 @@ struct PanelPainter {
     // (dst_x, dst_y, w, h) is the block of the canvas to paint.
     void operator()(qor::Canvas canvas, std::int32_t src_x, std::int32_t src_y, std::int32_t dst_x,
                     std::int32_t dst_y, std::int32_t w, std::int32_t h) const;
+
+    // The usual corners: in each quadrant a quarter ring around its inner
+    // corner, as wide as the border bands.
+    static qor::MaskView round_corners();
 };
 
 } // namespace Morvane

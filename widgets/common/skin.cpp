@@ -1,0 +1,69 @@
+#include "widgets/common/skin.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "framework/gui/resources.h"
+#include "framework/gui/toolkit_font.h"
+#include "resources/skin_images.h"
+
+namespace Morvane {
+
+
+std::size_t Skin::slot(int id) {
+    if (id < kFirstId || id > kLastId) throw std::out_of_range("skin: no image " + std::to_string(id));
+    return static_cast<std::size_t>(id - kFirstId);
+}
+
+Skin::Skin() : font(qor::toolkit_font()) {
+    for (const skin::SkinImage& image : skin::kSkinImages) {
+        if (image.id == skin::kFontAtlasImage) continue;   // the font's own
+        const auto png = qor::find_resource(image.id, qor::ResourceType::Png);
+        bool fits = false;
+        if (image.kind == skin::ImageKind::Mask) {
+            qor::MaskImage& m = masks_[slot(image.id)] = qor::decode_mask(png);
+            fits = m.width == static_cast<std::uint64_t>(image.width) && m.height == static_cast<std::uint64_t>(image.height);
+        } else {
+            qor::ColorImage& c = colours_[slot(image.id)] = qor::decode_color(png);
+            fits = c.width == static_cast<std::uint64_t>(image.width) && c.height == static_cast<std::uint64_t>(image.height);
+        }
+        if (!fits) throw std::runtime_error("skin: image " + std::to_string(image.id) + " is missing or has the wrong size");
+    }
+}
+
+const qor::MaskImage& Skin::mask(int id) const { return masks_[slot(id)]; }
+const qor::ColorImage& Skin::colour(int id) const { return colours_[slot(id)]; }
+
+qor::MaskView Skin::frame(int id, int i) const {
+    const skin::SkinImage* image = skin::find_skin_image(id);
+    const qor::MaskView whole = mask(id).view();
+    if (!image || i < 0 || i >= image->frames) return {};
+    const std::int32_t w = image->frame_width(), h = image->frame_height();
+    if (image->layout == skin::FrameLayout::SideBySide) return {whole.bytes + i * w, w, h, whole.stride};
+    return {whole.row(i * h), w, h, whole.stride};
+}
+
+qor::MaskView Skin::columns(int id, std::int32_t x, std::int32_t w) const {
+    const qor::MaskView whole = mask(id).view();
+    if (x < 0 || w <= 0 || x + w > whole.width) return {};
+    return {whole.bytes + x, w, whole.height, whole.stride};
+}
+
+qor::MaskView Skin::label_cell(std::string_view text, int cells) const {
+    for (std::size_t i = 0; i < skin::kToggleLabels.size(); ++i) {
+        if (skin::kToggleLabels[i].text != text) continue;
+        std::int32_t width = 0;
+        for (std::size_t j = i; j < i + static_cast<std::size_t>(cells) && j < skin::kToggleLabels.size(); ++j)
+            width = skin::kToggleLabels[j].x + skin::kToggleLabels[j].width - skin::kToggleLabels[i].x;
+        return columns(124, skin::kToggleLabels[i].x, width);
+    }
+    return {};
+}
+
+std::uint32_t Skin::pixel(int id, std::int32_t x, std::int32_t y) const {
+    const qor::ColorImage& c = colour(id);
+    if (x < 0 || y < 0 || static_cast<std::uint64_t>(x) >= c.width || static_cast<std::uint64_t>(y) >= c.height) return 0;
+    return c.pixels[static_cast<std::size_t>(y) * c.width + static_cast<std::size_t>(x)];
+}
+
+} // namespace Morvane
