@@ -19,7 +19,8 @@ constexpr int kPageRows = 280;     // one page of image 133
 
 } // namespace
 
-Editor::Editor(Plugin& p) : qor::Editor(kWidth, kHeight), plugin(p) {
+Editor::Editor(Plugin& p)
+    : qor::Editor(kWidth, kHeight), plugin(p), shared_skin_(Skin::shared()), skin(*shared_skin_) {
     build_containers();
     build_controls();
     build_headers();

@@ -71,7 +71,12 @@ public:
     std::string preset_text() const;
 
     Plugin& plugin;
-    const Skin skin;
+
+private:
+    const std::shared_ptr<const Skin> shared_skin_;
+
+public:
+    const Skin& skin;
 
 protected:
     void idle() override;

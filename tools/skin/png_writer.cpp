@@ -18,6 +18,10 @@ bool write_png(const std::string& path, const Image& image, Morvane::skin::Image
         }
         bytes.push_back(static_cast<std::uint8_t>(p));
     }
+    // Unfiltered rows: the editor decodes the skin every time a process
+    // first opens it, and undoing per-row filters is most of that work; the
+    // skin's flat surfaces compress about as well without them.
+    stbi_write_force_png_filter = 0;
     return stbi_write_png(path.c_str(), image.width, image.height, channels, bytes.data(), image.width * channels) != 0;
 }
 

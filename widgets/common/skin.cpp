@@ -1,5 +1,9 @@
 #include "widgets/common/skin.h"
 
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -16,19 +20,43 @@ std::size_t Skin::slot(int id) {
 }
 
 Skin::Skin() : font(qor::toolkit_font()) {
-    for (const skin::SkinImage& image : skin::kSkinImages) {
-        if (image.id == skin::kFontAtlasImage) continue;   // the font's own
-        const auto png = qor::find_resource(image.id, qor::ResourceType::Png);
-        bool fits = false;
-        if (image.kind == skin::ImageKind::Mask) {
-            qor::MaskImage& m = masks_[slot(image.id)] = qor::decode_mask(png);
-            fits = m.width == static_cast<std::uint64_t>(image.width) && m.height == static_cast<std::uint64_t>(image.height);
-        } else {
-            qor::ColorImage& c = colours_[slot(image.id)] = qor::decode_color(png);
-            fits = c.width == static_cast<std::uint64_t>(image.width) && c.height == static_cast<std::uint64_t>(image.height);
-        }
-        if (!fits) throw std::runtime_error("skin: image " + std::to_string(image.id) + " is missing or has the wrong size");
+    // Decoding is most of the cost of opening the first editor of a process:
+    // a helper thread takes every other image, largest first, while this one
+    // takes the rest.
+    std::vector<const skin::SkinImage*> todo;
+    for (const skin::SkinImage& image : skin::kSkinImages)
+        if (image.id != skin::kFontAtlasImage) todo.push_back(&image);   // the font's own
+    std::sort(todo.begin(), todo.end(), [](const skin::SkinImage* a, const skin::SkinImage* b) {
+        return a->width * a->height > b->width * b->height;
+    });
+    auto decode_every_other = [this, &todo](std::size_t first) {
+        for (std::size_t i = first; i < todo.size(); i += 2) decode(*todo[i]);
+    };
+    auto helper = std::async(std::launch::async, decode_every_other, 1);
+    decode_every_other(0);
+    helper.get();   // rethrows what the helper threw
+}
+
+void Skin::decode(const skin::SkinImage& image) {
+    const auto png = qor::find_resource(image.id, qor::ResourceType::Png);
+    bool fits = false;
+    if (image.kind == skin::ImageKind::Mask) {
+        qor::MaskImage& m = masks_[slot(image.id)] = qor::decode_mask(png);
+        fits = m.width == static_cast<std::uint64_t>(image.width) && m.height == static_cast<std::uint64_t>(image.height);
+    } else {
+        qor::ColorImage& c = colours_[slot(image.id)] = qor::decode_color(png);
+        fits = c.width == static_cast<std::uint64_t>(image.width) && c.height == static_cast<std::uint64_t>(image.height);
     }
+    if (!fits) throw std::runtime_error("skin: image " + std::to_string(image.id) + " is missing or has the wrong size");
+}
+
+std::shared_ptr<const Skin> Skin::shared() {
+    static std::mutex mutex;
+    static std::weak_ptr<const Skin> current;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<const Skin> skin = current.lock();
+    if (!skin) current = skin = std::make_shared<const Skin>();
+    return skin;
 }
 
 const qor::MaskImage& Skin::mask(int id) const { return masks_[slot(id)]; }

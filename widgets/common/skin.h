@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "framework/gui/bitmap_font.h"
 #include "framework/gui/images.h"
+#include "resources/skin_images.h"
 
 namespace Morvane {
 
@@ -19,6 +21,11 @@ public:
     // Decodes every image of the skin table; throws std::runtime_error when
     // one is missing or does not decode to its table size.
     Skin();
+
+    // The process's decoded skin, shared by every open editor: decoding
+    // takes tens of milliseconds, so only the first editor of a process
+    // pays for it. It goes when the last holder lets go.
+    static std::shared_ptr<const Skin> shared();
 
     const qor::MaskImage& mask(int id) const;
     const qor::ColorImage& colour(int id) const;
@@ -35,6 +42,7 @@ public:
 
 private:
     static std::size_t slot(int id);
+    void decode(const skin::SkinImage& image);
     std::array<qor::MaskImage, kLastId - kFirstId + 1> masks_;
     std::array<qor::ColorImage, kLastId - kFirstId + 1> colours_;
 };
