@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 
 // Ours first: Xlib's macros would reach into them.
 #include "editor/editor.h"
@@ -200,7 +201,8 @@ int command(const char* name, const char* usage, Run run, std::ostream& err) {
         run();
         return kOk;
     } catch (const UsageError& e) {
-        err << "morvane " << name << ": " << e.what() << "\n" << usage;
+        const std::string_view synopsis(usage);
+        err << "morvane " << name << ": " << e.what() << "\n" << synopsis.substr(0, synopsis.find("\n\n") + 1);
         return kUsage;
     } catch (const std::exception& e) {
         err << "morvane " << name << ": " << e.what() << '\n';

@@ -151,11 +151,11 @@ private:
         adapter::guarded([&] { self.editor_->dispatch_events(); });
     }
 
-    static constexpr clap_plugin_gui_t kGui{
-        gui_is_api_supported, gui_get_preferred_api, gui_create,   gui_destroy,   gui_set_scale,
-        gui_get_size,         gui_can_resize,        gui_get_resize_hints,         gui_adjust_size,
-        gui_set_size,         gui_set_parent,        gui_set_transient, gui_suggest_title, gui_show,
-        gui_hide};
+    static constexpr clap_plugin_gui_t kGui{gui_is_api_supported, gui_get_preferred_api, gui_create,
+                                            gui_destroy,          gui_set_scale,         gui_get_size,
+                                            gui_can_resize,       gui_get_resize_hints,  gui_adjust_size,
+                                            gui_set_size,         gui_set_parent,        gui_set_transient,
+                                            gui_suggest_title,    gui_show,              gui_hide};
     static constexpr clap_plugin_timer_support_t kTimerSupport{on_timer};
     static constexpr clap_plugin_posix_fd_support_t kFdSupport{on_fd};
 
