@@ -2,6 +2,7 @@
 #include <clap/entry.h>
 
 #include "core/plugin.h"
+#include "editor/editor.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 

@@ -4,6 +4,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include "core/plugin.h"
+#include "editor/editor.h"
 #include "framework/vst3/vst3_factory.h"
 #include "framework/vst3/vst3_plugin.h"
 

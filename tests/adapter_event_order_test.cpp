@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/plugin.h"
+#include "editor/editor.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "framework/vst3/vst3_plugin.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "editor/editor.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "framework/vst3/vst3_plugin.h"

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/plugin.h"
+#include "editor/editor.h"
 #include "failing_plugin.h"
 #include "rejected_states.h"
 #include "framework/clap/clap_entry.h"

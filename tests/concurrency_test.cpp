@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/editor.h"
 #include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
 #include "tools/vst3_host.h"

@@ -189,8 +189,10 @@ TEST(Vst3Library, OneObjectReachesEveryInterface) {
     EXPECT_EQ(controller2->openHelp(false), kResultFalse);
     EXPECT_EQ(controller2->openAboutBox(false), kResultFalse);
 
-    // The editor view comes with the editor; no other view exists.
-    EXPECT_EQ(controller->createView("editor"), nullptr);
+    // The editor's view is the only one (editor_host_test opens it).
+    IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->release();
     EXPECT_EQ(controller->createView("unknown"), nullptr);
     EXPECT_EQ(controller->createView(nullptr), nullptr);
     for (FUnknown* p : std::initializer_list<FUnknown*>{connection, controller2, requirements, base, back, a, b, controller})

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <memory>
 
 namespace morvane_tool {
 
@@ -53,11 +54,90 @@ struct ByteReader {
 
 } // namespace
 
-const void* HostedPlugin::host_extension(const clap_host_t*, const char* id) {
+const void* HostedPlugin::host_extension(const clap_host_t* host, const char* id) {
+    static const clap_host_timer_support_t timers{register_timer, unregister_timer};
+    static const clap_host_posix_fd_support_t fds{register_fd, modify_fd, unregister_fd};
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kHostState;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kHostLatency;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return from(host).offer_timer_support ? &timers : nullptr;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return from(host).offer_fd_support ? &fds : nullptr;
     return nullptr;
+}
+
+bool HostedPlugin::register_timer(const clap_host_t* host, std::uint32_t period_ms, clap_id* id) {
+    HostedPlugin& self = from(host);
+    const auto* timer = static_cast<const clap_plugin_timer_support_t*>(
+        self.plugin_->get_extension(self.plugin_, CLAP_EXT_TIMER_SUPPORT));
+    if (!id || !timer || !timer->on_timer) return false;
+    const clap_plugin_t* plugin = self.plugin_;
+    // The loop's id is the timer's: the callback learns it after adding.
+    auto own_id = std::make_shared<clap_id>(CLAP_INVALID_ID);
+    *own_id = self.loop.add_timer(std::chrono::milliseconds(period_ms),
+                                  [plugin, timer, own_id] { timer->on_timer(plugin, *own_id); });
+    *id = *own_id;
+    ++self.timers_registered;
+    return true;
+}
+
+bool HostedPlugin::unregister_timer(const clap_host_t* host, clap_id id) { return from(host).loop.remove_timer(id); }
+
+bool HostedPlugin::register_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags) {
+    HostedPlugin& self = from(host);
+    const auto* watch = static_cast<const clap_plugin_posix_fd_support_t*>(
+        self.plugin_->get_extension(self.plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
+    // This host watches for reading only.
+    if (!watch || !watch->on_fd || !(flags & CLAP_POSIX_FD_READ)) return false;
+    const clap_plugin_t* plugin = self.plugin_;
+    if (!self.loop.add_fd(fd, [plugin, watch, fd] { watch->on_fd(plugin, fd, CLAP_POSIX_FD_READ); })) return false;
+    ++self.fds_registered;
+    return true;
+}
+
+bool HostedPlugin::modify_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags) {
+    return from(host).loop.has_fd(fd) && (flags & CLAP_POSIX_FD_READ);
+}
+
+bool HostedPlugin::unregister_fd(const clap_host_t* host, int fd) { return from(host).loop.remove_fd(fd); }
+
+const clap_plugin_gui_t* HostedPlugin::gui() const {
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+    return gui && gui->create && gui->destroy && gui->set_parent ? gui : nullptr;
+}
+
+void HostedPlugin::open_editor(unsigned long parent) {
+    const clap_plugin_gui_t* g = gui();
+    if (!g) throw HostError("the plug-in has no editor");
+    if (!g->is_api_supported(plugin_, CLAP_WINDOW_API_X11, false) || !g->create(plugin_, CLAP_WINDOW_API_X11, false))
+        throw HostError("the plug-in cannot embed its editor in an X11 window");
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    if (!g->set_parent(plugin_, &window)) {
+        g->destroy(plugin_);
+        throw HostError("the plug-in could not open its editor");
+    }
+    g->show(plugin_);
+}
+
+void HostedPlugin::close_editor() {
+    if (const clap_plugin_gui_t* g = gui()) g->destroy(plugin_);
+}
+
+void HostedPlugin::flush_if_requested() {
+    if (flushes_done_ == flush_requests || !params_ || !params_->flush) return;
+    flushes_done_ = flush_requests;
+    const clap_input_events_t in{nullptr, [](const clap_input_events_t*) { return std::uint32_t{0}; },
+                                 [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* {
+                                     return nullptr;
+                                 }};
+    const clap_output_events_t out{this, [](const clap_output_events_t* list, const clap_event_header_t* e) {
+                                       if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_PARAM_VALUE)
+                                           static_cast<HostedPlugin*>(list->ctx)->flushed_values.push_back(
+                                               *reinterpret_cast<const clap_event_param_value_t*>(e));
+                                       return true;
+                                   }};
+    params_->flush(plugin_, &in, &out);
 }
 
 HostedPlugin::HostedPlugin(const clap_plugin_factory_t& f, const std::string& label)

@@ -7,12 +7,17 @@
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/timer-support.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
 #include <clap/host.h>
 #include <clap/plugin-factory.h>
+
+#include "framework/clap/posix_fd_support.h"
+#include "tools/host_loop.h"
 
 namespace morvane_tool {
 
@@ -41,7 +46,9 @@ private:
 };
 
 // One plug-in instance with a host that offers "clap.params", "clap.state"
-// and "clap.latency". Destroys the instance when it goes.
+// and "clap.latency", and for its editor "clap.timer-support" and
+// "clap.posix-fd-support", whose timers and descriptors go into loop.
+// Destroys the instance when it goes.
 class HostedPlugin {
 public:
     // Creates and initialises the factory's first plug-in; label names it in messages.
@@ -68,6 +75,25 @@ public:
     void deactivate();
     clap_process_status process(const clap_process_t& block) const { return plugin_->process(plugin_, &block); }
 
+    // The editor: null when the plug-in has none.
+    const clap_plugin_gui_t* gui() const;
+    // Creates the editor inside the X11 window parent; throws HostError.
+    void open_editor(unsigned long parent);
+    void close_editor();
+    // Calls params flush when the plug-in asked for one since the last call,
+    // as a host does while it is not processing; the values the plug-in
+    // reported go into flushed_values.
+    void flush_if_requested();
+
+    // The loop the plug-in's timers and descriptors are registered with.
+    HostLoop loop;
+    // What the host offers; read by the plug-in when it asks (set them first).
+    bool offer_timer_support = true;
+    bool offer_fd_support = true;
+    int timers_registered = 0;
+    int fds_registered = 0;
+    std::vector<clap_event_param_value_t> flushed_values;
+
     int flush_requests = 0;
     int dirty_marks = 0;
     std::vector<clap_param_rescan_flags> rescans;   // what the plug-in asked to rescan, in order
@@ -75,6 +101,12 @@ public:
 private:
     static const void* host_extension(const clap_host_t* host, const char* id);
     static void request_nothing(const clap_host_t*) {}
+    static HostedPlugin& from(const clap_host_t* host) { return *static_cast<HostedPlugin*>(host->host_data); }
+    static bool register_timer(const clap_host_t* host, std::uint32_t period_ms, clap_id* id);
+    static bool unregister_timer(const clap_host_t* host, clap_id id);
+    static bool register_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    static bool modify_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
+    static bool unregister_fd(const clap_host_t* host, int fd);
 
     clap_host_t host_;
     const clap_plugin_t* plugin_ = nullptr;
@@ -84,6 +116,7 @@ private:
     const clap_plugin_note_ports_t* note_ports_ = nullptr;
     bool active_ = false;
     bool processing_ = false;
+    int flushes_done_ = 0;
 };
 
 // The plug-in a tool uses when none is named: the installed one, else the

@@ -19,12 +19,33 @@ const char* const kUsageText =
     "                     play a MIDI file through the plug-in into a WAV file\n"
     "  info [--format clap|vst3] [--plugin PATH]\n"
     "                     describe the plug-in: ports and parameters\n"
+    "  editor [options]   open the plug-in's editor in a window\n"
+    "  screenshot [options] OUTPUT.png\n"
+    "                     write a picture of the plug-in's editor\n"
     "  preset init FILE   write the initial sound as a preset file\n"
     "  preset show FILE   print the settings stored in a preset file or a saved host state\n"
     "  presets list|rescan|import\n"
     "                     the preset library: list it, rescan it, import a preset into it\n"
     "\n"
-    "Run 'morvane render --help' or 'morvane preset --help' for details.\n";
+    "Run 'morvane render --help', 'morvane editor --help' or 'morvane preset --help' for details.\n";
+
+const char* const kEditorUsageText =
+    "usage: morvane editor [--format clap|vst3] [--plugin PATH] [--state FILE | --preset FILE.owp]\n"
+    "       morvane screenshot [--format clap|vst3] [--plugin PATH] [--state FILE | --preset FILE.owp]\n"
+    "                          [--page synth|effects] [--header N] OUTPUT.png\n"
+    "\n"
+    "Loads the plug-in through its CLAP entry or its VST3 factory, as a host does, and opens its\n"
+    "editor inside a window of 1046 x 674 on the X display ($DISPLAY). No audio is played.\n"
+    "editor      runs until the window is closed.\n"
+    "screenshot  waits for the editor's first picture, then writes what the X server shows of\n"
+    "            it to OUTPUT.png. --page and --header click the page switch or a modulator\n"
+    "            header (1 to 8) first; clicking needs the XTEST extension, and moves the pointer.\n"
+    "  --format F       clap (default) or vst3\n"
+    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap or ~/.vst3/Morvane3.vst3,\n"
+    "                   else the build tree's)\n"
+    "  --state FILE     load a saved host state first\n"
+    "  --preset FILE    load a preset file (.owp) first\n"
+    "Errors print one line and exit with status 2.\n";
 
 const char* const kRenderUsageText =
     "usage: morvane render [--format clap|vst3] [--plugin PATH] [--rate HZ] [--block FRAMES]\n"
@@ -88,6 +109,14 @@ int main(int argc, char** argv) {
             return kOk;
         }
         return argv[1][0] == 'r' ? render(rest, std::cerr) : info(rest, std::cout, std::cerr);
+    }
+    if (std::strcmp(argv[1], "editor") == 0 || std::strcmp(argv[1], "screenshot") == 0) {
+        const std::vector<std::string> rest(argv + 2, argv + argc);
+        if (!rest.empty() && is_help(rest[0].c_str())) {
+            std::cout << kEditorUsageText;
+            return kOk;
+        }
+        return argv[1][0] == 'e' ? editor(rest, kEditorUsageText, std::cerr) : screenshot(rest, kEditorUsageText, std::cerr);
     }
     if (std::strcmp(argv[1], "presets") == 0) {
         const std::vector<std::string> rest(argv + 2, argv + argc);

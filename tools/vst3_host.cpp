@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <sys/utsname.h>
+#include <utility>
 
 #include "framework/vst3/vst3_text.h"
 
@@ -233,6 +234,7 @@ Vst3Instance::Vst3Instance(const Vst3Module& module, const std::string& label) {
 }
 
 Vst3Instance::~Vst3Instance() {
+    close_editor();
     deactivate();
     controller_->setComponentHandler(nullptr);
     component_->terminate();
@@ -240,6 +242,30 @@ Vst3Instance::~Vst3Instance() {
     controller_->release();
     processor_->release();
     component_->release();
+}
+
+void Vst3Instance::open_editor(unsigned long parent) {
+    close_editor();
+    IPlugView* view = controller_->createView(ViewType::kEditor);
+    if (!view) throw HostError("the plug-in has no editor");
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        view->release();
+        throw HostError("the plug-in cannot embed its editor in an X11 window");
+    }
+    view->setFrame(&frame);
+    if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        view->setFrame(nullptr);
+        view->release();
+        throw HostError("the plug-in could not open its editor");
+    }
+    view_ = view;
+}
+
+void Vst3Instance::close_editor() {
+    if (!view_) return;
+    view_->removed();
+    view_->setFrame(nullptr);
+    std::exchange(view_, nullptr)->release();
 }
 
 std::vector<ParameterInfo> Vst3Instance::parameter_infos() const {

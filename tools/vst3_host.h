@@ -17,6 +17,8 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include "tools/clap_host.h"
+#include "tools/host_loop.h"
+#include "tools/vst3_plug_frame.h"
 
 namespace morvane_tool {
 
@@ -189,7 +191,17 @@ public:
     void deactivate();
     Steinberg::tresult process(Steinberg::Vst::ProcessData& data) const { return processor_->process(data); }
 
+    // The editor view attached inside the X11 window parent, with frame as
+    // its frame; throws HostError.
+    void open_editor(unsigned long parent);
+    // Removes and releases the view; harmless when none is open.
+    void close_editor();
+    Steinberg::IPlugView* view() const { return view_; }
+
     ComponentHandler handler;
+    // The loop and the frame (with its run loop) the editor's view is driven by.
+    HostLoop loop;
+    PlugFrame frame{loop};
 
 private:
     HostApplication application_;
@@ -197,6 +209,7 @@ private:
     Steinberg::Vst::IAudioProcessor* processor_ = nullptr;
     Steinberg::Vst::IEditController* controller_ = nullptr;
     Steinberg::Vst::IMidiMapping* midi_mapping_ = nullptr;
+    Steinberg::IPlugView* view_ = nullptr;
     bool active_ = false;
 };
 

@@ -64,6 +64,8 @@ public:
     P core;
 
 protected:
+    const clap_host_t* host() const { return host_; }
+
     // Hooks for the variant with an editor.
     virtual void parameter_changed(std::uint32_t) {}
     virtual void state_loaded() {}
@@ -399,8 +401,8 @@ private:
     std::atomic<bool> processing_{false};
 };
 
-// The variant a host gets: the editor attaches here and is reached through
-// the hooks of Plugin. Until an editor window exists it adds no "clap.gui".
+// The variant a host gets. For a core without an editor it adds nothing;
+// framework/clap/clap_plugin_with_editor.h gives a core with one "clap.gui".
 template <adapter::AdaptablePlugin P>
 class PluginWithEditor : public Plugin<P> {
 public:
@@ -408,3 +410,5 @@ public:
 };
 
 } // namespace qor::clap
+
+#include "framework/clap/clap_plugin_with_editor.h"

@@ -592,8 +592,9 @@ private:
     adapter::AdapterCore<P> shared_{core};
 };
 
-// The variant a host gets: the editor view attaches here through the hooks
-// of Plugin. Until the editor exists, createView answers null.
+// The variant a host gets. For a core without an editor it adds nothing
+// (createView answers null); framework/vst3/vst3_plugin_with_editor.h gives
+// a core with one its view.
 template <adapter::AdaptablePlugin P>
 class PluginWithEditor : public Plugin<P> {
 public:
@@ -601,3 +602,5 @@ public:
 };
 
 } // namespace qor::vst3
+
+#include "framework/vst3/vst3_plugin_with_editor.h"

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include <clap/ext/gui.h>
+#include <clap/ext/timer-support.h>
+
+#include "framework/adapter/editor_of.h"
+#include "framework/clap/clap_plugin.h"
+#include "framework/clap/posix_fd_support.h"
+
+namespace qor::clap {
+
+// The variant of a core with an editor: "clap.gui" for an X11 window embedded
+// in the host's, driven by the host's timer ("clap.timer-support") and, when
+// the host offers it, by its watch on the window's connection
+// ("clap.posix-fd-support"). Without the host's timer nothing would ever
+// paint, so such a host is told that no window API is supported.
+//
+// The editor lives only between set_parent and destroy. Host changes reach
+// it through the core's changed-id marks, never directly: the audio thread
+// must not touch it.
+template <adapter::AdaptablePlugin P>
+    requires adapter::HasEditor<P>
+class PluginWithEditor<P> : public Plugin<P> {
+public:
+    using Editor = adapter::EditorOf<P>;
+    static constexpr std::uint32_t kTimerPeriodMs = 16;
+
+    using Plugin<P>::Plugin;
+    ~PluginWithEditor() override { close_editor(); }
+
+protected:
+    void parameter_changed(std::uint32_t id) override { this->core.host_changes.mark(id); }
+    void state_loaded() override {
+        if (editor_) editor_->refresh_all();
+    }
+    void before_destroy() override { close_editor(); }
+
+    const void* editor_extension(const char* id) override {
+        if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
+        if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimerSupport;
+        if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &kFdSupport;
+        return nullptr;
+    }
+
+private:
+    static PluginWithEditor& from(const clap_plugin_t* p) {
+        return static_cast<PluginWithEditor&>(*static_cast<Plugin<P>*>(p->plugin_data));
+    }
+
+    // The host's extensions, asked for once, on the main thread.
+    void read_host_extensions() {
+        if (host_extensions_read_) return;
+        host_extensions_read_ = true;
+        const clap_host_t* h = this->host();
+        if (!h || !h->get_extension) return;
+        host_timer_ = static_cast<const clap_host_timer_support_t*>(h->get_extension(h, CLAP_EXT_TIMER_SUPPORT));
+        host_fd_ = static_cast<const clap_host_posix_fd_support_t*>(h->get_extension(h, CLAP_EXT_POSIX_FD_SUPPORT));
+        if (host_timer_ && (!host_timer_->register_timer || !host_timer_->unregister_timer)) host_timer_ = nullptr;
+        if (host_fd_ && (!host_fd_->register_fd || !host_fd_->unregister_fd)) host_fd_ = nullptr;
+    }
+
+    bool supports(const char* api, bool floating) {
+        read_host_extensions();
+        return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !floating && host_timer_;
+    }
+
+    bool open_editor(std::uintptr_t parent) {
+        close_editor();
+        editor_.emplace(this->core);
+        if (!editor_->open(parent)) {
+            editor_.reset();
+            return false;
+        }
+        editor_->refresh_all();
+        const clap_host_t* h = this->host();
+        clap_id timer = CLAP_INVALID_ID;
+        if (host_timer_->register_timer(h, kTimerPeriodMs, &timer)) timer_ = timer;
+        const int fd = editor_->event_fd();
+        if (host_fd_ && fd >= 0 && host_fd_->register_fd(h, fd, CLAP_POSIX_FD_READ)) watched_fd_ = fd;
+        return true;
+    }
+
+    void close_editor() {
+        const clap_host_t* h = this->host();
+        if (timer_) host_timer_->unregister_timer(h, *timer_);
+        if (watched_fd_ >= 0) host_fd_->unregister_fd(h, watched_fd_);
+        timer_.reset();
+        watched_fd_ = -1;
+        editor_.reset();   // closes the window
+    }
+
+    // ---- clap.gui
+
+    static bool gui_is_api_supported(const clap_plugin_t* p, const char* api, bool floating) {
+        return from(p).supports(api, floating);
+    }
+    static bool gui_get_preferred_api(const clap_plugin_t* p, const char** api, bool* floating) {
+        if (!from(p).supports(CLAP_WINDOW_API_X11, false)) return false;
+        if (api) *api = CLAP_WINDOW_API_X11;
+        if (floating) *floating = false;
+        return true;
+    }
+    // The window is made in set_parent, once the host's window is known.
+    static bool gui_create(const clap_plugin_t* p, const char* api, bool floating) { return from(p).supports(api, floating); }
+    static void gui_destroy(const clap_plugin_t* p) {
+        adapter::guarded([&] { from(p).close_editor(); });
+    }
+    static bool gui_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
+        PluginWithEditor& self = from(p);
+        if (!window || !window->api || !self.supports(window->api, false)) return false;
+        const bool opened = adapter::guarded(false, [&] { return self.open_editor(window->x11); });
+        if (!opened) adapter::guarded([&] { self.close_editor(); });
+        return opened;
+    }
+    static bool gui_get_size(const clap_plugin_t*, std::uint32_t* width, std::uint32_t* height) {
+        if (!width || !height) return false;
+        *width = Editor::kWidth;
+        *height = Editor::kHeight;
+        return true;
+    }
+    // The editor has one size and follows the desktop's own scaling.
+    static bool gui_set_scale(const clap_plugin_t*, double) { return false; }
+    static bool gui_can_resize(const clap_plugin_t*) { return false; }
+    static bool gui_get_resize_hints(const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; }
+    static bool gui_adjust_size(const clap_plugin_t*, std::uint32_t*, std::uint32_t*) { return false; }
+    static bool gui_set_size(const clap_plugin_t*, std::uint32_t, std::uint32_t) { return false; }
+    static bool gui_set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
+    static void gui_suggest_title(const clap_plugin_t*, const char*) {}
+    // An embedded window is shown and hidden with the host's.
+    static bool gui_show(const clap_plugin_t*) { return true; }
+    static bool gui_hide(const clap_plugin_t*) { return true; }
+
+    // ---- the host's loop
+
+    static void on_timer(const clap_plugin_t* p, clap_id id) {
+        PluginWithEditor& self = from(p);
+        if (!self.editor_ || self.timer_ != id) return;
+        adapter::guarded([&] {
+            // Without a watch on the connection, its events wait for the tick.
+            if (self.watched_fd_ < 0) self.editor_->dispatch_events();
+            self.editor_->tick();
+        });
+    }
+    static void on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
+        PluginWithEditor& self = from(p);
+        if (!self.editor_ || fd != self.watched_fd_) return;
+        adapter::guarded([&] { self.editor_->dispatch_events(); });
+    }
+
+    static constexpr clap_plugin_gui_t kGui{gui_is_api_supported, gui_get_preferred_api, gui_create,
+                                            gui_destroy,          gui_set_scale,         gui_get_size,
+                                            gui_can_resize,       gui_get_resize_hints,  gui_adjust_size,
+                                            gui_set_size,         gui_set_parent,        gui_set_transient,
+                                            gui_suggest_title,    gui_show,              gui_hide};
+    static constexpr clap_plugin_timer_support_t kTimerSupport{on_timer};
+    static constexpr clap_plugin_posix_fd_support_t kFdSupport{on_fd};
+
+    std::optional<Editor> editor_;
+    bool host_extensions_read_ = false;
+    const clap_host_timer_support_t* host_timer_ = nullptr;
+    const clap_host_posix_fd_support_t* host_fd_ = nullptr;
+    std::optional<clap_id> timer_;
+    int watched_fd_ = -1;
+};
+
+} // namespace qor::clap

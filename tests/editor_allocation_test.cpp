@@ -1,0 +1,145 @@
+// The audio path keeps from the heap while the editor is open: blocks
+// rendered through the CLAP interface on an audio thread of their own, with
+// host automation the editor is told of, while the host's main thread drives
+// the editor and another thread moves the pointer over it through XTEST.
+// Replaces the global operator new, so it runs on its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "editor/editor.h"
+#include "framework/clap/clap_entry.h"
+#include "framework/clap/clap_plugin.h"
+#include "gui_x11_host.h"
+#include "tools/clap_host.h"
+
+namespace {
+
+using allocation_counter::allocations;
+using allocation_counter::counting;
+using allocation_counter::releases;
+
+const char* kFeatures[] = {nullptr};
+constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morvane3", "", "", "", "", "", "", kFeatures};
+using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;
+
+// Moves the pointer in circles over a window until told to stop, from a
+// connection and a thread of its own, as the user's hand does.
+class Hand {
+public:
+    Hand(::Window over, int width, int height) : thread_([=, this] { move(over, width, height); }) {}
+    ~Hand() {
+        stop_ = true;
+        thread_.join();
+    }
+    int moves() const { return moves_; }
+
+private:
+    void move(::Window over, int width, int height) {
+        Display* display = gui_test::open_test_display();
+        if (!display) return;
+        for (int i = 0; !stop_; ++i) {
+            int x = 0, y = 0;
+            ::Window child = 0;
+            const double a = i * 0.05;
+            XTranslateCoordinates(display, over, DefaultRootWindow(display),
+                                  static_cast<int>(width / 2 + std::cos(a) * width * 0.45),
+                                  static_cast<int>(height / 2 + std::sin(a * 1.3) * height * 0.45), &x, &y, &child);
+            XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+            XSync(display, False);
+            ++moves_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        XCloseDisplay(display);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> moves_{0};
+    std::thread thread_;
+};
+
+TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
+    SKIP_WITHOUT_TEST_DISPLAY();
+    setenv("DISPLAY", gui_test::test_display_name(), 1);
+    Display* display = gui_test::open_test_display();
+    ASSERT_NE(display, nullptr);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "The test display has no XTEST extension";
+    constexpr int kWidth = static_cast<int>(Morvane::Editor::kWidth), kHeight = static_cast<int>(Morvane::Editor::kHeight);
+    const ::Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 20, 20, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+
+    morvane_tool::HostedPlugin hosted(Entry::factory, "allocation test");
+    hosted.open_editor(parent);
+    hosted.activate(48000, 512);
+
+    // The host's lists, built before the blocks: their storage is the host's.
+    const clap_id automated[] = {Morvane::key::Tune, Morvane::key::Filter1Cutoff, Morvane::key::Filter1Q};
+    std::vector<clap_event_param_value_t> values(std::size(automated));
+    std::vector<clap_event_midi_t> midi(2);
+    std::vector<const clap_event_header_t*> list;
+    list.reserve(8);
+    const clap_input_events_t in{&list, [](const clap_input_events_t* l) {
+                                     return static_cast<std::uint32_t>(static_cast<decltype(&list)>(l->ctx)->size());
+                                 },
+                                 [](const clap_input_events_t* l, std::uint32_t i) { return (*static_cast<decltype(&list)>(l->ctx))[i]; }};
+    const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+    std::vector<float> left(512), right(512);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+
+    auto one_block = [&](int i) {
+        list.clear();
+        midi[0] = {{sizeof(clap_event_midi_t), 0, 0, CLAP_EVENT_MIDI, 0}, 0, {0x90, static_cast<std::uint8_t>(40 + i % 30), 100}};
+        midi[1] = {{sizeof(clap_event_midi_t), 9, 0, CLAP_EVENT_MIDI, 0}, 0, {0x80, static_cast<std::uint8_t>(40 + (i + 15) % 30), 0}};
+        for (auto& m : midi) list.push_back(&m.header);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            values[k] = {{sizeof(clap_event_param_value_t), 2, 0, CLAP_EVENT_PARAM_VALUE, 0}, automated[k], nullptr,
+                         -1, -1, -1, -1, 0.0};
+            list.push_back(&values[k].header);
+        }
+        values[0].value = i % 24;
+        values[1].value = 8.0 + (i % 50) * 0.1;   // log2 of the cutoff in Hz
+        values[2].value = (i % 10) * 0.05;
+        const clap_process_t block{i * 512, static_cast<std::uint32_t>(1 + (i * 41) % 512), nullptr, nullptr,
+                                   &output, 0, 1, &in, &out};
+        counting = true;
+        hosted.process(block);
+        counting = false;
+    };
+
+    std::atomic<bool> audio_done{false};
+    {
+        Hand hand(parent, kWidth, kHeight);
+        std::thread audio([&] {
+            for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
+            allocations = releases = 0;
+            for (int i = 0; i < 3000; ++i) {
+                one_block(i);
+                if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            audio_done = true;
+        });
+        // The host's main thread meanwhile: the editor's timer and events.
+        hosted.loop.run_until([&] { return audio_done.load(); }, std::chrono::seconds(60));
+        audio.join();
+        EXPECT_GT(hand.moves(), 10) << "the pointer hardly moved while the blocks ran";
+    }
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_GT(hosted.loop.timer_firings(), 10u) << "the editor was hardly driven while the blocks ran";
+
+    hosted.deactivate();
+    hosted.close_editor();
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The user at the editor of the real plug-in library, in both formats,
+// through XTEST: the first ticks paint the window, a knob dragged upward
+// raises its parameter and the host hears of the edit, the effects page's
+// distortion switch changes the sound's state and marks it dirty.
+//
+// These need the full editor (ctest -L editor_interaction); they run on the
+// test display one at a time, as they move its one pointer.
+// The layout first: Xlib's macros (None) would reach into it.
+#include "editor/layout_table.h"
+
+#include "editor_host_fixture.h"
+
+#include <cstring>
+
+namespace editor_host_test {
+namespace {
+
+namespace layout = Morvane::layout;
+
+// A point of the editor's window: a control's place in its container plus
+// the container's offsets up to the root.
+XPoint in_window(layout::Container container, std::int32_t x, std::int32_t y) {
+    for (layout::Container c = container; c != layout::Container::Root;) {
+        const layout::ContainerPlace& place = layout::container_place(c);
+        x += place.rect.left;
+        y += place.rect.top;
+        c = place.parent;
+    }
+    return {static_cast<short>(x), static_cast<short>(y)};
+}
+
+XPoint centre_of(std::uint32_t id) {
+    const layout::ControlPlace* place = layout::find_control(id);
+    EXPECT_NE(place, nullptr) << "no control " << id;
+    if (!place) return {};
+    return in_window(place->container, (place->rect.left + place->rect.right) / 2,
+                     (place->rect.top + place->rect.bottom) / 2);
+}
+
+constexpr std::uint32_t kPageSwitch = 0;
+constexpr std::uint32_t kFilter1CutoffKnob = 58;
+constexpr std::uint32_t kDistortionPower = 91;
+
+class EditorInteraction : public EditorHostInBothFormats {
+protected:
+    void SetUp() override {
+        EditorHostInBothFormats::SetUp();
+        if (IsSkipped()) return;
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
+            GTEST_SKIP() << "The test display has no XTEST extension";
+        pointer_far_away();
+        session = &load();
+        session->open_editor(make_parent(60, 60));
+        ASSERT_TRUE(run_ticks(*session));
+        editor_window = expect_one_editor_window(parents.back());
+        ASSERT_NE(editor_window, 0u);
+    }
+
+    bool clap() const { return std::strcmp(GetParam(), "clap") == 0; }
+    morvane_tool::HostedPlugin& hosted() { return static_cast<ClapEditorSession&>(*session).hosted; }
+    morvane_tool::Vst3Instance& instance() { return static_cast<Vst3EditorSession&>(*session).instance; }
+
+    void pointer_far_away() {
+        XTestFakeMotionEvent(display, DefaultScreen(display), 1270, 1014, CurrentTime);
+        XSync(display, False);
+    }
+    // Moves the pointer to a point of the editor's window and lets it see the motion.
+    void pointer_to(XPoint at) {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, editor_window, root, at.x, at.y, &x, &y, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XSync(display, False);
+        ASSERT_TRUE(run_ticks(*session, 2));
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XSync(display, False);
+        ASSERT_TRUE(run_ticks(*session, 2));
+    }
+    void click(XPoint at) {
+        pointer_to(at);
+        button(true);
+        button(false);
+        pointer_far_away();
+        ASSERT_TRUE(run_ticks(*session, 3));
+    }
+
+    double cutoff_value() {
+        if (clap()) {
+            double value = 0.0;
+            EXPECT_TRUE(hosted().params()->get_value(&hosted().plugin(), kCutoffParameter, &value));
+            return value;
+        }
+        return instance().controller().getParamNormalized(kCutoffParameter);
+    }
+    // The host moves the cutoff to the middle of its range (its default is
+    // the top, where an upward drag has nowhere to go), and the editor follows.
+    void cutoff_to_middle_from_host() {
+        if (clap()) {
+            clap_param_info_t info{};
+            for (const clap_param_info_t& i : hosted().parameter_infos())
+                if (i.id == kCutoffParameter) info = i;
+            clap_event_param_value_t e{{sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0},
+                                       kCutoffParameter, nullptr, -1, -1, -1, -1, (info.min_value + info.max_value) / 2};
+            const clap_event_header_t* header = &e.header;
+            const clap_input_events_t in{&header, [](const clap_input_events_t*) { return std::uint32_t{1}; },
+                                         [](const clap_input_events_t* l, std::uint32_t) {
+                                             return *static_cast<const clap_event_header_t* const*>(l->ctx);
+                                         }};
+            const clap_output_events_t out{nullptr,
+                                           [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+            hosted().params()->flush(&hosted().plugin(), &in, &out);
+        } else {
+            ASSERT_EQ(instance().controller().setParamNormalized(kCutoffParameter, 0.5), Steinberg::kResultOk);
+        }
+        ASSERT_TRUE(run_ticks(*session, 3));
+    }
+    int dirty_marks() { return clap() ? hosted().dirty_marks : instance().handler.dirty_marks; }
+
+    static constexpr std::uint32_t kCutoffParameter = 46;   // "Filter1 Cutoff"
+    EditorSession* session = nullptr;
+    ::Window editor_window = 0;
+};
+
+TEST_P(EditorInteraction, TheFirstTicksPaintTheEditor) {
+    const std::vector<std::uint32_t> pixels =
+        gui_test::server_pixels(display, editor_window, 0, 0, kEditorWidth, kEditorHeight);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kEditorWidth) * kEditorHeight);
+    const auto painted = std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; });
+    EXPECT_GT(painted, static_cast<long>(pixels.size() / 2)) << "the window still shows its initial black";
+}
+
+TEST_P(EditorInteraction, DraggingTheCutoffKnobUpRaisesItAndTheHostHearsOfTheEdit) {
+    const layout::ControlPlace* knob = layout::find_control(kFilter1CutoffKnob);
+    ASSERT_NE(knob, nullptr);
+    const qor::Point origin = layout::knob_origin(*knob);
+    const XPoint centre = in_window(knob->container, origin.x + 18, origin.y + 18);
+    cutoff_to_middle_from_host();
+    const double before = cutoff_value();
+
+    pointer_to(centre);
+    button(true);
+    for (int step = 1; step <= 8; ++step)
+        pointer_to({centre.x, static_cast<short>(centre.y - 5 * step)});
+    button(false);
+    pointer_far_away();
+    ASSERT_TRUE(run_ticks(*session, 5));
+
+    const double after = cutoff_value();
+    EXPECT_GT(after, before);
+    if (clap()) {
+        // Not processing: the plug-in asks for a flush and reports the value there.
+        EXPECT_GT(hosted().flush_requests, 0);
+        const auto reported = std::find_if(hosted().flushed_values.rbegin(), hosted().flushed_values.rend(),
+                                           [](const clap_event_param_value_t& e) { return e.param_id == kCutoffParameter; });
+        ASSERT_NE(reported, hosted().flushed_values.rend());
+        EXPECT_NEAR(reported->value, after, 1e-6);
+    } else {
+        using Edit = morvane_tool::ComponentHandler::Edit;
+        const auto& edits = instance().handler.edits;
+        auto has = [&](Edit::Kind kind) {
+            return std::any_of(edits.begin(), edits.end(),
+                               [&](const Edit& e) { return e.kind == kind && e.id == kCutoffParameter; });
+        };
+        EXPECT_TRUE(has(Edit::Begin));
+        EXPECT_TRUE(has(Edit::Perform));
+        EXPECT_TRUE(has(Edit::End));
+        const auto last = std::find_if(edits.rbegin(), edits.rend(), [](const Edit& e) {
+            return e.kind == Edit::Perform && e.id == kCutoffParameter;
+        });
+        ASSERT_NE(last, edits.rend());
+        EXPECT_NEAR(last->value, after, 1e-6);
+    }
+}
+
+TEST_P(EditorInteraction, TheDistortionSwitchChangesTheStateAndMarksItDirty) {
+    const std::vector<std::uint8_t> before = session->save_state();
+    const int marks = dirty_marks();
+    const layout::ControlPlace* pages = layout::find_control(kPageSwitch);
+    ASSERT_NE(pages, nullptr);
+    const std::int32_t cell = pages->rect.width() / 2;
+    click(in_window(pages->container, pages->rect.left + cell + cell / 2, (pages->rect.top + pages->rect.bottom) / 2));
+    click(centre_of(kDistortionPower));
+    EXPECT_GT(dirty_marks(), marks);
+    EXPECT_NE(session->save_state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorInteraction, ::testing::Values("clap", "vst3"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace editor_host_test

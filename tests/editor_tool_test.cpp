@@ -1,0 +1,165 @@
+// morvane editor and morvane screenshot, run as the user runs them, on the
+// test display.
+#include "editor_host_fixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+
+extern char** environ;
+
+namespace editor_host_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(MORVANE_TOOL_PATH));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, MORVANE_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status, or -1 when the program did not end within the patience.
+int wait_for(pid_t pid) {
+    int status = 0;
+    const bool ended = gui_test::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run(const std::vector<std::string>& args) { return wait_for(spawn(args)); }
+
+// Width and height from a PNG file's header; 0 x 0 when it is no PNG.
+std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4) != 0)
+        return {0, 0};
+    auto be32 = [](const unsigned char* p) {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    };
+    return {be32(head + 16), be32(head + 20)};
+}
+
+// The top-level window called "Morvane3", or 0.
+::Window find_tool_window(Display* display) {
+    for (::Window w : children_of(display, DefaultRootWindow(display))) {
+        char* name = nullptr;
+        const bool match = XFetchName(display, w, &name) && name && std::strcmp(name, "Morvane3") == 0;
+        if (name) XFree(name);
+        if (match) return w;
+    }
+    return 0;
+}
+
+class EditorTool : public EditorHost {
+protected:
+    void SetUp() override {
+        EditorHost::SetUp();
+        if (IsSkipped()) return;
+        out = fs::path(::testing::TempDir()) / ("editor-tool-" + std::to_string(getpid()));
+        fs::create_directories(out);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(out, ignored);
+        EditorHost::TearDown();
+    }
+    fs::path out;
+};
+
+TEST_F(EditorTool, ScreenshotWritesTheEditorsPictureInBothFormats) {
+    for (const char* format : {"clap", "vst3"}) {
+        SCOPED_TRACE(format);
+        const fs::path png = out / (std::string(format) + ".png");
+        ASSERT_EQ(run({"screenshot", "--format", format, "--plugin", plugin_path(format), "--page", "effects",
+                       "--header", "3", png.string()}),
+                  0);
+        EXPECT_EQ(png_size(png), std::make_pair(1046u, 674u));
+    }
+    EXPECT_EQ(find_tool_window(display), 0u) << "the tool left its window behind";
+}
+
+TEST_F(EditorTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
+    const fs::path png = out / "never.png";
+    const std::vector<std::vector<std::string>> cases = {
+        {"screenshot"},
+        {"screenshot", "--page", "mixer", png.string()},
+        {"screenshot", "--header", "9", png.string()},
+        {"screenshot", "--header", "0", png.string()},
+        {"screenshot", "--format", "au", png.string()},
+        {"screenshot", "--state", "a", "--preset", "b", png.string()},
+        {"screenshot", png.string(), "second.png"},
+        {"editor", "--page", "synth"},
+        {"editor", "extra"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(run(args), 1);
+        EXPECT_FALSE(fs::exists(png));
+    }
+    // A plug-in or a state that cannot be loaded is a failure, not a usage error.
+    EXPECT_EQ(run({"screenshot", "--plugin", (out / "missing.clap").string(), png.string()}), 2);
+    const fs::path junk = out / "junk.state";
+    std::ofstream(junk) << "not a state";
+    EXPECT_EQ(run({"screenshot", "--state", junk.string(), png.string()}), 2);
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// Closing the window (the window manager's WM_DELETE_WINDOW) ends the
+// program cleanly, in both formats.
+TEST_F(EditorTool, EditorRunsUntilItsWindowIsClosed) {
+    for (const char* format : {"clap", "vst3"}) {
+        SCOPED_TRACE(format);
+        const pid_t pid = spawn({"editor", "--format", format, "--plugin", plugin_path(format)});
+        ASSERT_GT(pid, 0);
+        ::Window window = 0;
+        ASSERT_TRUE(gui_test::wait_until([&] {
+            XSync(display, False);
+            return (window = find_tool_window(display)) != 0 && children_of(display, window).size() == 1;
+        }));
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
+        EXPECT_EQ(a.width, 1046);
+        EXPECT_EQ(a.height, 674);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the editor ended on its own";
+
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &e);
+        XSync(display, False);
+        EXPECT_EQ(wait_for(pid), 0);
+        XSync(display, False);
+        EXPECT_EQ(find_tool_window(display), 0u);
+    }
+}
+
+} // namespace
+} // namespace editor_host_test

@@ -1,0 +1,44 @@
+#include "tools/host_state_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "framework/chunk/state_chunk.h"
+#include "tools/clap_host.h"
+
+namespace morvane_tool {
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw HostError("\"" + path + "\": cannot read the file");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A preset file holds the compact form; the host state carries the full form,
+// which starts its blob with the preset's path. Adding that path turns one
+// into the other, so a preset travels through the state extension.
+std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = read_file(path);
+    qor::StateMap state;
+    try {
+        qor::SpanSource in(bytes);
+        state = qor::chunk::read_state_chunk(in);
+    } catch (const qor::chunk::FormatError& e) {
+        throw HostError("\"" + path + "\": " + e.what());
+    }
+    const std::string preset_path = "//" + std::filesystem::path(path).stem().string();
+    std::vector<std::uint8_t> blob;
+    const auto length = static_cast<std::uint32_t>(preset_path.size());
+    blob.insert(blob.end(), reinterpret_cast<const std::uint8_t*>(&length), reinterpret_cast<const std::uint8_t*>(&length) + 4);
+    blob.insert(blob.end(), preset_path.begin(), preset_path.end());
+    blob.insert(blob.end(), state.blob.begin(), state.blob.end());
+    state.blob = std::move(blob);
+
+    std::vector<std::uint8_t> out;
+    qor::VectorOutputStream stream(out);
+    qor::chunk::write_state_chunk(stream, state);
+    return out;
+}
+
+} // namespace morvane_tool

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include <X11/Xlib.h>
+
+namespace morvane_tool {
+
+// The tool's own top-level X11 window that a plug-in's editor is embedded
+// in: fixed size, a title, and closing it through the window manager
+// (WM_DELETE_WINDOW) is noted instead of killing the connection.
+class ToolWindow {
+public:
+    // On $DISPLAY; throws HostError when there is no display.
+    ToolWindow(int width, int height, const std::string& title);
+    ~ToolWindow();
+    ToolWindow(const ToolWindow&) = delete;
+    ToolWindow& operator=(const ToolWindow&) = delete;
+
+    Display* display() const { return display_; }
+    ::Window handle() const { return window_; }
+    int event_fd() const { return ConnectionNumber(display_); }
+    // Handles what arrived on the connection.
+    void dispatch_events();
+    bool close_requested() const { return close_requested_; }
+    bool mapped() const { return mapped_; }
+    // The plug-in's window inside this one (the first child), or 0.
+    ::Window embedded() const;
+
+private:
+    Display* display_ = nullptr;
+    ::Window window_ = 0;
+    Atom wm_protocols_ = 0;
+    Atom wm_delete_ = 0;
+    bool close_requested_ = false;
+    bool mapped_ = false;
+};
+
+} // namespace morvane_tool
