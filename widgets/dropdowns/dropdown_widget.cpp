@@ -1,5 +1,6 @@
 #include "widgets/dropdowns/dropdown_widget.h"
 
+#include <algorithm>
 #include <string>
 
 #include "widgets/common/palette.h"
@@ -22,8 +23,19 @@ void DropdownWidget::draw(qor::Canvas canvas, qor::Rect clip) {
     DropdownWidgetBase::draw(canvas, clip);
     const DisplayText* text = override_text_.empty() ? selected_item() : &override_text_;
     if (!text) return;
-    text->draw(canvas, font(), kTextX, (height() - kLineHeight) / 2,
+    // Text stops short of the arrows, or of the frame while they are hidden.
+    // A long text alone in the body starts nearer the frame.
+    const bool alone = !arrows_shown();
+    const std::int32_t limit = alone ? width() - 2 : text_limit();
+    const std::int32_t x = alone ? std::clamp((width() - text->extent(font()).right) / 2, 2, kTextX) : kTextX;
+    const qor::Canvas body{canvas.pixels, std::clamp(limit, 0, canvas.width), canvas.height, canvas.stride};
+    text->draw(body, font(), x, (height() - kLineHeight) / 2,
                hover_zone() == kBody ? palette::kWhite : palette::kText);
+}
+
+bool DropdownWidget::text_fits() const {
+    const DisplayText* text = override_text_.empty() ? selected_item() : &override_text_;
+    return !text || kTextX + text->extent(font()).right <= text_limit();
 }
 
 void DropdownWidget::select(std::int32_t index) {

@@ -20,6 +20,7 @@ public:
     void select(std::int32_t index) override;
 
     void set_override_text(std::string_view text);
+    bool text_fits() const override;
     const std::string& override_text() const { return override_text_.str(); }
 
 private:

@@ -36,7 +36,7 @@ void DropdownWidgetBase::draw(qor::Canvas canvas, qor::Rect) {
         qor::draw_frame(canvas, 0, 0, w, h);
     }
     if (hover_zone_ == kBody) qor::fill_rect(canvas, well, palette::kSelection);
-    draw_arrows(canvas);
+    if (arrows_shown()) draw_arrows(canvas);
 }
 
 void DropdownWidgetBase::draw_arrows(const qor::Canvas& canvas) const {
@@ -52,6 +52,11 @@ void DropdownWidgetBase::draw_arrows(const qor::Canvas& canvas) const {
         qor::draw_mask(canvas, arrow_, 0, half, w - side - 6, (h - half) / 2, side, side - half,
                        lit(hover_zone_ == kBody));
     }
+}
+
+std::int32_t DropdownWidgetBase::text_limit() const {
+    const std::int32_t w = width();
+    return spin_arrows_ ? w - 2 * kArrowZoneWidth : w - arrow_.width - 8;
 }
 
 void DropdownWidgetBase::on_mouse_move(std::int32_t x, std::int32_t, qor::MouseFlags) {

@@ -53,6 +53,14 @@ protected:
                        std::uint32_t id, const qor::BitmapFont& font, qor::MaskView arrow, bool spin_arrows,
                        bool framed);
 
+    // Where the text must end: left of the arrows.
+    std::int32_t text_limit() const;
+    // Whether the arrows are drawn. A plain dropdown whose text is too long
+    // for the room beside its arrow shows the whole text at rest and the
+    // arrow only under the pointer.
+    bool arrows_shown() const { return spin_arrows_ || hover_zone_ == kBody || text_fits(); }
+    virtual bool text_fits() const { return true; }
+
     // The selected item, or null when the selection is out of range.
     const DisplayText* selected_item() const;
     const qor::BitmapFont& font() const { return font_; }
