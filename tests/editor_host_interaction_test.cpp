@@ -1,7 +1,8 @@
 // The user at the editor of the real plug-in library, in both formats,
 // through XTEST: the first ticks paint the window, a knob dragged upward
 // raises its parameter and the host hears of the edit, the effects page's
-// distortion switch changes the sound's state and marks it dirty.
+// distortion switch changes the sound's state and marks it dirty, and a
+// modulator header's menu changes the modulator's type.
 //
 // These need the full editor (ctest -L editor_interaction); they run on the
 // test display one at a time, as they move its one pointer.
@@ -9,6 +10,8 @@
 #include "editor/layout_table.h"
 
 #include "editor_host_fixture.h"
+#include "framework/chunk/state_chunk.h"
+#include "gui_x11_popup_user.h"
 
 #include <cstring>
 
@@ -185,6 +188,31 @@ TEST_P(EditorInteraction, TheDistortionSwitchChangesTheStateAndMarksItDirty) {
     click(centre_of(kDistortionPower));
     EXPECT_GT(dirty_marks(), marks);
     EXPECT_NE(session->save_state(), before);
+}
+
+// The second header: a first click selects it, a second opens its type menu,
+// where the user picks "LFO".
+TEST_P(EditorInteraction, TheHeadersMenuChangesTheModulatorsType) {
+    const int marks = dirty_marks();
+    const layout::ControlPlace* header = layout::find_control(112);
+    ASSERT_NE(header, nullptr);
+    const XPoint body = in_window(header->container, header->rect.left + 40, (header->rect.top + header->rect.bottom) / 2);
+    click(body);
+    gui_test::MenuUser user({{"ADSR"}, {"MSEG"}, {"LFO"}, {"XLFO"}});
+    user.start(2, [](Display* d, const XWindowAttributes&) {
+        XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(d, Button1, False, CurrentTime);
+        XSync(d, False);
+    });
+    click(body);
+    EXPECT_TRUE(user.highlighted());
+    EXPECT_GT(dirty_marks(), marks);
+
+    const std::vector<std::uint8_t> saved = session->save_state();
+    qor::SpanSource in(saved);
+    const qor::StateMap state = qor::chunk::read_state_chunk(in);
+    ASSERT_TRUE(state.values.count(57));
+    EXPECT_EQ(state.values.at(57), 2.0f) << "modulator 2 is not an LFO";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorInteraction, ::testing::Values("clap", "vst3"),

@@ -13,7 +13,10 @@ Control* Control::hit_test(std::int32_t x, std::int32_t y) {
 }
 
 void Control::on_mouse_down(std::int32_t, std::int32_t, MouseFlags) {}
-void Control::on_double_click(std::int32_t, std::int32_t, MouseFlags) {}
+// A control without a double-click gesture of its own takes the second press
+// of a double click as a press: a quick second click on a toggle or a
+// header's menu must not be lost.
+void Control::on_double_click(std::int32_t x, std::int32_t y, MouseFlags flags) { on_mouse_down(x, y, flags); }
 void Control::on_mouse_up(std::int32_t, std::int32_t) {}
 void Control::on_mouse_move(std::int32_t, std::int32_t, MouseFlags) {}
 void Control::on_mouse_wheel(std::int32_t, std::int32_t, std::uint16_t, std::int32_t) {}
