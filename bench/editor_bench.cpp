@@ -3,7 +3,11 @@
 // it, and one step of a knob drag from the pointer event to the pixels.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "core/plugin.h"
 #include "editor/editor.h"
@@ -76,5 +80,51 @@ void BM_EditorKnobDragStep(benchmark::State& state) {
     editor.mouse_up(at.x, at.y + dy);
 }
 BENCHMARK(BM_EditorKnobDragStep)->Unit(benchmark::kMicrosecond);
+
+// The audio thread's 256-frame block of eight held notes, alone and while the
+// editor's thread drags a knob and paints without a pause: the editor only
+// ever holds the lock the audio thread tries, so the block costs the same.
+void process_blocks(benchmark::State& state, bool editor_busy) {
+    qor::NullHost host;
+    Morvane::Plugin plugin(host);
+    plugin.push_all_settings();
+    plugin.set_sample_rate(48000.0);
+    plugin.reset();
+    plugin.filter1_cutoff.set_normalized(0.5f);
+    Morvane::Editor editor(plugin);
+    editor.refresh_all();
+    constexpr std::uint32_t kFrames = 256;
+    std::vector<float> left(kFrames), right(kFrames);
+    std::array<float*, 2> channels{left.data(), right.data()};
+    qor::AudioBus<float> bus{false, channels.data(), 2};
+    for (std::uint8_t n = 0; n < 8; ++n) plugin.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 3 * n), 100));
+    plugin.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), kFrames);
+    plugin.clear_events();
+
+    std::atomic<bool> stop{false};
+    std::thread user;
+    if (editor_busy)
+        user = std::thread([&] {
+            const qor::Control& knob = *editor.control(58);
+            const qor::Point at = knob.to_window(knob.width() / 2, knob.height() / 2);
+            editor.mouse_down(at.x, at.y, {true, false, false, false});
+            for (std::int32_t dy = 0, step = -1; !stop.load(std::memory_order_relaxed); dy += step) {
+                if (dy <= -60 || dy >= 60) step = -step;
+                editor.mouse_move(at.x, at.y + dy, {});
+                editor.paint(editor.take_dirty());
+            }
+            editor.mouse_up(at.x, at.y);
+        });
+    for (auto _ : state) {
+        plugin.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), kFrames);
+        benchmark::DoNotOptimize(left.data());
+    }
+    stop = true;
+    if (user.joinable()) user.join();
+}
+void BM_ProcessEditorIdle(benchmark::State& state) { process_blocks(state, false); }
+void BM_ProcessEditorBusy(benchmark::State& state) { process_blocks(state, true); }
+BENCHMARK(BM_ProcessEditorIdle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessEditorBusy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "core/wavetable_handover.h"
 #include "engine/synth.h"
 #include "framework/adapter/changed_ids.h"
+#include "framework/adapter/editor_of.h"
 #include "framework/chunk/state_map.h"
 #include "framework/host.h"
 #include "framework/params/parameter.h"
@@ -316,3 +317,14 @@ void Plugin::process(std::span<const qor::AudioBus<T>>, std::span<qor::AudioBus<
 }
 
 } // namespace Morvane
+
+// The plug-in's editor (editor/editor.h), named here so that every adapter of
+// the plug-in is the variant with the editor; a translation unit that
+// instantiates one includes the editor's header.
+namespace Morvane {
+class Editor;
+}
+template <>
+struct qor::adapter::EditorFor<Morvane::Plugin> {
+    using type = Morvane::Editor;
+};

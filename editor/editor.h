@@ -134,8 +134,3 @@ private:
 };
 
 } // namespace Morvane
-
-template <>
-struct qor::adapter::EditorFor<Morvane::Plugin> {
-    using type = Morvane::Editor;
-};

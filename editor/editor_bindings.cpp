@@ -19,7 +19,9 @@
 #include "widgets/sliders/hslider_control.h"
 #include "widgets/sliders/pan_slider_control.h"
 #include "widgets/spin/spin_button_base.h"
+#include "widgets/spin/midi_note_spin_button.h"
 #include "widgets/spin/spin_button.h"
+#include "widgets/spin/unison_spin_button.h"
 #include "widgets/switches/grid_switch.h"
 #include "widgets/switches/hswitch_control.h"
 #include "widgets/switches/switch_control.h"
@@ -45,9 +47,6 @@ float normalised(const qor::Parameter& p) { return p.max > p.min ? (p.get() - p.
 void set_from_position(qor::Parameter& p, double x) {
     p.set(p.clamp(p.min + (p.max - p.min) * static_cast<float>(x)));
 }
-
-// A spin button's value, whatever its text.
-template <class Spin> int spin_value(const qor::Control& c) { return static_cast<const Spin&>(c).value(); }
 
 } // namespace
 
@@ -124,9 +123,9 @@ void Editor::show_value(std::uint32_t id) {
         return;
     }
     case 150: as<SpinButton>(id).set_value(static_cast<int>(std::lround(plugin.tune.display()))); return;
-    case 152: as<SpinButton>(id).set_value(plugin.fixed_note); return;
+    case 152: as<MidiNoteSpinButton>(id).set_value(plugin.fixed_note); return;
     case 153: as<SpinButton>(id).set_value(static_cast<int>(std::lround(plugin.bend_range * 12.0f))); return;
-    case 156: as<SpinButton>(id).set_value(unison_position(plugin.unison_voices.load())); return;
+    case 156: as<UnisonSpinButton>(id).set_value(unison_position(plugin.unison_voices.load())); return;
     default: break;
     }
     (void)k;
@@ -303,10 +302,10 @@ qor::Parameter* Editor::write_value(std::uint32_t id) {
         tune.set(tune.clamp(tune.from_display(static_cast<float>(as<SpinButton>(id).value()))));
         return &tune;
     }
-    case 152: set_setting(key, static_cast<float>(as<SpinButton>(id).value())); return nullptr;
+    case 152: set_setting(key, static_cast<float>(as<MidiNoteSpinButton>(id).value())); return nullptr;
     case 153: set_setting(key, static_cast<float>(as<SpinButton>(id).value()) / 12.0f); return nullptr;
     case 156:
-        plugin.set_unison_voices(kUnisonVoices[std::clamp(as<SpinButton>(id).value(), 0, 4)]);
+        plugin.set_unison_voices(kUnisonVoices[std::clamp(as<UnisonSpinButton>(id).value(), 0, 4)]);
         return nullptr;
     case 157: plugin.set_voice_mode(as<DropdownWidget>(id).selected()); return nullptr;
     case 159: plugin.set_oversampling(as<ToggleButton>(id).state()); return nullptr;

@@ -16,6 +16,7 @@
 #include "widgets/knobs/mod_knob.h"
 #include "widgets/labels/image_widget.h"
 #include "widgets/spin/spin_button.h"
+#include "widgets/spin/unison_spin_button.h"
 #include "widgets/switches/hswitch_control.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST(EditorBindings, SettingsReachThePlugInThroughTheirRows) {
         int position, voices;
     };
     for (const Voices v : {Voices{0, 1}, Voices{1, 2}, Voices{2, 3}, Voices{3, 5}, Voices{4, 7}}) {
-        widget<Morvane::SpinButton>(b, 156).set_value(v.position);
+        widget<Morvane::UnisonSpinButton>(b, 156).set_value(v.position);
         b.editor.control_changed(156);
         EXPECT_EQ(b.plugin.unison_voices.load(), v.voices) << "position " << v.position;
     }
