@@ -81,16 +81,17 @@ void BM_EditorKnobDragStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorKnobDragStep)->Unit(benchmark::kMicrosecond);
 
-// The audio thread's 256-frame block of eight held notes, alone and while the
-// editor's thread drags a knob and paints without a pause: the editor only
-// ever holds the lock the audio thread tries, so the block costs the same.
+// The audio thread's 256-frame block of eight held notes, alone and while
+// the editor's thread repaints the whole window and takes host changes
+// without a pause: the editor holds only the lock the audio thread tries, so
+// the block should cost the same. (Edits would add the engine's own work of
+// following them, which is not the editor's.)
 void process_blocks(benchmark::State& state, bool editor_busy) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
     plugin.push_all_settings();
     plugin.set_sample_rate(48000.0);
     plugin.reset();
-    plugin.filter1_cutoff.set_normalized(0.5f);
     Morvane::Editor editor(plugin);
     editor.refresh_all();
     constexpr std::uint32_t kFrames = 256;
@@ -105,15 +106,11 @@ void process_blocks(benchmark::State& state, bool editor_busy) {
     std::thread user;
     if (editor_busy)
         user = std::thread([&] {
-            const qor::Control& knob = *editor.control(58);
-            const qor::Point at = knob.to_window(knob.width() / 2, knob.height() / 2);
-            editor.mouse_down(at.x, at.y, {true, false, false, false});
-            for (std::int32_t dy = 0, step = -1; !stop.load(std::memory_order_relaxed); dy += step) {
-                if (dy <= -60 || dy >= 60) step = -step;
-                editor.mouse_move(at.x, at.y + dy, {});
-                editor.paint(editor.take_dirty());
+            while (!stop.load(std::memory_order_relaxed)) {
+                plugin.host_changes.mark(Morvane::key::Filter1Cutoff);
+                editor.tick();   // takes the change under the plug-in's lock
+                editor.paint(kWhole);
             }
-            editor.mouse_up(at.x, at.y);
         });
     for (auto _ : state) {
         plugin.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), kFrames);
