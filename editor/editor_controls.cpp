@@ -177,8 +177,8 @@ void Editor::make_control(const layout::ControlPlace& place) {
     case W::HSwitch:
         if (id == 69) two_cells(37, 1, skin.mask(132).view());
         else if (id == 73) two_cells(28, 0, skin.label_cell("TRI", 2));
-        else if (id == 97) two_cells(26, 0, skin.columns(136, 0, 52));
-        else if (id == 98) two_cells(26, 0, skin.columns(136, 26, 52));
+        else if (id == 97) two_cells(26, 4, skin.columns(136, 0, 52));
+        else if (id == 98) two_cells(26, 4, skin.columns(136, 26, 52));
         else if (id == 96)
             made = std::make_unique<HSwitchControl>(*this, x, y, h, id, w / 2, 2, 0,
                                                     BandCellFace{&font, w / 2, colours::kSwitchOff, colours::kWell},
