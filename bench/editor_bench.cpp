@@ -18,12 +18,15 @@ namespace {
 constexpr qor::Rect kWhole{0, 0, static_cast<std::int32_t>(Morvane::Editor::kWidth),
                            static_cast<std::int32_t>(Morvane::Editor::kHeight)};
 
-void open_editor(benchmark::State& state, Morvane::Plugin& plugin) {
+void open_editor(benchmark::State& state, Morvane::Plugin& plugin, bool forget_skin) {
     for (auto _ : state) {
-        Morvane::Editor editor(plugin);
-        editor.refresh_all();
-        editor.paint(editor.take_dirty());
-        benchmark::DoNotOptimize(editor.pixels());
+        {
+            Morvane::Editor editor(plugin);
+            editor.refresh_all();
+            editor.paint(editor.take_dirty());
+            benchmark::DoNotOptimize(editor.pixels());
+        }
+        if (forget_skin) plugin.kept_for_editor.reset();
     }
 }
 
@@ -31,16 +34,15 @@ void open_editor(benchmark::State& state, Morvane::Plugin& plugin) {
 void BM_EditorOpenFirstInProcess(benchmark::State& state) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
-    open_editor(state, plugin);
+    open_editor(state, plugin, true);
 }
 BENCHMARK(BM_EditorOpenFirstInProcess)->Unit(benchmark::kMillisecond);
 
-// Later ones share the decoded skin.
+// Later ones, and every reopening of an instance's editor, share the decoded skin.
 void BM_EditorOpenSkinShared(benchmark::State& state) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
-    const auto skin = Morvane::Skin::shared();
-    open_editor(state, plugin);
+    open_editor(state, plugin, false);
 }
 BENCHMARK(BM_EditorOpenSkinShared)->Unit(benchmark::kMillisecond);
 

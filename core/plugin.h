@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -254,6 +255,10 @@ public:
     // Parameters the host changed (automation, its own controls), marked on
     // any thread for the editor to follow on its tick.
     qor::adapter::ChangedIds<key::kCount> host_changes;
+
+    // What the first editor of this instance decoded (its skin), kept while
+    // the instance lives, so that closing and reopening the editor is quick.
+    std::shared_ptr<const void> kept_for_editor;
 
     // Editor preferences, not part of the sound.
     bool shape_editor_toggle_a = false;

@@ -21,6 +21,7 @@ constexpr int kPageRows = 280;     // one page of image 133
 
 Editor::Editor(Plugin& p)
     : qor::Editor(kWidth, kHeight), plugin(p), shared_skin_(Skin::shared()), skin(*shared_skin_) {
+    plugin.kept_for_editor = shared_skin_;
     build_containers();
     build_controls();
     build_headers();

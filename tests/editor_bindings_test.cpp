@@ -54,6 +54,21 @@ TEST(EditorFrame, OpensOnTheSynthPageWithTheFirstModulatorAndThePresetName) {
     EXPECT_TRUE(widget<Morvane::DropdownWidget>(b, 2).override_text().empty());
 }
 
+// Closing the editor keeps its decoded skin with the instance, so the next
+// editor opens without decoding it again.
+TEST(EditorFrame, TheInstanceKeepsTheDecodedSkinForItsNextEditor) {
+    RecordingHost host;
+    Morvane::Plugin plugin(host);
+    const Morvane::Skin* first = nullptr;
+    {
+        Morvane::Editor editor(plugin);
+        first = &editor.skin;
+    }
+    ASSERT_EQ(plugin.kept_for_editor.get(), static_cast<const void*>(first));
+    Morvane::Editor again(plugin);
+    EXPECT_EQ(&again.skin, first);
+}
+
 // Every control made from the layout table sits at its place, and every
 // bound id the editor builds now has its control.
 TEST(EditorFrame, EveryControlSitsWhereTheLayoutTableSays) {

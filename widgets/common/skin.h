@@ -22,9 +22,10 @@ public:
     // one is missing or does not decode to its table size.
     Skin();
 
-    // The process's decoded skin, shared by every open editor: decoding
-    // takes tens of milliseconds, so only the first editor of a process
-    // pays for it. It goes when the last holder lets go.
+    // The process's decoded skin, shared by every editor: decoding takes
+    // tens of milliseconds, so only the first editor of a process pays for
+    // it. It goes when the last holder lets go (the plug-in instances keep
+    // it once they have shown an editor).
     static std::shared_ptr<const Skin> shared();
 
     const qor::MaskImage& mask(int id) const;
