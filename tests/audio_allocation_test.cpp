@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "clap_event_lists.h"
 #include "editor/editor.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
@@ -316,13 +317,8 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
     hosted.activate(48000, 512);
     std::vector<clap_event_midi_t> midi(3);
     clap_event_param_value_t value{{sizeof value, 2, 0, CLAP_EVENT_PARAM_VALUE, 0}, 121, nullptr, -1, -1, -1, -1, 0.0};
-    std::vector<const clap_event_header_t*> list;
-    list.reserve(8);
-    const clap_input_events_t in{&list, [](const clap_input_events_t* l) {
-                                     return static_cast<std::uint32_t>(static_cast<decltype(&list)>(l->ctx)->size());
-                                 },
-                                 [](const clap_input_events_t* l, std::uint32_t i) { return (*static_cast<decltype(&list)>(l->ctx))[i]; }};
-    const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+    ClapEventLists events;
+    std::vector<const clap_event_header_t*>& list = events.headers;
     std::vector<float> left(512), right(512);
     float* channels[2] = {left.data(), right.data()};
     clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
@@ -338,7 +334,7 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
         value.value = i % 24;
         for (auto& m : midi) list.push_back(&m.header);
         list.push_back(&value.header);
-        const clap_process_t block{i, static_cast<std::uint32_t>(1 + (i * 41) % 512), &transport, nullptr, &output, 0, 1, &in, &out};
+        const clap_process_t block{i, static_cast<std::uint32_t>(1 + (i * 41) % 512), &transport, nullptr, &output, 0, 1, &events.in, &events.out};
         hosted.process(block);
     };
     for (int i = 0; i < 20; ++i) one_block(i);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "clap_event_lists.h"
 #include "editor/editor.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
@@ -84,13 +85,8 @@ TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
     const clap_id automated[] = {Morvane::key::Tune, Morvane::key::Filter1Cutoff, Morvane::key::Filter1Q};
     std::vector<clap_event_param_value_t> values(std::size(automated));
     std::vector<clap_event_midi_t> midi(2);
-    std::vector<const clap_event_header_t*> list;
-    list.reserve(8);
-    const clap_input_events_t in{&list, [](const clap_input_events_t* l) {
-                                     return static_cast<std::uint32_t>(static_cast<decltype(&list)>(l->ctx)->size());
-                                 },
-                                 [](const clap_input_events_t* l, std::uint32_t i) { return (*static_cast<decltype(&list)>(l->ctx))[i]; }};
-    const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+    ClapEventLists events;
+    std::vector<const clap_event_header_t*>& list = events.headers;
     std::vector<float> left(512), right(512);
     float* channels[2] = {left.data(), right.data()};
     clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
@@ -109,7 +105,7 @@ TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
         values[1].value = 8.0 + (i % 50) * 0.1;   // log2 of the cutoff in Hz
         values[2].value = (i % 10) * 0.05;
         const clap_process_t block{i * 512, static_cast<std::uint32_t>(1 + (i * 41) % 512), nullptr, nullptr,
-                                   &output, 0, 1, &in, &out};
+                                   &output, 0, 1, &events.in, &events.out};
         counting = true;
         hosted.process(block);
         counting = false;

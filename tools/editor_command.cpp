@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/layout_table.h"
 #include "tools/editor_session.h"
+#include "tools/host_options.h"
 #include "tools/host_commands.h"
 #include "tools/host_state_files.h"
 #include "tools/preset_commands.h"
@@ -34,16 +35,7 @@ constexpr int kHeight = static_cast<int>(Morvane::Editor::kHeight);
 constexpr std::uint64_t kSettleTicks = 10;
 constexpr milliseconds kPatience{5000};
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct EditorOptions {
-    std::string format = "clap";
-    std::string plugin;   // empty: the default for the format
-    std::string state_file;
-    std::string preset_file;
+struct EditorOptions : HostOptions {
     std::string page;     // screenshot: "", "synth" or "effects"
     int header = 0;       // screenshot: 1..8, 0 for none
     std::string output;   // screenshot
@@ -58,13 +50,8 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--plugin") o.plugin = value();
-        else if (a == "--format") {
-            o.format = value();
-            if (o.format != "clap" && o.format != "vst3") throw UsageError("--format needs clap or vst3");
-        } else if (a == "--state") o.state_file = value();
-        else if (a == "--preset") o.preset_file = value();
-        else if (screenshot && a == "--page") {
+        if (o.take(a, value)) continue;
+        if (screenshot && a == "--page") {
             o.page = value();
             if (o.page != "synth" && o.page != "effects") throw UsageError("--page needs synth or effects");
         } else if (screenshot && a == "--header") {
@@ -81,7 +68,7 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
     } else if (!files.empty()) {
         throw UsageError("unexpected argument " + files[0]);
     }
-    if (o.plugin.empty()) o.plugin = o.format == "vst3" ? default_vst3_path() : default_plugin_path();
+    o.resolve();
     return o;
 }
 
@@ -89,10 +76,7 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
 struct OpenEditor {
     explicit OpenEditor(const EditorOptions& o)
         : session(open_editor_session(o.format, o.plugin)), window(kWidth, kHeight, "Morvane3") {
-        if (!o.state_file.empty() && !session->load_state(read_file(o.state_file)))
-            throw HostError("\"" + o.state_file + "\": the plug-in rejected the state");
-        if (!o.preset_file.empty() && !session->load_state(preset_as_host_state(o.preset_file)))
-            throw HostError("\"" + o.preset_file + "\": the plug-in rejected the preset");
+        o.load_sound([&](const std::vector<std::uint8_t>& bytes) { return session->load_state(bytes); });
         session->loop().add_fd(window.event_fd(), [this] { window.dispatch_events(); });
         session->open_editor(window.handle());
     }

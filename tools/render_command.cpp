@@ -17,6 +17,7 @@
 #include "tools/clap_host.h"
 #include "tools/host_commands.h"
 #include "tools/host_state_files.h"
+#include "tools/host_options.h"
 #include "tools/midi_file.h"
 #include "tools/preset_commands.h"
 #include "tools/render_player.h"
@@ -26,22 +27,13 @@ namespace morvane_tool {
 
 namespace {
 
-struct RenderOptions {
-    std::string format = "clap";
-    std::string plugin;   // empty: the default for the format
+struct RenderOptions : HostOptions {
     double rate = 48000.0;
     std::uint32_t block = 512;
     double tail = 2.0;
-    std::string state_file;
-    std::string preset_file;
     std::vector<std::pair<std::string, std::string>> params;   // name, text
     std::string input;
     std::string output;
-};
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 double to_number(const std::string& option, const std::string& text, double lo, double hi) {
@@ -61,16 +53,10 @@ RenderOptions parse(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
             return args[++i];
         };
-        if (a == "--plugin") o.plugin = value();
-        else if (a == "--format") {
-            o.format = value();
-            if (o.format != "clap" && o.format != "vst3") throw UsageError("--format needs clap or vst3");
-        }
-        else if (a == "--rate") o.rate = to_number(a, value(), 8000, 768000);
+        if (o.take(a, value)) continue;
+        if (a == "--rate") o.rate = to_number(a, value(), 8000, 768000);
         else if (a == "--block") o.block = static_cast<std::uint32_t>(to_number(a, value(), 1, 8192));
         else if (a == "--tail") o.tail = to_number(a, value(), 0, 600);
-        else if (a == "--state") o.state_file = value();
-        else if (a == "--preset") o.preset_file = value();
         else if (a == "--param") {
             const std::string& p = value();
             const auto eq = p.find('=');
@@ -80,7 +66,7 @@ RenderOptions parse(const std::vector<std::string>& args) {
         else files.push_back(a);
     }
     if (files.size() != 2) throw UsageError("needs INPUT.mid and OUTPUT.wav");
-    if (o.plugin.empty()) o.plugin = o.format == "vst3" ? default_vst3_path() : default_plugin_path();
+    o.resolve();
     o.input = files[0];
     o.output = files[1];
     return o;
@@ -224,10 +210,7 @@ void run(const RenderOptions& o) {
     const std::unique_ptr<RenderPlayer> player =
         o.format == "vst3" ? open_vst3_player(o.plugin) : open_clap_player(o.plugin);
 
-    if (!o.state_file.empty() && !player->load_state(read_file(o.state_file)))
-        throw HostError("\"" + o.state_file + "\": the plug-in rejected the state");
-    if (!o.preset_file.empty() && !player->load_state(preset_as_host_state(o.preset_file)))
-        throw HostError("\"" + o.preset_file + "\": the plug-in rejected the preset");
+    o.load_sound([&](const std::vector<std::uint8_t>& bytes) { return player->load_state(bytes); });
 
     Timeline timeline;
     for (const auto& [name, text] : o.params) timeline.add(player->parameter_event(name, text));
