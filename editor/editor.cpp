@@ -85,7 +85,7 @@ void Editor::build_containers() {
 
 void Editor::build_headers() {
     const ModHeaderWidget::Strips strips{skin.mask(104).view(), skin.mask(113).view(), skin.mask(105).view(),
-                                         skin.columns(117, 0, skin.mask(117).width > 0 ? static_cast<std::int32_t>(skin.mask(117).width) : 0)};
+                                         skin.mask(117).view()};
     for (std::uint32_t id = 111; id <= 118; ++id) {
         const layout::ControlPlace& place = *layout::find_control(id);
         const int slot = static_cast<int>(id - 111);

@@ -128,8 +128,6 @@ private:
     std::array<bool, 2> wave_tools_{};
     std::array<int, 2> wave_grid_{8, 8};
 
-    std::vector<std::string> browser_folders_;
-    int browser_folder_ = -1;
     std::int32_t listener_id_ = -1;
 };
 

@@ -76,7 +76,7 @@ void Editor::show_value(std::uint32_t id) {
     qor::Control* c = controls_[id];
     if (!c) return;
     const std::uint32_t key = key_of(id);
-    const int k = modulator(), j = xform();
+    const int j = xform();
     const int s = id >= 4 && id < 28 ? static_cast<int>(id % 4) : std::max(wave_slot_, 0);
     switch (id) {
     case 0: as<HSwitchControl>(id).set_selected(synth_page_shown() ? 0 : 1); return;
@@ -128,7 +128,6 @@ void Editor::show_value(std::uint32_t id) {
     case 156: as<UnisonSpinButton>(id).set_value(unison_position(plugin.unison_voices.load())); return;
     default: break;
     }
-    (void)k;
     if (key == bindings::kNoKey) return;
     const layout::ControlPlace* place = layout::find_control(id);
     if (!place) return;

@@ -24,6 +24,7 @@
 #include "widgets/buttons/dropdown_button.h"
 #include "widgets/buttons/toggle_button.h"
 #include "widgets/common/palette.h"
+#include "widgets/common/skin.h"
 #include "widgets/dropdowns/dropdown_widget.h"
 #include "widgets/dropdowns/image_dropdown_widget.h"
 #include "widgets/knobs/knob.h"
@@ -51,46 +52,7 @@ namespace colours = Morvane::palette;
 using gallery::Sheet;
 constexpr qor::MouseFlags kNoKeys{};
 
-// The skin's masks and colour images, decoded once as the editor does.
-struct Skin {
-    const qor::MaskImage& mask(int id) {
-        qor::MaskImage& m = masks[static_cast<std::size_t>(id - 100)];
-        if (m.bytes.empty()) m = qor::decode_mask(qor::find_resource(id, qor::ResourceType::Png));
-        return m;
-    }
-    const qor::ColorImage& colour(int id) {
-        qor::ColorImage& c = colours[static_cast<std::size_t>(id - 100)];
-        if (c.pixels.empty()) c = qor::decode_color(qor::find_resource(id, qor::ResourceType::Png));
-        return c;
-    }
-    // The columns x .. x + w - 1 of a mask, as a view of their own.
-    qor::MaskView columns(int id, std::int32_t x, std::int32_t w) {
-        const qor::MaskView v = mask(id).view();
-        return {v.bytes + x, w, v.height, v.stride};
-    }
-    // One frame of a stacked strip.
-    qor::MaskView frame(int id, std::int32_t index, std::int32_t frames) {
-        const qor::MaskView v = mask(id).view();
-        const std::int32_t h = v.height / frames;
-        return {v.row(index * h), v.width, h, v.stride};
-    }
-    std::array<qor::MaskImage, 41> masks;
-    std::array<qor::ColorImage, 41> colours;
-};
-
-// A cell of the toggle labels (image 124) and the cells after it, as a mask.
-qor::MaskView label_cell(Skin& skin, std::string_view text, int cells = 1) {
-    for (std::size_t i = 0; i < skin::kToggleLabels.size(); ++i) {
-        if (skin::kToggleLabels[i].text != text) continue;
-        std::int32_t width = 0;
-        for (std::size_t j = i; j < i + static_cast<std::size_t>(cells) && j < skin::kToggleLabels.size(); ++j)
-            width += skin::kToggleLabels[j].width;
-        return skin.columns(124, skin::kToggleLabels[i].x, width);
-    }
-    return {};
-}
-
-void buttons_and_switches(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
+void buttons_and_switches(Sheet& sheet, const Skin& skin, const qor::BitmapFont& font) {
     sheet.section("Buttons, toggles and switches");
     qor::Editor& e = sheet.editor;
 
@@ -106,7 +68,7 @@ void buttons_and_switches(Sheet& sheet, Skin& skin, const qor::BitmapFont& font)
                                            LabelFace{power, colours::kSwitchOn, 0});
         t.set_state(on);
     }
-    const qor::MaskView unison = label_cell(skin, "UNISON");
+    const qor::MaskView unison = skin.label_cell("UNISON");
     for (bool on : {false, true}) {
         auto& t = sheet.make<ToggleButton>(on ? "label toggle\non" : "label toggle\noff", e, 0, 0, 56, 21, 1u,
                                            LabelFace{unison, 0xFF8C8C8A, colours::kWell},
@@ -137,7 +99,7 @@ void buttons_and_switches(Sheet& sheet, Skin& skin, const qor::BitmapFont& font)
         routing.set_selected(position);
     }
     // The chorus shape switch: the neighbouring label cells "TRI" and "SIN".
-    const qor::MaskView shapes = label_cell(skin, "TRI", 2);
+    const qor::MaskView shapes = skin.label_cell("TRI", 2);
     auto& chorus = sheet.make<HSwitchControl>("HSwitchControl\nTRI / SIN", e, 0, 0, 21, 73u, 28, 2, 0,
         [shapes](qor::Canvas c, std::int32_t sx, std::int32_t, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h) {
             qor::draw_mask(c, shapes, sx, 0, dx, dy, w, h, colours::kSwitchOff);
@@ -152,7 +114,7 @@ void buttons_and_switches(Sheet& sheet, Skin& skin, const qor::BitmapFont& font)
     (void)font;
 }
 
-void labels_and_dropdowns(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
+void labels_and_dropdowns(Sheet& sheet, const Skin& skin, const qor::BitmapFont& font) {
     sheet.section("Labels, indicators, dropdowns and menus");
     qor::Editor& e = sheet.editor;
     sheet.make<LabelWidget>("LabelWidget\nleft", e, 0, 0, 90, 16, font, colours::kText, LabelWidget::Alignment::left, "Osc1 XMod");
@@ -199,7 +161,7 @@ void labels_and_dropdowns(Sheet& sheet, Skin& skin, const qor::BitmapFont& font)
 // just below the control, above the label the background paints there.
 constexpr std::int32_t kBackgroundMargin = 5;
 constexpr std::int32_t kBackgroundBelow = 2;
-Morvane::WidgetContainer& on_background(Sheet& sheet, Skin& skin, std::uint32_t id, const std::string& caption) {
+Morvane::WidgetContainer& on_background(Sheet& sheet, const Skin& skin, std::uint32_t id, const std::string& caption) {
     const layout::ControlPlace& place = *layout::find_control(id);
     // Page controls are placed in the page, whose image rows start at its top.
     const int image = place.container == layout::Container::Root ? 101 : 133;
@@ -211,9 +173,9 @@ Morvane::WidgetContainer& on_background(Sheet& sheet, Skin& skin, std::uint32_t 
     return panel;
 }
 
-Knob::Style knob_style(Skin& skin, std::uint32_t colour) { return {127, &skin.mask(102), colour}; }
+Knob::Style knob_style(const Skin& skin, std::uint32_t colour) { return {127, &skin.mask(102), colour}; }
 
-void knobs_and_sliders(Sheet& sheet, Skin& skin) {
+void knobs_and_sliders(Sheet& sheet, const Skin& skin) {
     sheet.section("Knobs and sliders");
     qor::Editor& e = sheet.editor;
     for (double v : {0.0, 0.5, 1.0}) {
@@ -279,7 +241,7 @@ void knobs_and_sliders(Sheet& sheet, Skin& skin) {
     }
 }
 
-void numbers(Sheet& sheet, Skin& skin, const qor::BitmapFont& font) {
+void numbers(Sheet& sheet, const Skin& skin, const qor::BitmapFont& font) {
     sheet.section("Spin buttons, bars and the ratio display");
     qor::Editor& e = sheet.editor;
     constexpr std::int32_t m = kBackgroundMargin;
@@ -345,7 +307,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const qor::BitmapFont& font = qor::toolkit_font();
-    Skin skin;
+    const Skin skin;
     Sheet sheet(font);
     buttons_and_switches(sheet, skin, font);
     labels_and_dropdowns(sheet, skin, font);

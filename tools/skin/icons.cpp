@@ -99,7 +99,9 @@ Image power_icon(const qor::BitmapFont&) {
 }
 
 // Filter routing: serial (one path through both), parallel (split and
-// joined), split (two separate paths), each in 32 x 46.
+// joined), split (two separate paths). Each band is 46 rows, but the switch
+// shows its three positions 30 rows apart (the labels overlap by 16 rows),
+// so every icon keeps to the rows its position shows, 9..37 of its band.
 void filter_box(const qor::Canvas& c, float cx, float cy) {
     const qor::Rect r{static_cast<int>(cx) - 5, static_cast<int>(cy) - 5, static_cast<int>(cx) + 6,
                       static_cast<int>(cy) + 6};
@@ -110,25 +112,26 @@ void filter_box(const qor::Canvas& c, float cx, float cy) {
 Image routing_icons(const qor::BitmapFont&) {
     Image image = mask_image(32, 140);
     const float w = 1.6f;
+    constexpr float top = 9.5f, bottom = 36.5f, middle = 23.0f;
     {
         const qor::Canvas c = image.band(0, 46);
-        line(c, {16.0f, 3.0f}, {16.0f, 43.0f}, w);
-        filter_box(c, 16.0f, 14.0f);
-        filter_box(c, 16.0f, 32.0f);
+        line(c, {16.0f, top}, {16.0f, bottom}, w);
+        filter_box(c, 16.0f, 16.0f);
+        filter_box(c, 16.0f, 30.0f);
     }
     {
         const qor::Canvas c = image.band(46, 46);
-        polyline(c, {{16.0f, 3.0f}, {16.0f, 9.0f}, {9.0f, 13.0f}, {9.0f, 31.0f}, {16.0f, 36.0f}, {16.0f, 43.0f}}, w);
-        polyline(c, {{16.0f, 9.0f}, {23.0f, 13.0f}, {23.0f, 31.0f}, {16.0f, 36.0f}}, w);
-        filter_box(c, 9.0f, 22.0f);
-        filter_box(c, 23.0f, 22.0f);
+        polyline(c, {{16.0f, top}, {16.0f, 12.0f}, {9.0f, 15.5f}, {9.0f, 30.5f}, {16.0f, 34.0f}, {16.0f, bottom}}, w);
+        polyline(c, {{16.0f, 12.0f}, {23.0f, 15.5f}, {23.0f, 30.5f}, {16.0f, 34.0f}}, w);
+        filter_box(c, 9.0f, middle);
+        filter_box(c, 23.0f, middle);
     }
     {
         const qor::Canvas c = image.band(92, 46);
-        line(c, {9.0f, 3.0f}, {9.0f, 43.0f}, w);
-        line(c, {23.0f, 3.0f}, {23.0f, 43.0f}, w);
-        filter_box(c, 9.0f, 22.0f);
-        filter_box(c, 23.0f, 22.0f);
+        line(c, {9.0f, top}, {9.0f, bottom}, w);
+        line(c, {23.0f, top}, {23.0f, bottom}, w);
+        filter_box(c, 9.0f, middle);
+        filter_box(c, 23.0f, middle);
     }
     return image;
 }
