@@ -551,4 +551,9 @@ void Rasterizer::render_aliased(const Canvas& canvas, std::uint32_t colour) {
     render_rows<true>(canvas, Rect{0, 0, canvas.width, canvas.height}, colour);
 }
 
+void Rasterizer::render_aliased(const Canvas& canvas, const Rect* clip, std::uint32_t colour) {
+    const Rect whole{0, 0, canvas.width, canvas.height};
+    render_rows<true>(canvas, clip != nullptr ? *clip : whole, colour);
+}
+
 } // namespace qor

@@ -57,6 +57,9 @@ public:
     void render(const Canvas& canvas, const Rect* clip, std::uint32_t colour);
     // Hard edges: every touched pixel gets the full colour.
     void render_aliased(const Canvas& canvas, std::uint32_t colour);
+    // The same limited to clip, when given: a partial repaint must leave the
+    // pixels outside it as they are.
+    void render_aliased(const Canvas& canvas, const Rect* clip, std::uint32_t colour);
 
     bool empty() const { return cells_.empty() && !has_open_cell(); }
     // Bounding box in pixels, inclusive; min > max while empty.

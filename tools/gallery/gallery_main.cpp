@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,8 +27,11 @@
 #include "widgets/buttons/toggle_button.h"
 #include "widgets/common/palette.h"
 #include "widgets/common/skin.h"
+#include "widgets/displays/filter_graph.h"
+#include "widgets/displays/wave_display.h"
 #include "widgets/dropdowns/dropdown_widget.h"
 #include "widgets/dropdowns/image_dropdown_widget.h"
+#include "widgets/handles/mod_source_widget.h"
 #include "widgets/knobs/knob.h"
 #include "widgets/knobs/mod_knob.h"
 #include "widgets/labels/image_widget.h"
@@ -299,6 +304,70 @@ void numbers(Sheet& sheet, const Skin& skin, const qor::BitmapFont& font) {
     ratio("RatioWidget\nmodulated", 1.0).set_modulation_range(-0.1f, 0.25f);
 }
 
+// A well the size of a control, in the displays' background colour, so a
+// display is seen on what the editor paints under it.
+Morvane::WidgetContainer& well(Sheet& sheet, std::int32_t w, std::int32_t h, const std::string& caption) {
+    auto& panel = sheet.make<Morvane::WidgetContainer>(caption, sheet.editor, 0, 0, w, h);
+    panel.background = [](qor::Canvas c, std::int32_t, std::int32_t, std::int32_t x, std::int32_t y, std::int32_t cw,
+                          std::int32_t ch) { qor::fill_rect(c, {x, y, x + cw, y + ch}, colours::kSkinWell); };
+    return panel;
+}
+
+void displays(Sheet& sheet, const Skin& skin) {
+    sheet.section("Displays and modulation handles");
+    qor::Editor& e = sheet.editor;
+
+    // The synth page's graph (230 x 114) and the effects page's equaliser graph (326 x 106).
+    auto& filters = sheet.make_in<FilterGraph>(well(sheet, 230, 114, "FilterGraph\nMO Lowpass 4 + SK Highpass 2"),
+                                               e, 0, 0, 230, 114, -60, 20);
+    filters.set_filter(0, 1, 2400.0, 0.75);
+    filters.set_filter(1, 5, 180.0, 0.5);
+    auto& combs = sheet.make_in<FilterGraph>(well(sheet, 230, 114, "FilterGraph\nComb- 2 kHz, Notch 400 Hz"), e, 0, 0,
+                                             230, 114, -60, 20);
+    combs.set_filter(0, 9, 2000.0, 0.6);
+    combs.set_filter(1, 7, 400.0, 0.8);
+    const EqBand low{EqBandShape::LowShelf, 120.0, 1.4, std::pow(10.0, 6.0 / 40.0)};
+    const EqBand peak{EqBandShape::Peaking, 2500.0, 1.0, std::pow(10.0, -9.0 / 40.0)};
+    auto& eq = sheet.make_in<FilterGraph>(well(sheet, 326, 106, "FilterGraph (equaliser)\nboth bands, band 2 stroked"),
+                                          e, 0, 0, 326, 106, -30, 30);
+    eq.set_response(0, [low, peak](std::complex<double> s) { return eq_band_response(low, s) * eq_band_response(peak, s); });
+    eq.set_response(1, [peak](std::complex<double> s) { return eq_band_response(peak, s); }, colours::kText);
+
+    sheet.new_row();
+    std::vector<float> table(2048);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double phase = 2.0 * std::numbers::pi * static_cast<double>(i) / 2048.0;
+        table[i] = static_cast<float>(0.75 * std::sin(phase) + 0.2 * std::sin(3.0 * phase));
+    }
+    struct WaveState {
+        const char* caption;
+        bool enabled, toggled, hovered;
+    };
+    for (const WaveState& st : {WaveState{"WaveDisplay\nenabled", true, false, false},
+                                WaveState{"WaveDisplay\ndisabled", false, false, false},
+                                WaveState{"WaveDisplay\ntoggled", true, true, false},
+                                WaveState{"WaveDisplay\ntoggled, disabled", false, true, false},
+                                WaveState{"WaveDisplay\nhover", true, false, true},
+                                WaveState{"WaveDisplay\nhover, toggled", true, true, true}}) {
+        auto& wave = sheet.make_in<WaveDisplay>(well(sheet, 120, 50, st.caption), 8u, e, 0, 0, 120, 50,
+                                                skin.frame(120, 0), skin.frame(120, 1));
+        wave.set_wave(table, true);
+        wave.set_enabled(st.enabled);
+        wave.set_toggled(st.toggled);
+        if (st.hovered) wave.on_mouse_move(60, 25, kNoKeys);
+    }
+
+    sheet.new_row();
+    const qor::MaskView sources = skin.mask(113).view();
+    for (int state : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
+        auto& source = sheet.make<ModSourceWidget>("source\nstate " + std::to_string(state), e, 0, 0, sources, 105u);
+        source.set_state(state);
+    }
+    auto& hovered = sheet.make<ModSourceWidget>("source\nhover", e, 0, 0, sources, 105u);
+    hovered.set_state(4);
+    hovered.on_mouse_move(8, 8, kNoKeys);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +382,7 @@ int main(int argc, char** argv) {
     labels_and_dropdowns(sheet, skin, font);
     knobs_and_sliders(sheet, skin);
     numbers(sheet, skin, font);
+    displays(sheet, skin);
     gallery::add_skin_images(sheet);
     sheet.paint();
     if (!sheet.write_png(argv[1])) {

@@ -1,0 +1,150 @@
+#include "widgets/displays/filter_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace Morvane {
+
+namespace {
+
+// 20 Hz times this per sample puts sample 127 at about 20 kHz.
+constexpr double kSampleRatio = 1.0558982;
+constexpr double kLowestHz = 20.0;
+constexpr float kCurveWidth = 2.0f;
+
+const std::array<double, FilterGraph::kSamples>& sample_frequencies() {
+    static const std::array<double, FilterGraph::kSamples> table = [] {
+        std::array<double, FilterGraph::kSamples> f{};
+        for (int n = 0; n < FilterGraph::kSamples; ++n)
+            f[static_cast<std::size_t>(n)] = kLowestHz * std::pow(kSampleRatio, n);
+        return f;
+    }();
+    return table;
+}
+
+// The path pipeline works in 1/256 pixel; rounding here keeps the area and
+// the stroke on exactly the same points.
+float to_grid(double v) { return static_cast<float>(std::round(v * 256.0) / 256.0); }
+
+double limited_magnitude(std::complex<double> h) {
+    const double m = std::abs(h);
+    // NaN (a response that divides by zero) reads as silence.
+    if (!(m >= FilterGraph::kMinMagnitude)) return FilterGraph::kMinMagnitude;
+    return std::min(m, FilterGraph::kMaxMagnitude);
+}
+
+} // namespace
+
+FilterGraph::FilterGraph(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, int min_db, int max_db)
+    : Control(editor, x, y, width, height), min_db_(min_db), max_db_(max_db) {
+    stroker_.set_width(kCurveWidth);
+    stroker_.set_line_cap(qor::LineCap::butt);
+    stroker_.set_line_join(qor::LineJoin::bevel);
+    sample_frequencies();   // built here rather than in the first paint
+}
+
+double FilterGraph::sample_frequency(int n) {
+    if (n < 0 || n >= kSamples) return std::numeric_limits<double>::quiet_NaN();
+    return sample_frequencies()[static_cast<std::size_t>(n)];
+}
+
+FilterGraph::Channel* FilterGraph::find(int channel) {
+    return channel == 0 || channel == 1 ? &channels_[static_cast<std::size_t>(channel)] : nullptr;
+}
+
+bool FilterGraph::channel_shown(int channel) const {
+    return (channel == 0 || channel == 1) && channels_[static_cast<std::size_t>(channel)].shown;
+}
+
+void FilterGraph::changed(Channel& channel) {
+    channel.dirty = true;
+    invalidate();
+}
+
+void FilterGraph::set_filter(int channel, int type, double cutoff_hz, double resonance) {
+    Channel* c = find(channel);
+    if (!c) return;
+    c->response = filter_response(type, cutoff_hz, resonance);
+    c->curve_colour = kDefaultCurve;
+    c->fill_colour = kDefaultFill;
+    c->curve_shown = true;
+    c->fill_shown = true;
+    changed(*c);
+}
+
+void FilterGraph::set_response(int channel, FilterResponse response, std::optional<std::uint32_t> curve,
+                               std::optional<std::uint32_t> fill) {
+    Channel* c = find(channel);
+    if (!c) return;
+    c->response = std::move(response);
+    c->curve_colour = curve.value_or(kDefaultCurve);
+    c->fill_colour = fill.value_or(kDefaultFill);
+    c->curve_shown = true;
+    // A curve colour alone asks for a bare curve over what is below.
+    c->fill_shown = !(curve && !fill);
+    changed(*c);
+}
+
+void FilterGraph::set_channel_shown(int channel, bool shown) {
+    Channel* c = find(channel);
+    if (!c || c->shown == shown) return;
+    c->shown = shown;
+    invalidate();
+}
+
+double FilterGraph::sampled_db(int channel, int n) {
+    Channel* c = find(channel);
+    if (!c || n < 0 || n >= kSamples) return std::numeric_limits<double>::quiet_NaN();
+    if (c->dirty) rebuild(*c);
+    return c->db[static_cast<std::size_t>(n)];
+}
+
+void FilterGraph::rebuild(Channel& channel) {
+    channel.dirty = false;
+    const double w = width();
+    const double h = height();
+    const double top_db = max_db_;
+    // Pixels per decade of magnitude (20 dB).
+    const double span = std::max(1, max_db_ - min_db_);
+    const double rows_per_decade = 20.0 * h / span;
+    const auto& frequencies = sample_frequencies();
+    for (std::size_t n = 0; n < kSamples; ++n) {
+        const double m =
+            channel.response ? limited_magnitude(channel.response({0.0, frequencies[n]})) : kMinMagnitude;
+        const double decades = std::log10(m);
+        channel.db[n] = 20.0 * decades;
+        channel.outline[n] = {to_grid(static_cast<double>(n) * w / 127.0),
+                              to_grid((top_db / 20.0 - decades) * rows_per_decade)};
+    }
+    const float zero_db = to_grid(top_db * h / span);
+    channel.outline[kSamples] = {static_cast<float>(w), zero_db};
+    channel.outline[kSamples + 1] = {0.0f, zero_db};
+
+    channel.fill.reset();
+    qor::PolylinePath area(channel.outline, true);
+    qor::add_path(channel.fill, area);
+    channel.fill.sort();
+
+    stroker_.reset();
+    for (std::size_t n = 0; n < kSamples; ++n) {
+        const unsigned cmd = n == 0 ? qor::path_cmd::move_to : qor::path_cmd::line_to;
+        stroker_.add_vertex(channel.outline[n].x, channel.outline[n].y, cmd);
+    }
+    channel.curve.reset();
+    qor::add_path(channel.curve, stroker_);
+    channel.curve.sort();
+}
+
+void FilterGraph::draw(qor::Canvas canvas, qor::Rect clip) {
+    for (Channel& c : channels_)
+        if (c.dirty && c.curve_shown && c.shown) rebuild(c);
+    for (Channel& c : channels_)
+        if (c.shown && c.fill_shown) c.fill.render_aliased(canvas, &clip, c.fill_colour);
+    for (Channel& c : channels_)
+        if (c.shown && c.curve_shown) c.curve.render(canvas, &clip, c.curve_colour);
+}
+
+} // namespace Morvane

@@ -1,0 +1,124 @@
+#include "widgets/displays/wave_display.h"
+
+#include <algorithm>
+
+#include "framework/gui/editor.h"
+#include "framework/gui/pixels.h"
+
+namespace Morvane {
+
+namespace {
+
+constexpr std::uint32_t kWaveLit = 0xFF5FE3D8;
+constexpr std::uint32_t kWaveDim = 0xFF62666D;
+constexpr std::uint32_t kAreaToggledLit = 0xFF5FE3D8;
+constexpr std::uint32_t kAreaToggledDim = 0xFF62666D;
+constexpr std::uint32_t kAreaLit = 0xFF212C31;
+constexpr std::uint32_t kAreaDim = 0xFF26272A;
+constexpr std::uint32_t kIconBackground = 0xFF000000;
+constexpr float kLineWidth = 2.0f;
+// Point i shows the middle of the i-th 32-sample stretch of the table.
+constexpr std::size_t kStride = WaveDisplay::kTableSize / WaveDisplay::kPoints;
+constexpr std::size_t kOffset = kStride / 2;
+
+} // namespace
+
+WaveDisplay::WaveDisplay(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y,
+                         std::int32_t width, std::int32_t height, qor::MaskView untoggled_icon,
+                         qor::MaskView toggled_icon)
+    : Control(editor, x, y, width, height), id_(id), icons_{untoggled_icon, toggled_icon} {
+    rows_.fill(static_cast<float>(height / 2));
+    stroker_.set_width(kLineWidth);
+    stroker_.set_line_cap(qor::LineCap::butt);
+    stroker_.set_line_join(qor::LineJoin::bevel);
+}
+
+void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {
+    clickable_ = clickable;
+    if (table.size() >= kTableSize) {
+        const std::int32_t middle = height() / 2;
+        const float swing = static_cast<float>(middle - 2);
+        for (std::size_t i = 0; i < kPoints; ++i)
+            rows_[i] = static_cast<float>(middle) - table[kStride * i + kOffset] * swing;
+        dirty_ = true;
+    }
+    invalidate();
+}
+
+void WaveDisplay::set_enabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    invalidate();
+}
+
+void WaveDisplay::set_toggled(bool toggled) {
+    if (toggled == toggled_) return;
+    toggled_ = toggled;
+    invalidate();
+}
+
+void WaveDisplay::clear_toggle() { set_toggled(false); }
+
+void WaveDisplay::rebuild() {
+    dirty_ = false;
+    const float w = static_cast<float>(width());
+    const float middle = static_cast<float>(height() / 2);
+    for (std::size_t i = 0; i < kPoints; ++i)
+        outline_[i] = {static_cast<float>(i) * w / static_cast<float>(kPoints - 1), rows_[i]};
+    outline_[kPoints] = {w, middle};
+    outline_[kPoints + 1] = {0.0f, middle};
+
+    area_.reset();
+    qor::PolylinePath area(outline_, true);
+    qor::add_path(area_, area);
+    area_.sort();
+
+    stroker_.reset();
+    for (std::size_t i = 0; i < kPoints; ++i)
+        stroker_.add_vertex(outline_[i].x, outline_[i].y, i == 0 ? qor::path_cmd::move_to : qor::path_cmd::line_to);
+    line_.reset();
+    qor::add_path(line_, stroker_);
+    line_.sort();
+}
+
+void WaveDisplay::draw(qor::Canvas canvas, qor::Rect clip) {
+    if (dirty_) rebuild();
+    const std::uint32_t area = toggled_ ? (enabled_ ? kAreaToggledLit : kAreaToggledDim)
+                                        : (enabled_ ? kAreaLit : kAreaDim);
+    area_.render_aliased(canvas, &clip, area);
+    line_.render(canvas, &clip, enabled_ ? kWaveLit : kWaveDim);
+    if (hovered_ && clickable_ && enabled_) draw_icon(canvas);
+}
+
+// A black square in the middle with the icon of the current state centred in it.
+void WaveDisplay::draw_icon(const qor::Canvas& canvas) const {
+    const std::int32_t x = (width() - kIconSquare) / 2;
+    const std::int32_t y = (height() - kIconSquare) / 2;
+    qor::fill_rect(canvas, {x, y, x + kIconSquare, y + kIconSquare}, kIconBackground);
+    const qor::MaskView& icon = icons_[toggled_ ? 1 : 0];
+    if (!icon.bytes) return;
+    const std::int32_t w = std::min(icon.width, kIconSquare);
+    const std::int32_t h = std::min(icon.height, kIconSquare);
+    qor::draw_mask(canvas, icon, 0, 0, x + (kIconSquare - w) / 2, y + (kIconSquare - h) / 2, w, h, kWaveLit);
+}
+
+void WaveDisplay::on_mouse_down(std::int32_t, std::int32_t, qor::MouseFlags) {
+    if (!clickable_ || !enabled_) return;
+    toggled_ = !toggled_;
+    invalidate();
+    editor.control_changed(id_);
+}
+
+void WaveDisplay::on_mouse_move(std::int32_t, std::int32_t, qor::MouseFlags) {
+    if (hovered_) return;
+    hovered_ = true;
+    invalidate();
+}
+
+void WaveDisplay::on_mouse_leave() {
+    if (!hovered_) return;
+    hovered_ = false;
+    invalidate();
+}
+
+} // namespace Morvane
