@@ -1,17 +1,20 @@
 // The editor on a plug-in in this process, without a display: opening it
 // (skin, every control, refresh, the first full paint), repainting all of
-// it, and one step of a knob drag from the pointer event to the pixels.
+// it, one step of a knob drag and of a point drag from the pointer event to
+// the pixels, and the filter graph following a host change.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/plugin.h"
 #include "editor/editor.h"
 #include "framework/null_host.h"
+#include "widgets/shapes/mseg_editor.h"
 
 namespace {
 
@@ -82,6 +85,68 @@ void BM_EditorKnobDragStep(benchmark::State& state) {
     editor.mouse_up(at.x, at.y + dy);
 }
 BENCHMARK(BM_EditorKnobDragStep)->Unit(benchmark::kMicrosecond);
+
+// A point of a shape editor dragged up and down: the routing, the points
+// written into the plug-in, the audio thread's rebuild of the shape (the
+// MSEG) or of the wavetable (a drawn wave), the tick and the paint.
+void BM_EditorPointDragStep(benchmark::State& state) {
+    const bool wave = state.range(0) != 0;
+    qor::NullHost host;
+    Morvane::Plugin plugin(host);
+    plugin.set_sample_rate(48000.0);
+    {
+        std::lock_guard lock(plugin.command_lock());
+        plugin.modulators[0].type = Morvane::kMseg;
+        plugin.set_mod_points_b(0, std::vector<Morvane::ShapePoint>{{0.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.3f}, {1.0f, 0.0f, 0.5f}});
+        plugin.set_wave_source(0, Morvane::WaveSource::DrawnPoints);
+        plugin.set_wave_points(0, std::vector<Morvane::ShapePoint>{{0.0f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f}});
+    }
+    plugin.push_all_settings();
+    plugin.apply_pending();
+    Morvane::Editor editor(plugin);
+    editor.refresh_all();
+    if (wave) editor.open_wave_editor(0);
+    editor.paint(editor.take_dirty());
+    const auto& shape = static_cast<const Morvane::MsegEditor&>(*editor.control(wave ? 55 : 128));
+    const qor::PathPoint p = shape.to_pixels(shape.point(wave ? 1 : 2));
+    const qor::Point at = shape.to_window(static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y));
+    editor.mouse_move(at.x, at.y, {});
+    editor.mouse_down(at.x, at.y, {true, false, false, false});
+    std::int32_t dy = 0, step = -1;
+    for (auto _ : state) {
+        dy += step;
+        if (dy <= -60 || dy >= 60) step = -step;
+        editor.mouse_move(at.x, at.y + dy, {});
+        plugin.apply_pending();   // the audio thread takes the new shape
+        editor.tick();
+        editor.paint(editor.take_dirty());
+    }
+    editor.mouse_up(at.x, at.y + dy);
+}
+BENCHMARK(BM_EditorPointDragStep)->ArgName("wave")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The host moves "Filter1 Cutoff": the tick redraws the filter graph.
+void BM_EditorFilterGraphRedraw(benchmark::State& state) {
+    qor::NullHost host;
+    Morvane::Plugin plugin(host);
+    {
+        std::lock_guard lock(plugin.command_lock());
+        plugin.filters[0].on = plugin.filters[1].on = true;
+        plugin.filters[1].type = 5;
+        plugin.filter1_q.set_normalized(0.7f);
+    }
+    Morvane::Editor editor(plugin);
+    editor.refresh_all();
+    editor.paint(editor.take_dirty());
+    float x = 0.3f;
+    for (auto _ : state) {
+        x = x > 0.7f ? 0.3f : x + 0.01f;
+        plugin.filter1_cutoff.set_normalized(x);
+        editor.tick();
+        editor.paint(editor.take_dirty());
+    }
+}
+BENCHMARK(BM_EditorFilterGraphRedraw)->Unit(benchmark::kMicrosecond);
 
 // The audio thread's 256-frame block of eight held notes, alone and while
 // the editor's thread repaints the whole window and takes host changes

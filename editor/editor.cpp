@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "editor/control_bindings.h"
@@ -22,6 +23,8 @@ constexpr int kPageRows = 280;     // one page of image 133
 Editor::Editor(Plugin& p)
     : qor::Editor(kWidth, kHeight), plugin(p), shared_skin_(Skin::shared()), skin(*shared_skin_) {
     plugin.kept_for_editor = shared_skin_;
+    filter_graph_inputs_.fill(std::nanf(""));
+    eq_graph_inputs_.fill(std::nanf(""));
     build_containers();
     build_controls();
     build_headers();
@@ -129,11 +132,13 @@ void Editor::select_header(int k) {
     }
     set_shown(container(Container::HeaderStrip), true);
     show_panel();
+    show_wave_toggles();
     std::lock_guard lock(plugin.command_lock());
     for (const bindings::Binding& b : bindings::table())
         if (b.per == bindings::Per::Modulator || b.per == bindings::Per::Xform)
             for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id) show_value(id);
     show_value(static_cast<std::uint32_t>(111 + std::min(k, 3)));
+    show_envelope();
 }
 
 // The panel of the selected header's type, with the shared controls moved in.
@@ -157,6 +162,7 @@ void Editor::open_wave_editor(int slot) {
                             Container::XformPanel})
         set_shown(container(panel), false);
     set_shown(container(Container::WaveEditor), true);
+    show_wave_toggles();
 }
 
 // Re-fills the wave editor for its slot's source: drawn points and the random
@@ -171,11 +177,14 @@ void Editor::fill_wave_editor() {
     container(Container::DrawTools).visible = !harmonics;
     container(Container::HarmonicsTools).visible = harmonics;
     editor.add(tools);
-    if (controls_[harmonics ? 49u : 55u]) editor.add(*controls_[harmonics ? 49u : 55u]);
+    const std::uint32_t content = harmonics ? 49u : 55u;
+    controls_[content]->visible = true;
+    editor.add(*controls_[content]);
     {
         std::lock_guard lock(plugin.command_lock());
         show_value(48);
         show_value(50);
+        show_value(content);
     }
     editor.invalidate();
 }
@@ -185,12 +194,14 @@ void Editor::close_wave_editor() {
     wave_slot_ = -1;
     set_shown(container(Container::HeaderStrip), true);
     show_panel();
+    show_wave_toggles();
 }
 
 void Editor::show_eq_band(int band) {
     eq_band_ = band;
     set_shown(container(Container::EqBand1), band == 0);
     set_shown(container(Container::EqBand2), band != 0);
+    show_eq_graph();
 }
 
 // ---------------------------------------------------------------- overlays
@@ -234,6 +245,9 @@ void Editor::refresh_all() {
     }
     show_filter_link();
     show_fixed_pitch();
+    apply_shape_preferences();
+    show_filter_graph();
+    show_eq_graph();
     if (wave_editor_open()) fill_wave_editor();
     else select_header(header_);
     root->invalidate();
@@ -241,6 +255,9 @@ void Editor::refresh_all() {
 
 void Editor::idle() {
     plugin.host_changes.take([this](std::uint32_t id) { parameter_changed(id); });
+    // Host changes and modulation move the graphs; they redraw only on a change.
+    show_filter_graph();
+    show_eq_graph();
 }
 
 void Editor::parameter_changed(std::uint32_t id) {

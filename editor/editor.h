@@ -16,7 +16,9 @@
 
 namespace Morvane {
 
+class ADSRView;
 class DropdownWidget;
+class FilterGraph;
 class ModHeaderWidget;
 
 // The instrument's whole user interface: one window of 1046 x 674 drawn from
@@ -67,6 +69,10 @@ public:
     // The control with this id (null for ids without one) and the containers.
     qor::Control* control(std::uint32_t id) const { return id < kControlCount ? controls_[id] : nullptr; }
     WidgetContainer& container(layout::Container which) { return *containers_[static_cast<std::size_t>(which)]; }
+    // The displays without a control id.
+    const ADSRView* adsr_view() const { return adsr_view_; }
+    FilterGraph* filter_graph() const { return filter_graph_; }
+    FilterGraph* eq_graph() const { return eq_graph_; }
     // The text the preset dropdown shows.
     std::string preset_text() const;
 
@@ -103,6 +109,20 @@ private:
     void set_shown(qor::Control& control, bool shown);
     void fill_wave_editor();
 
+    // The shape editors and displays (editor_displays.cpp).
+    void make_display(const layout::ControlPlace& place, std::unique_ptr<qor::Control>& made);
+    void show_shape(std::uint32_t id);
+    void write_shape(std::uint32_t id);
+    void apply_shape_preferences();
+    void show_envelope();
+    void show_wave_display(int slot);
+    void show_wave_toggles();
+    void show_xform_dimming();
+    // The graphs follow their parameters, modulation included; they redraw
+    // only when what they show changed.
+    void show_filter_graph();
+    void show_eq_graph();
+
     // The modulator and Xform the panel controls stand for, and the key a control edits now.
     int modulator() const { return header_ < 4 ? header_ : 0; }
     int xform() const { return header_ >= 4 ? header_ - 4 : 0; }
@@ -117,6 +137,12 @@ private:
     std::array<std::unique_ptr<WidgetContainer>, 17> containers_;
     std::array<ModHeaderWidget*, 8> headers_{};
     qor::Control* filter_label_ = nullptr;   // FREQ / OFFSET under the second filter knob
+    ADSRView* adsr_view_ = nullptr;
+    FilterGraph* filter_graph_ = nullptr;
+    FilterGraph* eq_graph_ = nullptr;
+    // What the graphs were last drawn from (none yet: NaN equals nothing).
+    std::array<float, 8> filter_graph_inputs_;
+    std::array<float, 9> eq_graph_inputs_;
 
     qor::Control* browser_opener_ = nullptr;
     int wave_slot_ = -1;

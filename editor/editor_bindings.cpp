@@ -81,6 +81,12 @@ void Editor::show_value(std::uint32_t id) {
     switch (id) {
     case 0: as<HSwitchControl>(id).set_selected(synth_page_shown() ? 0 : 1); return;
     case 2: show_preset_name(); return;
+    case 8: case 9: case 10: case 11: show_wave_display(static_cast<int>(id - 8)); return;
+    case 49: case 55: case 128: case 140: show_shape(id); return;
+    case 144:
+        show_shape(id);
+        show_xform_dimming();
+        return;
     case 4: case 5: case 6: case 7: {
         auto& dropdown = as<DropdownWidget>(id);
         const std::int32_t waveform = plugin.wave_slots[static_cast<std::size_t>(s)].waveform;
@@ -183,6 +189,7 @@ void Editor::control_changed(std::uint32_t id) {
         return;   // the browser's lists and the preset dropdown load presets once the browser exists
     }
     if (id >= 8 && id <= 11) {
+        // The slot's display was clicked: it opens the wave editor, or closes it when it shows this slot.
         const int slot = static_cast<int>(id - 8);
         if (wave_editor_open() && wave_slot_ == slot) close_wave_editor();
         else open_wave_editor(slot);
@@ -206,15 +213,39 @@ void Editor::control_changed(std::uint32_t id) {
 
     // What the edit changes in the editor itself.
     switch (id) {
-    case 48: case 50: fill_wave_editor(); break;
+    case 48: case 50:
+        fill_wave_editor();
+        show_wave_display(wave_slot_);
+        show_value(static_cast<std::uint32_t>(4 + wave_slot_));
+        break;
+    case 49: case 55:
+        show_wave_display(wave_slot_);
+        show_value(static_cast<std::uint32_t>(4 + wave_slot_));   // "Custom"
+        break;
+    case 34: case 35:
+        show_wave_display(static_cast<int>(id - 34) * 2);
+        show_wave_display(static_cast<int>(id - 34) * 2 + 1);
+        break;
+    case 51: case 52: case 53: case 54: case 130: case 131: case 132: case 133: case 134: case 135:
+        apply_shape_preferences();
+        break;
+    case 122: case 123: case 124: case 125: case 126: case 127: show_envelope(); break;
+    case 146: show_xform_dimming(); break;
     case 65: show_filter_link(); break;
     case 97: show_eq_band(0); break;
     case 98: show_eq_band(1); break;
     case 111: case 112: case 113: case 114: select_header(static_cast<int>(id - 111)); break;
     case 151: show_fixed_pitch(); break;
     default:
-        if (id >= 4 && id <= 7 && wave_editor_open() && wave_slot_ == static_cast<int>(id - 4)) fill_wave_editor();
+        if (id >= 4 && id <= 7) {
+            show_wave_display(static_cast<int>(id - 4));
+            if (wave_editor_open() && wave_slot_ == static_cast<int>(id - 4)) fill_wave_editor();
+        }
         break;
+    }
+    if ((id >= 56 && id <= 67) || (id >= 95 && id <= 104)) {
+        show_filter_graph();
+        show_eq_graph();
     }
 }
 
@@ -228,6 +259,7 @@ qor::Parameter* Editor::write_value(std::uint32_t id) {
     const int o = static_cast<int>(id % 2);
     switch (id) {
     case 4: case 5: case 6: case 7: plugin.set_wave_waveform(s, as<DropdownWidget>(id).selected()); return nullptr;
+    case 49: case 55: case 128: case 140: case 144: write_shape(id); return nullptr;
     case 12: case 13: case 14: case 15:
         plugin.set_wave_ratio(s, static_cast<float>(as<RatioWidget>(id).value()) / 1000.0f);
         return nullptr;

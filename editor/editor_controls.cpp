@@ -235,7 +235,9 @@ void Editor::make_control(const layout::ControlPlace& place) {
         break;
     }
     default:
-        return;   // headers are made apart; displays and editors join later
+        make_display(place, made);   // shapes, displays and source handles
+        if (!made) return;           // headers are made apart
+        break;
     }
 
     if (id < kControlCount) controls_[id] = made.get();

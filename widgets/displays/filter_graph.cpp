@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "framework/gui/stroke_path.h"
+
 namespace Morvane {
 
 namespace {
@@ -12,7 +14,6 @@ namespace {
 // 20 Hz times this per sample puts sample 127 at about 20 kHz.
 constexpr double kSampleRatio = 1.0558982;
 constexpr double kLowestHz = 20.0;
-constexpr float kCurveWidth = 2.0f;
 
 const std::array<double, FilterGraph::kSamples>& sample_frequencies() {
     static const std::array<double, FilterGraph::kSamples> table = [] {
@@ -40,9 +41,7 @@ double limited_magnitude(std::complex<double> h) {
 FilterGraph::FilterGraph(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, int min_db, int max_db)
     : Control(editor, x, y, width, height), min_db_(min_db), max_db_(max_db) {
-    stroker_.set_width(kCurveWidth);
-    stroker_.set_line_cap(qor::LineCap::butt);
-    stroker_.set_line_join(qor::LineJoin::bevel);
+    qor::set_widget_line(stroker_);
     sample_frequencies();   // built here rather than in the first paint
 }
 
@@ -128,13 +127,9 @@ void FilterGraph::rebuild(Channel& channel) {
     qor::add_path(channel.fill, area);
     channel.fill.sort();
 
-    stroker_.reset();
-    for (std::size_t n = 0; n < kSamples; ++n) {
-        const unsigned cmd = n == 0 ? qor::path_cmd::move_to : qor::path_cmd::line_to;
-        stroker_.add_vertex(channel.outline[n].x, channel.outline[n].y, cmd);
-    }
     channel.curve.reset();
-    qor::add_path(channel.curve, stroker_);
+    qor::PolylinePath curve(std::span<const qor::PathPoint>(channel.outline.data(), kSamples));
+    qor::add_stroke(channel.curve, stroker_, curve);
     channel.curve.sort();
 }
 

@@ -3,14 +3,14 @@
 #include <complex>
 #include <functional>
 
+#include "engine/filters/filter_type.h"
+
 // The analog magnitude responses the editor's graphs show: the ten filter
 // types of the synth and the bands of the equaliser. Frequencies are in Hz
 // throughout, so s = j f with f in Hz.
 namespace Morvane {
 
 using FilterResponse = std::function<std::complex<double>(std::complex<double> s)>;
-
-inline constexpr int kFilterTypeCount = 10;
 
 // The feedback k a filter type reaches at resonance r (0 ... 1).
 double filter_feedback(int type, double resonance);

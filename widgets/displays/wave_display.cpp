@@ -4,6 +4,7 @@
 
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
+#include "framework/gui/stroke_path.h"
 
 namespace Morvane {
 
@@ -16,7 +17,6 @@ constexpr std::uint32_t kAreaToggledDim = 0xFF62666D;
 constexpr std::uint32_t kAreaLit = 0xFF212C31;
 constexpr std::uint32_t kAreaDim = 0xFF26272A;
 constexpr std::uint32_t kIconBackground = 0xFF000000;
-constexpr float kLineWidth = 2.0f;
 // Point i shows the middle of the i-th 32-sample stretch of the table.
 constexpr std::size_t kStride = WaveDisplay::kTableSize / WaveDisplay::kPoints;
 constexpr std::size_t kOffset = kStride / 2;
@@ -28,9 +28,7 @@ WaveDisplay::WaveDisplay(std::uint32_t id, qor::Editor& editor, std::int32_t x, 
                          qor::MaskView toggled_icon)
     : Control(editor, x, y, width, height), id_(id), icons_{untoggled_icon, toggled_icon} {
     rows_.fill(static_cast<float>(height / 2));
-    stroker_.set_width(kLineWidth);
-    stroker_.set_line_cap(qor::LineCap::butt);
-    stroker_.set_line_join(qor::LineJoin::bevel);
+    qor::set_widget_line(stroker_);
 }
 
 void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {
@@ -73,11 +71,9 @@ void WaveDisplay::rebuild() {
     qor::add_path(area_, area);
     area_.sort();
 
-    stroker_.reset();
-    for (std::size_t i = 0; i < kPoints; ++i)
-        stroker_.add_vertex(outline_[i].x, outline_[i].y, i == 0 ? qor::path_cmd::move_to : qor::path_cmd::line_to);
     line_.reset();
-    qor::add_path(line_, stroker_);
+    qor::PolylinePath wave(std::span<const qor::PathPoint>(outline_.data(), kPoints));
+    qor::add_stroke(line_, stroker_, wave);
     line_.sort();
 }
 

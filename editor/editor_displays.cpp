@@ -1,0 +1,254 @@
+// The editor's shape editors and displays: the ADSR curve, the point editors
+// of the MSEG, XLFO and Xform panels and of the wave editor, the harmonics
+// bars, the wave displays, the filter and EQ graphs and the source handles.
+#include <cmath>
+#include <complex>
+#include <mutex>
+
+#include "editor/editor.h"
+#include "widgets/displays/filter_graph.h"
+#include "widgets/displays/filter_responses.h"
+#include "widgets/displays/wave_display.h"
+#include "widgets/handles/mod_source_widget.h"
+#include "widgets/knobs/knob.h"
+#include "widgets/shapes/adsr_view.h"
+#include "widgets/shapes/harmonics_editor.h"
+#include "widgets/shapes/mseg_editor.h"
+
+namespace Morvane {
+
+namespace {
+
+using W = layout::Widget;
+
+// The graphs' decibel ranges: resonant peaks need head room above 0 dB, the
+// EQ swings +-24 dB.
+constexpr int kFilterGraphLow = -48, kFilterGraphHigh = 24;
+constexpr int kEqGraphLow = -30, kEqGraphHigh = 30;
+constexpr std::uint32_t kShownBandCurve = 0xFFE1E1E0;
+
+// The frame of the source icon strip each handle shows, by its id.
+int source_frame(std::uint32_t id) {
+    switch (id) {
+    case 105: return 7;   // note
+    case 106: return 6;   // velocity
+    case 109: return 8;   // macro X
+    default: return 9;    // macro Y
+    }
+}
+
+// A drawn wave nobody has drawn yet starts as a flat line.
+const std::vector<ShapePoint> kFlatLine = {{0.0f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f}};
+
+} // namespace
+
+void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor::Control>& made) {
+    const std::uint32_t id = place.id;
+    const qor::Rect& r = place.rect;
+    const std::int32_t x = r.left, y = r.top, w = r.width(), h = r.height();
+    switch (place.widget) {
+    case W::ShapeEditor: {
+        if (id == layout::kNoId) {
+            auto view = std::make_unique<ADSRView>(*this, x, y, w, h);
+            adsr_view_ = view.get();
+            made = std::move(view);
+            return;
+        }
+        auto shape = std::make_unique<MsegEditor>(id, *this, skin.mask(123).view(), x, y, w, h);
+        switch (id) {
+        case 140: shape->set_linked_ends(true); break;   // XLFO shapes loop
+        case 144:                                        // Xform curves map 0..1 onto 0..1
+            shape->set_fixed_length(true);
+            shape->set_centre_lines(true, true);
+            break;
+        case 55:   // a cycle of the wave, drawn as straight lines
+            shape->set_fixed_length(true);
+            shape->set_curves_editable(false);
+            shape->set_centre_lines(false, true);
+            break;
+        default: break;
+        }
+        made = std::move(shape);
+        return;
+    }
+    case W::HarmonicsEditor:
+        made = std::make_unique<HarmonicsEditor>(id, *this, skin.columns(140, 18, 18), x, y, h);
+        return;
+    case W::WaveDisplay: {
+        const qor::MaskView icons = skin.mask(120).view();
+        const std::int32_t half = icons.height / 2;
+        made = std::make_unique<WaveDisplay>(id, *this, x, y, w, h, qor::MaskView{icons.bytes, icons.width, half, icons.stride},
+                                             qor::MaskView{icons.row(half), icons.width, half, icons.stride});
+        return;
+    }
+    case W::FilterGraph: {
+        const bool eq = place.container == layout::Container::EffectsPage;
+        auto graph = std::make_unique<FilterGraph>(*this, x, y, w, h, eq ? kEqGraphLow : kFilterGraphLow,
+                                                   eq ? kEqGraphHigh : kFilterGraphHigh);
+        (eq ? eq_graph_ : filter_graph_) = graph.get();
+        made = std::move(graph);
+        return;
+    }
+    case W::ModSource: {
+        auto source = std::make_unique<ModSourceWidget>(*this, x, y, skin.mask(113).view(), id);
+        source->set_state(source_frame(id));
+        made = std::move(source);
+        return;
+    }
+    default: return;
+    }
+}
+
+// ---------------------------------------------------------------- shapes
+
+void Editor::show_shape(std::uint32_t id) {
+    const int k = modulator(), j = xform();
+    const std::size_t s = static_cast<std::size_t>(std::max(wave_slot_, 0));
+    if (id == 49) {
+        as<HarmonicsEditor>(id).set_amplitudes(plugin.wave_slots[s].harmonics);
+        return;
+    }
+    auto& shape = as<MsegEditor>(id);
+    switch (id) {
+    case 128: shape.set_points(plugin.modulators[static_cast<std::size_t>(k)].mseg_points); break;
+    case 140: shape.set_points(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points); break;
+    case 144: shape.set_points(plugin.xforms[static_cast<std::size_t>(j)].curve); break;
+    case 55: {
+        const std::vector<ShapePoint>& points = plugin.wave_slots[s].points;
+        shape.set_points(points.empty() ? kFlatLine : points);
+        break;
+    }
+    default: return;
+    }
+    shape.fit_view();
+}
+
+// Writes an edited shape into the sound; the caller holds command_lock.
+void Editor::write_shape(std::uint32_t id) {
+    const int k = modulator(), j = xform();
+    const int s = std::max(wave_slot_, 0);
+    WaveSlotRecord& slot = plugin.wave_slots[static_cast<std::size_t>(s)];
+    // Only a change reaches the sound: the slot's wave turns "Custom" only when it differs.
+    // Each editor edits only the source it is shown for.
+    const bool harmonics = slot.source == WaveSource::Harmonics;
+    if (id == 49) {
+        const auto& amplitudes = as<HarmonicsEditor>(id).amplitudes();
+        if (harmonics && amplitudes != slot.harmonics) plugin.set_wave_harmonics(s, amplitudes);
+        return;
+    }
+    const std::vector<ShapePoint> points = as<MsegEditor>(id).get_points();
+    if (points.empty()) return;
+    auto changes = [&points](const std::vector<ShapePoint>& stored) { return points != stored; };
+    switch (id) {
+    case 128: if (changes(plugin.modulators[static_cast<std::size_t>(k)].mseg_points)) plugin.set_mod_points_b(k, points); break;
+    case 140: if (changes(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points)) plugin.set_mod_points(k, points); break;
+    case 144: if (changes(plugin.xforms[static_cast<std::size_t>(j)].curve)) plugin.set_xform_curve(j, points); break;
+    case 55:
+        if (harmonics || (!changes(slot.points) && slot.source == WaveSource::DrawnPoints)) break;
+        // Drawing over a random table turns the slot into a drawn wave.
+        if (slot.source != WaveSource::DrawnPoints) plugin.set_wave_source(s, WaveSource::DrawnPoints);
+        plugin.set_wave_points(s, points);
+        break;
+    default: break;
+    }
+}
+
+// The panel's tools and grid reach all three shape editors; the wave
+// editor's tool buttons and grid its own.
+void Editor::apply_shape_preferences() {
+    for (std::uint32_t id : {128u, 140u, 144u}) {
+        auto& shape = as<MsegEditor>(id);
+        shape.set_move_following(follow_);
+        shape.set_draw_style(draw_shape_);
+        shape.set_snap_inverted(plugin.shape_editor_toggle_a);
+        shape.set_draw_mode(plugin.shape_editor_toggle_b);
+        shape.set_grid(plugin.grid_divisions_y, plugin.grid_divisions_x);
+    }
+    auto& wave = as<MsegEditor>(55);
+    wave.set_draw_mode(wave_tools_[0]);
+    wave.set_snap_inverted(wave_tools_[1]);
+    wave.set_grid(wave_grid_[1], wave_grid_[0]);
+}
+
+void Editor::show_envelope() {
+    if (!adsr_view_) return;
+    auto position = [this](std::uint32_t id) { return static_cast<float>(as<Knob>(id).value()); };
+    adsr_view_->set_envelope(position(122), position(123), position(124), position(125), position(126), position(127));
+}
+
+void Editor::show_xform_dimming() {
+    const std::size_t j = static_cast<std::size_t>(xform());
+    as<MsegEditor>(144).set_dimmed(!plugin.xforms[j].unipolar);
+}
+
+// ---------------------------------------------------------------- wave displays
+
+void Editor::show_wave_display(int slot) {
+    if (slot < 0 || slot > 3) return;
+    auto& display = as<WaveDisplay>(static_cast<std::uint32_t>(8 + slot));
+    display.set_wave(plugin.wave_slots[static_cast<std::size_t>(slot)].table, true);
+    display.set_enabled(plugin.oscillators[static_cast<std::size_t>(slot / 2)].on);
+}
+
+void Editor::show_wave_toggles() {
+    for (int s = 0; s < 4; ++s) {
+        auto& display = as<WaveDisplay>(static_cast<std::uint32_t>(8 + s));
+        if (wave_editor_open() && s == wave_slot_) display.set_toggled(true);
+        else display.clear_toggle();
+    }
+}
+
+// ---------------------------------------------------------------- graphs
+
+void Editor::show_filter_graph() {
+    if (!filter_graph_) return;
+    auto hz = [](const qor::Parameter& p) { return p.to_display(p.modulated()); };
+    auto resonance = [](const qor::Parameter& p) { return (p.modulated() - p.min) / (p.max - p.min); };
+    float cutoff1 = hz(plugin.filter1_cutoff), cutoff2 = hz(plugin.filter2_cutoff);
+    if (plugin.filter_link) {
+        // Linked, the filters sit half the offset below and above the first cutoff.
+        const float half = std::exp2(plugin.filter_offset.modulated() / 24.0f);
+        cutoff2 = cutoff1 * half;
+        cutoff1 /= half;
+    }
+    const std::array<float, 8> inputs{plugin.filters[0].on ? 1.0f : 0.0f, static_cast<float>(plugin.filters[0].type),
+                                      cutoff1, resonance(plugin.filter1_q),
+                                      plugin.filters[1].on ? 1.0f : 0.0f, static_cast<float>(plugin.filters[1].type),
+                                      cutoff2, resonance(plugin.filter2_q)};
+    if (inputs == filter_graph_inputs_) return;
+    filter_graph_inputs_ = inputs;
+    for (int f = 0; f < 2; ++f) {
+        const float* in = &inputs[static_cast<std::size_t>(4 * f)];
+        filter_graph_->set_filter(f, static_cast<int>(in[1]), in[2], in[3]);
+        filter_graph_->set_channel_shown(f, in[0] != 0.0f);
+    }
+}
+
+void Editor::show_eq_graph() {
+    if (!eq_graph_) return;
+    std::array<EqBand, 2> bands;
+    std::array<float, 9> inputs{};
+    for (std::size_t b = 0; b < 2; ++b) {
+        const qor::Parameter& freq = plugin.eq_freq[b];
+        const qor::Parameter& q = plugin.eq_q[b];
+        const qor::Parameter& gain = plugin.eq_gain[b];
+        const bool peaking = plugin.effects.eq_shape[b] != 0;
+        bands[b] = {peaking ? EqBandShape::Peaking : (b == 0 ? EqBandShape::LowShelf : EqBandShape::HighShelf),
+                    freq.to_display(freq.modulated()), 4.0 - 3.9 * q.normalized(),
+                    std::exp2(0.5 * 0.1660964 * gain.to_display(gain.modulated()))};
+        inputs[4 * b] = peaking ? 1.0f : 0.0f;
+        inputs[4 * b + 1] = static_cast<float>(bands[b].f0);
+        inputs[4 * b + 2] = static_cast<float>(bands[b].damping_k);
+        inputs[4 * b + 3] = static_cast<float>(bands[b].gain_factor);
+    }
+    inputs[8] = static_cast<float>(eq_band_);
+    if (inputs == eq_graph_inputs_) return;
+    eq_graph_inputs_ = inputs;
+    eq_graph_->set_response(0, [bands](std::complex<double> s) {
+        return eq_band_response(bands[0], s) * eq_band_response(bands[1], s);
+    });
+    const EqBand shown = bands[static_cast<std::size_t>(eq_band_)];
+    eq_graph_->set_response(1, [shown](std::complex<double> s) { return eq_band_response(shown, s); }, kShownBandCurve);
+}
+
+} // namespace Morvane

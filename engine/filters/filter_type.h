@@ -1,0 +1,23 @@
+#pragma once
+
+namespace Morvane {
+
+inline constexpr int kFilterTypeCount = 10;
+// What type() reports for the empty slot that leaves the signal unchanged.
+inline constexpr int kFilterPassThrough = -1;
+
+// The type indices, in the order the state stores them.
+enum class FilterType : int {
+    SkLowpass2 = 0,
+    MoLowpass4 = 1,
+    AcidLowpass4 = 2,
+    SkBandpass2 = 3,
+    MoBandpass4 = 4,
+    SkHighpass2 = 5,
+    MoHighpass4 = 6,
+    Notch = 7,
+    CombPlus = 8,
+    CombMinus = 9,
+};
+
+} // namespace Morvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "framework/gui/path.h"
+#include "framework/gui/rasterizer.h"
+#include "framework/gui/stroker.h"
+
+namespace qor {
+
+// Adds the outline of a whole vertex source (rewound first), stroked with
+// the stroker's width, cap and join, to the rasterizer. Every move_to starts
+// a polyline of its own. The stroker is reset first and keeps its storage.
+template <class Source>
+void add_stroke(Rasterizer& rasterizer, Stroker& stroker, Source& source) {
+    stroker.reset();
+    source.rewind();
+    float x = 0.0f;
+    float y = 0.0f;
+    for (unsigned cmd = source.next_vertex(&x, &y); cmd != path_cmd::stop; cmd = source.next_vertex(&x, &y))
+        stroker.add_vertex(x, y, cmd);
+    add_path(rasterizer, stroker);
+}
+
+// The widgets' line: 2 pixels, butt caps, bevel joins.
+inline void set_widget_line(Stroker& stroker) {
+    stroker.set_width(2.0f);
+    stroker.set_line_cap(LineCap::butt);
+    stroker.set_line_join(LineJoin::bevel);
+}
+
+} // namespace qor

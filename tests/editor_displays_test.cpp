@@ -1,0 +1,291 @@
+// The editor's shape editors and displays on a plug-in in this process,
+// driven by routed pointer events: a drawn wave and harmonics reach the
+// sound, its display and its name; the MSEG, XLFO and Xform editors write
+// their point lists and take the panel's tools; the ADSR curve follows its
+// knobs; the graphs follow their parameters; the wave displays open the
+// wave editor; the source handles start drags.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <mutex>
+#include <numeric>
+
+#include "core/default_waves.h"
+#include "editor_test_support.h"
+#include "test_host.h"
+#include "widgets/displays/filter_graph.h"
+#include "widgets/displays/wave_display.h"
+#include "widgets/dropdowns/dropdown_widget.h"
+#include "widgets/handles/mod_source_widget.h"
+#include "widgets/knobs/knob.h"
+#include "widgets/spin/spin_button.h"
+#include "widgets/switches/hswitch_control.h"
+#include "widgets/shapes/adsr_view.h"
+#include "widgets/shapes/harmonics_editor.h"
+#include "widgets/shapes/mseg_editor.h"
+
+namespace {
+
+using editor_test::EditorBench;
+using editor_test::kLeft;
+using Morvane::ShapePoint;
+
+template <class W> W& widget(EditorBench& b, std::uint32_t id) { return static_cast<W&>(*b.editor.control(id)); }
+
+// Renders a held note of 4096 frames and returns the left channel.
+std::vector<float> render_note(Morvane::Plugin& plugin) {
+    morvane_test::StereoOut<float> out;
+    plugin.reset();
+    plugin.push_event(qor::Event::note_on(0, 57, 100));
+    std::vector<float> left;
+    for (int block = 0; block < 8; ++block) {
+        out.render(plugin, 512);
+        left.insert(left.end(), out.left.begin(), out.left.begin() + 512);
+    }
+    return left;
+}
+
+double difference(const std::vector<float>& a, const std::vector<float>& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::fabs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+// A bench whose first wave slot is a drawn flat-topped wave, ready to play.
+struct ShapeBench : EditorBench {
+    ShapeBench() {
+        {
+            std::lock_guard lock(plugin.command_lock());
+            plugin.set_wave_source(0, Morvane::WaveSource::DrawnPoints);
+            plugin.set_wave_points(0, std::vector<ShapePoint>{{0.0f, 1.0f, 0.5f}, {0.5f, 1.0f, 0.5f}, {0.5f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.5f}});
+        }
+        plugin.set_sample_rate(48000.0);
+        plugin.push_all_settings();
+        editor.refresh_all();
+    }
+    // A window point over a shape editor's point (x, level).
+    qor::Point over(std::uint32_t id, float x, float level) {
+        const auto& shape = widget<Morvane::MsegEditor>(*this, id);
+        const qor::PathPoint p = shape.to_pixels({x, level, 0.5f});
+        return shape.to_window(static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y)));
+    }
+    void drag(qor::Point from, qor::Point to) {
+        editor.mouse_move(from.x, from.y, {});
+        editor.mouse_down(from.x, from.y, kLeft);
+        for (int step = 1; step <= 4; ++step)
+            editor.mouse_move(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4, {});
+        editor.mouse_up(to.x, to.y);
+    }
+};
+
+TEST(EditorShapes, ADrawnWaveReachesTheSoundItsDisplayAndItsName) {
+    ShapeBench b;
+    const std::vector<float> before = render_note(b.plugin);
+    auto& display = widget<Morvane::WaveDisplay>(b, 8);
+    b.click(8);   // the display opens the wave editor for its slot
+    ASSERT_TRUE(b.editor.wave_editor_open());
+    EXPECT_TRUE(display.toggled());
+    EXPECT_EQ(widget<Morvane::MsegEditor>(b, 55).point_count(), 4u);
+    const int marks = b.host.dirty_marks;
+
+    b.drag(b.over(55, 0.5f, 1.0f), b.over(55, 0.25f, 1.0f));   // the edge of the pulse moves left
+    const std::vector<ShapePoint>& points = b.plugin.wave_slots[0].points;
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_NEAR(points[1].x, 0.25f, 0.01f);
+    EXPECT_GT(b.host.dirty_marks, marks);
+    EXPECT_TRUE(b.plugin.preset_modified);
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 4).override_text(), "Custom");
+    const std::vector<float> after = render_note(b.plugin);
+    EXPECT_GT(difference(before, after), 0.01) << "the drawn wave does not sound";
+
+    // Clicking the display again closes the editor.
+    b.click(8);
+    EXPECT_FALSE(b.editor.wave_editor_open());
+    EXPECT_FALSE(display.toggled());
+}
+
+TEST(EditorShapes, HarmonicsBarsRebuildTheSlotsTable) {
+    ShapeBench b;
+    {
+        std::lock_guard lock(b.plugin.command_lock());
+        b.plugin.set_wave_source(1, Morvane::WaveSource::Harmonics);
+    }
+    b.editor.open_wave_editor(1);
+    auto& bars = widget<Morvane::HarmonicsEditor>(b, 49);
+    ASSERT_TRUE(bars.visible);
+    const Morvane::WaveformSamples table = b.plugin.wave_slots[1].table;
+    const qor::Point third = bars.to_window(2 * 39 + 20, 10);   // the third harmonic, near full
+    b.editor.mouse_down(third.x, third.y, kLeft);
+    b.editor.mouse_up(third.x, third.y);
+    EXPECT_NEAR(b.plugin.wave_slots[1].harmonics[2], 1.0f - 10.0f / 250.0f, 1e-5);
+    EXPECT_NE(b.plugin.wave_slots[1].table, table);
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 5).override_text(), "Custom");
+}
+
+TEST(EditorShapes, ModulatorAndXformEditorsWriteTheirOwnLists) {
+    ShapeBench b;
+    {
+        std::lock_guard lock(b.plugin.command_lock());
+        b.plugin.modulators[1].type = Morvane::kMseg;
+        b.plugin.modulators[2].type = Morvane::kXlfo;
+    }
+    b.plugin.push_all_settings();
+    struct Case {
+        int header;
+        std::uint32_t id;
+        std::function<const std::vector<ShapePoint>&(Morvane::Plugin&)> list;
+    };
+    const Case cases[] = {
+        {1, 128, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.modulators[1].mseg_points; }},
+        {2, 140, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.modulators[2].xlfo_points; }},
+        {6, 144, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.xforms[2].curve; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        b.editor.select_header(c.header);
+        ASSERT_TRUE(b.editor.control(c.id)->visible && b.editor.control(c.id)->parent->visible);
+        const std::vector<ShapePoint> before = c.list(b.plugin);
+        const ShapePoint last = before.back();
+        b.drag(b.over(c.id, last.x, last.y), b.over(c.id, last.x, 0.5f));
+        const std::vector<ShapePoint>& after = c.list(b.plugin);
+        ASSERT_EQ(after.size(), before.size());   // an implied or looped start is not stored
+        EXPECT_NEAR(after.back().y, 0.5f, 0.01f);
+        EXPECT_EQ(after.front(), before.front());
+    }
+    // The other modulators kept their lists.
+    EXPECT_EQ(b.plugin.modulators[0].mseg_points, Morvane::kDefaultModulatorPoints);
+    EXPECT_EQ(b.plugin.xforms[0].curve, Morvane::kIdentityCurve);
+}
+
+TEST(EditorShapes, ThePanelsToolsAndGridReachEveryShapeEditor) {
+    ShapeBench b;
+    {
+        std::lock_guard lock(b.plugin.command_lock());
+        b.plugin.modulators[0].type = Morvane::kMseg;
+    }
+    b.editor.select_header(0);
+    b.click(133);   // pencil: draw mode
+    b.click(132);   // magnet: snapping without Shift
+    b.click(130);   // later points follow
+    widget<Morvane::SpinButton>(b, 134).set_value(8);
+    b.editor.control_changed(134);
+    widget<Morvane::SpinButton>(b, 135).set_value(3);
+    b.editor.control_changed(135);
+    for (std::uint32_t id : {128u, 140u, 144u}) {
+        const auto& shape = widget<Morvane::MsegEditor>(b, id);
+        EXPECT_TRUE(shape.draw_mode()) << id;
+        EXPECT_TRUE(shape.snap_inverted()) << id;
+        EXPECT_TRUE(shape.move_following()) << id;
+        EXPECT_EQ(shape.grid_columns(), 8) << id;
+        EXPECT_EQ(shape.grid_rows(), 3) << id;
+    }
+    EXPECT_FALSE(b.plugin.preset_modified);   // tools are no part of the sound
+    const auto& wave = widget<Morvane::MsegEditor>(b, 55);
+    EXPECT_FALSE(wave.draw_mode());
+    b.editor.open_wave_editor(0);
+    b.click(51);
+    EXPECT_TRUE(wave.draw_mode());
+    EXPECT_EQ(wave.grid_columns(), 8);
+}
+
+TEST(EditorDisplays, TheEnvelopeCurveFollowsItsKnobs) {
+    ShapeBench b;
+    const Morvane::ADSRView& view = *b.editor.adsr_view();
+    ASSERT_TRUE(view.visible && view.parent->visible);
+    const float release = view.stops().release;
+    b.drag(b.centre(125), {b.centre(125).x, b.centre(125).y - 40});   // a longer release
+    EXPECT_GT(view.stops().release - view.stops().sustain, release - view.stops().sustain);
+    b.drag(b.centre(126), {b.centre(126).x, b.centre(126).y + 200});   // attack curve knob to 0
+    EXPECT_FLOAT_EQ(view.attack_shape(), 0.05f);
+}
+
+double graph_db(Morvane::FilterResponse response, int n) {
+    const double f = 20.0 * std::pow(1000.0, n / 127.0);
+    return 20.0 * std::log10(std::clamp(std::abs(response({0.0, f})), 1e-4, 100.0));
+}
+
+TEST(EditorDisplays, TheFilterGraphShowsBothFiltersFromTheirParameters) {
+    ShapeBench b;
+    Morvane::FilterGraph& graph = *b.editor.filter_graph();
+    {
+        std::lock_guard lock(b.plugin.command_lock());
+        b.plugin.filters[0] = {true, 1};
+        b.plugin.filters[1] = {true, 5};
+        b.plugin.filter_link = false;
+    }
+    b.plugin.filter1_cutoff.set_display(1000.0f);   // as the host would
+    b.plugin.filter1_q.set_normalized(0.5f);
+    b.plugin.filter2_cutoff.set_display(300.0f);
+    b.editor.tick();
+    for (int n : {10, 64, 100}) {
+        EXPECT_NEAR(graph.sampled_db(0, n), graph_db(Morvane::filter_response(1, 1000.0, 0.5), n), 0.05) << n;
+        EXPECT_NEAR(graph.sampled_db(1, n), graph_db(Morvane::filter_response(5, 300.0, 0.0), n), 0.05) << n;
+    }
+    // Linked, the filters sit half the offset below and above the first cutoff.
+    {
+        std::lock_guard lock(b.plugin.command_lock());
+        b.plugin.filter_link = true;
+    }
+    b.plugin.filter_offset.set_display(24.0f);
+    b.editor.tick();
+    EXPECT_NEAR(graph.sampled_db(0, 64), graph_db(Morvane::filter_response(1, 500.0, 0.5), 64), 0.05);
+    EXPECT_NEAR(graph.sampled_db(1, 64), graph_db(Morvane::filter_response(5, 2000.0, 0.0), 64), 0.05);
+}
+
+TEST(EditorDisplays, TheEqGraphShowsBothBandsAndTheEditedOneOnTop) {
+    ShapeBench b;
+    Morvane::FilterGraph& graph = *b.editor.eq_graph();
+    b.plugin.eq_freq[0].set_display(200.0f);
+    b.plugin.eq_gain[0].set_display(12.0f);
+    b.plugin.eq_freq[1].set_display(5000.0f);
+    b.plugin.eq_gain[1].set_display(-6.0f);
+    b.plugin.eq_q[1].set_normalized(1.0f);
+    b.editor.tick();
+    const Morvane::EqBand low{Morvane::EqBandShape::LowShelf, 200.0, 4.0, std::pow(10.0, 12.0 / 40.0)};
+    const Morvane::EqBand high{Morvane::EqBandShape::HighShelf, 5000.0, 0.1, std::pow(10.0, -6.0 / 40.0)};
+    auto both = [&](std::complex<double> s) { return Morvane::eq_band_response(low, s) * Morvane::eq_band_response(high, s); };
+    for (int n : {0, 60, 127}) {
+        EXPECT_NEAR(graph.sampled_db(0, n), graph_db(both, n), 0.05) << n;
+        EXPECT_NEAR(graph.sampled_db(1, n), graph_db([&](auto s) { return Morvane::eq_band_response(low, s); }, n), 0.05);
+    }
+    EXPECT_GT(graph.sampled_db(0, 0), 10.0);   // the low shelf lifts the bass
+    widget<Morvane::HSwitchControl>(b, 96).set_selected(1);   // edit band 2: its curve alone goes on top
+    b.editor.control_changed(96);
+    for (int n : {0, 60, 127})
+        EXPECT_NEAR(graph.sampled_db(1, n), graph_db([&](auto s) { return Morvane::eq_band_response(high, s); }, n), 0.05);
+}
+
+TEST(EditorDisplays, WaveDisplaysShowTheirTablesAndDimWithTheirOscillator) {
+    ShapeBench b;
+    auto& display = widget<Morvane::WaveDisplay>(b, 8);
+    EXPECT_TRUE(display.enabled());
+    // The flat-topped wave: high in the first half of the display, low in the second.
+    const qor::Point at = display.to_window();
+    b.editor.paint({0, 0, 1046, 674});
+    auto pixel = [&](int x, int y) { return b.editor.pixels()[static_cast<std::size_t>(at.y + y) * 1046 + at.x + x]; };
+    EXPECT_EQ(pixel(30, 10), 0xFF212C31u);   // under the high half's line, the area colour
+    EXPECT_NE(pixel(90, 10), 0xFF212C31u);
+    const bool second_oscillator = widget<Morvane::WaveDisplay>(b, 10).enabled();
+    EXPECT_EQ(second_oscillator, b.plugin.oscillators[1].on);
+    b.click(34);   // oscillator 1 off
+    EXPECT_FALSE(display.enabled());
+    EXPECT_FALSE(widget<Morvane::WaveDisplay>(b, 9).enabled());
+    EXPECT_EQ(widget<Morvane::WaveDisplay>(b, 10).enabled(), second_oscillator);
+}
+
+TEST(EditorDisplays, SourceHandlesStartDragsWithTheirIds) {
+    ShapeBench b;
+    for (std::uint32_t id : {105u, 106u, 109u, 110u}) {
+        const qor::Point p = b.centre(id);
+        b.editor.mouse_down(p.x, p.y, kLeft);
+        EXPECT_TRUE(b.editor.dragging()) << id;
+        EXPECT_EQ(b.editor.drag_payload(), id);
+        b.editor.mouse_up(p.x + 100, p.y);
+        EXPECT_FALSE(b.editor.dragging());
+    }
+    EXPECT_EQ(widget<Morvane::ModSourceWidget>(b, 105).state(), 7);   // the note icon
+}
+
+} // namespace
