@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "editor/editor.h"
+#include "widgets/common/palette.h"
 #include "widgets/displays/filter_graph.h"
 #include "widgets/displays/filter_responses.h"
 #include "widgets/displays/wave_display.h"
@@ -21,10 +22,10 @@ namespace {
 
 using W = layout::Widget;
 
-// The graphs' decibel ranges: resonant peaks need head room above 0 dB, the
-// EQ swings +-24 dB.
-constexpr int kFilterGraphLow = -48, kFilterGraphHigh = 24;
-constexpr int kEqGraphLow = -30, kEqGraphHigh = 30;
+// The graphs' decibel ranges and scale steps: resonant peaks need head room
+// above 0 dB, the EQ swings +-24 dB around it.
+constexpr int kFilterGraphLow = -54, kFilterGraphHigh = 18, kFilterGraphStep = 18;
+constexpr int kEqGraphLow = -30, kEqGraphHigh = 30, kEqGraphStep = 15;
 constexpr std::uint32_t kShownBandCurve = 0xFFE1E1E0;
 
 // The frame of the source icon strip each handle shows, by its id.
@@ -85,6 +86,7 @@ void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor
         const bool eq = place.container == layout::Container::EffectsPage;
         auto graph = std::make_unique<FilterGraph>(*this, x, y, w, h, eq ? kEqGraphLow : kFilterGraphLow,
                                                    eq ? kEqGraphHigh : kFilterGraphHigh);
+        graph->set_scale({&skin.font, palette::kSkinGrid, palette::kSkinLabelDim, eq ? kEqGraphStep : kFilterGraphStep});
         (eq ? eq_graph_ : filter_graph_) = graph.get();
         made = std::move(graph);
         return;

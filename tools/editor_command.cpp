@@ -2,6 +2,7 @@
 // this tool, loaded through the plug-in's CLAP or VST3 interfaces as a DAW
 // loads it, and driven by the tool's loop.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 // Ours first: Xlib's macros would reach into them.
 #include "editor/editor.h"
 #include "editor/layout_table.h"
+#include "framework/chunk/state_chunk.h"
 #include "tools/editor_session.h"
 #include "tools/host_options.h"
 #include "tools/host_commands.h"
@@ -36,10 +38,69 @@ constexpr std::uint64_t kSettleTicks = 10;
 constexpr milliseconds kPatience{5000};
 
 struct EditorOptions : HostOptions {
+    std::vector<std::pair<std::uint32_t, float>> settings;   // --set, in order
     std::string page;     // screenshot: "", "synth" or "effects"
     int header = 0;       // screenshot: 1..8, 0 for none
+    int wave = 0;         // screenshot: 1..4, 0 for none
+    // screenshot: controls to click, in order: an id and a point inside it (x < 0: its middle).
+    struct Click {
+        std::uint32_t id;
+        int x = -1, y = -1;
+    };
+    std::vector<Click> clicks;
+    qor::Rect area{0, 0, kWidth, kHeight};   // screenshot: the part of the window written
     std::string output;   // screenshot
 };
+
+// "X,Y,W,H" inside the editor's window.
+qor::Rect area_option(const std::string& text) {
+    int x = 0, y = 0, w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4 || x < 0 || y < 0 || w <= 0 ||
+        h <= 0 || x + w > kWidth || y + h > kHeight)
+        throw UsageError("--area needs X,Y,W,H inside the editor's " + std::to_string(kWidth) + " x " +
+                         std::to_string(kHeight) + " pixels, not \"" + text + "\"");
+    return {x, y, x + w, y + h};
+}
+
+// "ID" or "ID@X,Y".
+EditorOptions::Click click_option(const std::string& text) {
+    EditorOptions::Click c{};
+    char tail = 0;
+    unsigned id = 0;
+    int x = 0, y = 0;
+    if (std::sscanf(text.c_str(), "%u@%d,%d%c", &id, &x, &y, &tail) == 3 && x >= 0 && y >= 0) {
+        c = {id, x, y};
+    } else if (std::sscanf(text.c_str(), "%u%c", &id, &tail) == 1) {
+        c.id = id;
+    } else {
+        throw UsageError("--click needs a control id, or ID@X,Y for a point inside it, not \"" + text + "\"");
+    }
+    if (!layout::find_control(c.id)) throw UsageError("--click: the editor has no control " + std::to_string(c.id));
+    return c;
+}
+
+// "KEY=VALUE": a state key and its number.
+std::pair<std::uint32_t, float> setting(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    try {
+        std::size_t used = 0;
+        if (equals == std::string::npos) throw std::invalid_argument(text);
+        const unsigned long key = std::stoul(text.substr(0, equals), &used);
+        if (used != equals) throw std::invalid_argument(text);
+        const float value = std::stof(text.substr(equals + 1), &used);
+        if (used != text.size() - equals - 1) throw std::invalid_argument(text);
+        return {static_cast<std::uint32_t>(key), value};
+    } catch (const std::logic_error&) {
+        throw UsageError("--set needs KEY=VALUE with a state key and a number, not \"" + text + "\"");
+    }
+}
+
+int digit(const std::string& option, const std::string& n, char last) {
+    if (n.size() != 1 || n[0] < '1' || n[0] > last)
+        throw UsageError(option + " needs a number from 1 to " + std::string(1, last));
+    return n[0] - '0';
+}
 
 EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
     EditorOptions o;
@@ -51,13 +112,19 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
             return args[++i];
         };
         if (o.take(a, value)) continue;
-        if (screenshot && a == "--page") {
+        if (a == "--set") {
+            o.settings.push_back(setting(value()));
+        } else if (screenshot && a == "--page") {
             o.page = value();
             if (o.page != "synth" && o.page != "effects") throw UsageError("--page needs synth or effects");
         } else if (screenshot && a == "--header") {
-            const std::string& n = value();
-            if (n.size() != 1 || n[0] < '1' || n[0] > '8') throw UsageError("--header needs a number from 1 to 8");
-            o.header = n[0] - '0';
+            o.header = digit(a, value(), '8');
+        } else if (screenshot && a == "--wave") {
+            o.wave = digit(a, value(), '4');
+        } else if (screenshot && a == "--area") {
+            o.area = area_option(value());
+        } else if (screenshot && a == "--click") {
+            o.clicks.push_back(click_option(value()));
         } else if (a.starts_with("--")) throw UsageError("unknown option " + a);
         else files.push_back(a);
     }
@@ -77,6 +144,7 @@ struct OpenEditor {
     explicit OpenEditor(const EditorOptions& o)
         : session(open_editor_session(o.format, o.plugin)), window(kWidth, kHeight, "Morvane3") {
         o.load_sound([&](const std::vector<std::uint8_t>& bytes) { return session->load_state(bytes); });
+        if (!o.settings.empty()) change_settings(o.settings);
         session->loop().add_fd(window.event_fd(), [this] { window.dispatch_events(); });
         session->open_editor(window.handle());
     }
@@ -96,6 +164,23 @@ struct OpenEditor {
         }
     }
 
+    // The sound as it is, with some settings changed, loaded back as a host would.
+    void change_settings(const std::vector<std::pair<std::uint32_t, float>>& settings) {
+        const std::vector<std::uint8_t> bytes = session->save_state();
+        qor::StateMap state;
+        try {
+            qor::SpanSource in(bytes);
+            state = qor::chunk::read_state_chunk(in);
+        } catch (const qor::chunk::FormatError& e) {
+            throw HostError(std::string("the plug-in's state cannot be read: ") + e.what());
+        }
+        for (const auto& [key, value] : settings) state.values[key] = value;
+        std::vector<std::uint8_t> changed;
+        qor::VectorOutputStream out(changed);
+        qor::chunk::write_state_chunk(out, state);
+        if (!session->load_state(changed)) throw HostError("the plug-in rejected the changed settings");
+    }
+
     std::unique_ptr<EditorSession> session;
     ToolWindow window;
 };
@@ -112,8 +197,9 @@ void run_editor(const EditorOptions& o) {
     while (!editor.window.close_requested() && !g_stop) editor.session->turn(milliseconds(100));
 }
 
-// Where the middle of a control lies in the editor's window.
-XPoint centre_of(std::uint32_t id, int cell = -1, int cells = 1) {
+// Where the middle of a control (or of one of its cells) lies in the editor's
+// window, or the point (dx, dy) from its top-left.
+XPoint centre_of(std::uint32_t id, int cell = -1, int cells = 1, int dx = -1, int dy = -1) {
     const layout::ControlPlace* place = layout::find_control(id);
     if (!place) throw HostError("the editor has no control " + std::to_string(id));
     qor::Rect r = place->rect;
@@ -122,6 +208,10 @@ XPoint centre_of(std::uint32_t id, int cell = -1, int cells = 1) {
         r = {r.left + w * cell, r.top, r.left + w * (cell + 1), r.bottom};
     }
     int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    if (dx >= 0) {
+        x = r.left + dx;
+        y = r.top + dy;
+    }
     for (layout::Container c = place->container; c != layout::Container::Root;) {
         const layout::ContainerPlace& parent = layout::container_place(c);
         x += parent.rect.left;
@@ -152,20 +242,22 @@ void click(OpenEditor& editor, XPoint at) {
     editor.settle();
 }
 
-void write_png(Display* d, ::Window window, const std::string& path) {
-    XImage* image = XGetImage(d, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+void write_png(Display* d, ::Window window, const qor::Rect& area, const std::string& path) {
+    const int width = area.width(), height = area.height();
+    XImage* image = XGetImage(d, window, area.left, area.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) throw HostError("cannot read the editor's pixels from the X server");
     std::vector<std::uint8_t> rgb;
-    rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    for (int row = 0; row < kHeight; ++row)
-        for (int col = 0; col < kWidth; ++col) {
+    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
             const unsigned long p = XGetPixel(image, col, row);
             rgb.push_back(static_cast<std::uint8_t>(p >> 16));
             rgb.push_back(static_cast<std::uint8_t>(p >> 8));
             rgb.push_back(static_cast<std::uint8_t>(p));
         }
     XDestroyImage(image);
-    if (!stbi_write_png(path.c_str(), kWidth, kHeight, 3, rgb.data(), kWidth * 3))
+    if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3))
         throw HostError("\"" + path + "\": cannot write the picture");
 }
 
@@ -173,10 +265,13 @@ void run_screenshot(const EditorOptions& o) {
     OpenEditor editor(o);
     editor.settle();
     if (!o.page.empty()) click(editor, centre_of(0, o.page == "effects" ? 1 : 0, 2));
-    if (o.header != 0) click(editor, centre_of(110 + static_cast<std::uint32_t>(o.header)));
+    // The first header is selected when the editor opens; a click on it would open its type menu.
+    if (o.header > 1) click(editor, centre_of(110 + static_cast<std::uint32_t>(o.header)));
+    for (const EditorOptions::Click& c : o.clicks) click(editor, centre_of(c.id, -1, 1, c.x, c.y));
+    if (o.wave != 0) click(editor, centre_of(7 + static_cast<std::uint32_t>(o.wave)));
     const ::Window target = editor.window.embedded();
     if (!target) throw HostError("the plug-in put no window into ours");
-    write_png(editor.window.display(), target, o.output);
+    write_png(editor.window.display(), target, o.area, o.output);
 }
 
 template <class Run>

@@ -31,20 +31,27 @@ const char* const kUsageText =
 
 const char* const kEditorUsageText =
     "usage: morvane editor [--format clap|vst3] [--plugin PATH] [--state FILE | --preset FILE.owp]\n"
+    "                      [--set KEY=VALUE]...\n"
     "       morvane screenshot [--format clap|vst3] [--plugin PATH] [--state FILE | --preset FILE.owp]\n"
-    "                          [--page synth|effects] [--header N] OUTPUT.png\n"
+    "                          [--set KEY=VALUE]... [--page synth|effects] [--header N] [--click ID[@X,Y]]...\n"
+    "                          [--wave N] [--area X,Y,W,H] OUTPUT.png\n"
     "\n"
     "Loads the plug-in through its CLAP entry or its VST3 factory, as a host does, and opens its\n"
     "editor inside a window of 1046 x 674 on the X display ($DISPLAY). No audio is played.\n"
     "editor      runs until the window is closed.\n"
     "screenshot  waits for the editor's first picture, then writes what the X server shows of\n"
-    "            it to OUTPUT.png. --page and --header click the page switch or a modulator\n"
-    "            header (1 to 8) first; clicking needs the XTEST extension, and moves the pointer.\n"
+    "            it to OUTPUT.png. First it clicks, in this order: the page switch (--page), a\n"
+    "            modulator header (--header, 1 to 8), the controls given by --click (by their\n"
+    "            control id; @X,Y: that point from the control's top-left, else its middle) and a\n"
+    "            wave display (--wave, 1 to 4: its slot's wave editor). Clicking needs the XTEST\n"
+    "            extension, and moves the pointer. --area writes only that part of the window.\n"
     "  --format F       clap (default) or vst3\n"
     "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap or ~/.vst3/Morvane3.vst3,\n"
     "                   else the build tree's)\n"
     "  --state FILE     load a saved host state first\n"
     "  --preset FILE    load a preset file (.owp) first\n"
+    "  --set KEY=VALUE  then change one setting of the sound by its state key\n"
+    "                   ('morvane preset show' lists them), e.g. --set 57=1 for an MSEG\n"
     "Errors print one line and exit with status 2.\n";
 
 const char* const kRenderUsageText =

@@ -277,18 +277,9 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
         paint_well(canvas, r);
         hline(canvas, r.left + 1, r.right - 1, r.top + r.height() / 2, pal::kSkinGrid);
         break;
-    case lay::Widget::FilterGraph: {
+    case lay::Widget::FilterGraph:   // the graph draws its scale between its areas and curves
         paint_well(canvas, r);
-        // Decades at 100 Hz, 1 kHz and 10 kHz on the graph's 20 Hz .. 20 kHz axis.
-        constexpr std::pair<float, std::string_view> kDecades[] = {{100.0f, "100"}, {1000.0f, "1k"}, {10000.0f, "10k"}};
-        for (const auto& [hz, text] : kDecades) {
-            const int x = r.left + static_cast<int>(std::lround(r.width() * std::log10(hz / 20.0f) / 3.0f));
-            vline(canvas, x, r.top + 1, r.bottom - 1, pal::kSkinGrid);
-            paint_label(canvas, font, text, x + 3, r.bottom - 4 - kCapHeight, 0, pal::kSkinLabelDim);
-        }
-        for (int i = 1; i < 4; ++i) hline(canvas, r.left + 1, r.right - 1, r.top + r.height() * i / 4, pal::kSkinGrid);
         break;
-    }
     case lay::Widget::ShapeEditor:
     case lay::Widget::HarmonicsEditor:
         if (place.shares_place_with != lay::kNoId) break;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
 #include <utility>
 
+#include "framework/gui/pixels.h"
 #include "framework/gui/stroke_path.h"
 
 namespace Morvane {
@@ -133,11 +135,54 @@ void FilterGraph::rebuild(Channel& channel) {
     channel.curve.sort();
 }
 
+void FilterGraph::set_scale(const Scale& scale) {
+    scale_ = scale;
+    invalidate();
+}
+
+double FilterGraph::x_of(double hz) const {
+    return width() * std::log10(hz / kLowestHz) / std::log10(std::pow(kSampleRatio, kSamples - 2));
+}
+
+double FilterGraph::y_of(double db) const {
+    return (max_db_ - db) * height() / static_cast<double>(max_db_ - min_db_);
+}
+
+void FilterGraph::draw_scale(const qor::Canvas& canvas, const qor::Rect& clip) const {
+    if (!scale_.font) return;
+    const std::int32_t w = width(), h = height();
+    const std::int32_t cap = qor::measure_text(*scale_.font, "0").bottom - qor::measure_text(*scale_.font, "0").top;
+    const std::pair<double, const char*> decades[] = {{100.0, "100"}, {1000.0, "1k"}, {10000.0, "10k"}};
+    for (const auto& [hz, text] : decades) {
+        const auto x = static_cast<std::int32_t>(std::lround(x_of(hz)));
+        qor::fill_rect(canvas, qor::intersected(clip, {x, 0, x + 1, h}), scale_.line);
+        text_at(canvas, clip, x + 3, h - 3 - cap, text);
+    }
+    if (scale_.db_step <= 0) return;
+    char text[16];
+    for (int db = max_db_ - scale_.db_step; db > min_db_; db -= scale_.db_step) {
+        const auto y = static_cast<std::int32_t>(std::lround(y_of(db)));
+        qor::fill_rect(canvas, qor::intersected(clip, {0, y, w, y + 1}), scale_.line);
+        std::snprintf(text, sizeof text, db > 0 ? "+%d dB" : "%d dB", db);
+        text_at(canvas, clip, 3, y - 3 - cap, text);
+    }
+}
+
+void FilterGraph::text_at(const qor::Canvas& canvas, const qor::Rect& clip, std::int32_t x, std::int32_t cap_top,
+                          std::string_view text) const {
+    const qor::TextExtent e = qor::measure_text(*scale_.font, text);
+    const qor::Rect box = qor::intersected(clip, {x, cap_top, x + e.right - e.left, cap_top + e.bottom - e.top});
+    if (box.empty()) return;
+    const qor::Canvas part{canvas.pixels + box.top * canvas.stride + box.left, box.width(), box.height(), canvas.stride};
+    qor::draw_text(part, *scale_.font, x - box.left - e.left, cap_top - box.top - e.top, scale_.label, text);
+}
+
 void FilterGraph::draw(qor::Canvas canvas, qor::Rect clip) {
     for (Channel& c : channels_)
         if (c.dirty && c.curve_shown && c.shown) rebuild(c);
     for (Channel& c : channels_)
         if (c.shown && c.fill_shown) c.fill.render_aliased(canvas, &clip, c.fill_colour);
+    draw_scale(canvas, clip);
     for (Channel& c : channels_)
         if (c.shown && c.curve_shown) c.curve.render(canvas, &clip, c.curve_colour);
 }

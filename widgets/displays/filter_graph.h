@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
+#include "framework/gui/bitmap_font.h"
 #include "framework/gui/control.h"
 #include "framework/gui/path.h"
 #include "framework/gui/rasterizer.h"
@@ -42,8 +44,23 @@ public:
     void set_channel_shown(int channel, bool shown);
     bool channel_shown(int channel) const;
 
+    // The scale drawn between the areas and the curves, so it shows through
+    // both: a line at 100 Hz, 1 kHz and 10 kHz and every db_step decibels,
+    // labelled in the font. Without one (no font) nothing is drawn.
+    struct Scale {
+        const qor::BitmapFont* font = nullptr;
+        std::uint32_t line = 0;
+        std::uint32_t label = 0;
+        int db_step = 0;
+    };
+    void set_scale(const Scale& scale);
+
     // The frequency of sample n, in Hz.
     static double sample_frequency(int n);
+    // Where f lies on the frequency axis, in pixels from the left.
+    double x_of(double hz) const;
+    // Where a level lies on the decibel axis, in pixels from the top.
+    double y_of(double db) const;
     // The magnitude of sample n of a channel after limiting, in dB; rebuilds
     // the channel first when it changed. NaN for a channel or sample that
     // does not exist.
@@ -69,11 +86,16 @@ private:
 
     // Null for a channel number other than 0 and 1.
     Channel* find(int channel);
+    void draw_scale(const qor::Canvas& canvas, const qor::Rect& clip) const;
+    // Label text whose capitals start at cap_top, kept inside clip.
+    void text_at(const qor::Canvas& canvas, const qor::Rect& clip, std::int32_t x, std::int32_t cap_top,
+                 std::string_view text) const;
     void changed(Channel& channel);
     void rebuild(Channel& channel);
 
     std::array<Channel, kChannels> channels_;
     qor::Stroker stroker_;   // shared by the rebuilds, so its buffers are reused
+    Scale scale_;
     int min_db_;
     int max_db_;
 };
