@@ -1,7 +1,8 @@
 // The audio path keeps from the heap while the editor is open: blocks
 // rendered through the CLAP interface on an audio thread of their own, with
 // host automation the editor is told of, while the host's main thread drives
-// the editor and another thread moves the pointer over it through XTEST.
+// the editor and another thread moves the pointer over it through XTEST, or
+// draws a wave whose new tables the audio thread takes as it plays.
 // Replaces the global operator new, so it runs on its own.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "allocation_counter.h"
 #include "clap_event_lists.h"
 #include "editor/editor.h"
+#include "editor/layout_table.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "gui_x11_host.h"
@@ -28,11 +30,28 @@ const char* kFeatures[] = {nullptr};
 constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morvane3", "", "", "", "", "", "", kFeatures};
 using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;
 
-// Moves the pointer in circles over a window until told to stop, from a
-// connection and a thread of its own, as the user's hand does.
+// A point of the editor's window: a control's place plus its containers' offsets.
+XPoint in_window(std::uint32_t id, std::int32_t dx, std::int32_t dy) {
+    const Morvane::layout::ControlPlace& place = *Morvane::layout::find_control(id);
+    std::int32_t x = place.rect.left + dx, y = place.rect.top + dy;
+    for (auto c = place.container; c != Morvane::layout::Container::Root;) {
+        const Morvane::layout::ContainerPlace& parent = Morvane::layout::container_place(c);
+        x += parent.rect.left;
+        y += parent.rect.top;
+        c = parent.parent;
+    }
+    return {static_cast<short>(x), static_cast<short>(y)};
+}
+
+// The user's hand, from a connection and a thread of its own, until told to
+// stop: it moves the pointer in circles over the whole window, or opens the
+// first wave slot's wave editor and paints steps into it with the pencil.
 class Hand {
 public:
-    Hand(::Window over, int width, int height) : thread_([=, this] { move(over, width, height); }) {}
+    enum class Gesture { Circles, DrawWave };
+
+    Hand(::Window over, int width, int height, Gesture gesture)
+        : thread_([=, this] { run(over, width, height, gesture); }) {}
     ~Hand() {
         stop_ = true;
         thread_.join();
@@ -40,20 +59,43 @@ public:
     int moves() const { return moves_; }
 
 private:
-    void move(::Window over, int width, int height) {
+    void run(::Window over, int width, int height, Gesture gesture) {
         Display* display = gui_test::open_test_display();
         if (!display) return;
-        for (int i = 0; !stop_; ++i) {
-            int x = 0, y = 0;
+        auto move = [&](int x, int y) {
+            int rx = 0, ry = 0;
             ::Window child = 0;
-            const double a = i * 0.05;
-            XTranslateCoordinates(display, over, DefaultRootWindow(display),
-                                  static_cast<int>(width / 2 + std::cos(a) * width * 0.45),
-                                  static_cast<int>(height / 2 + std::sin(a * 1.3) * height * 0.45), &x, &y, &child);
-            XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+            XTranslateCoordinates(display, over, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+            XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
             XSync(display, False);
             ++moves_;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        auto button = [&](bool down) {
+            XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));   // a few of the editor's ticks
+        };
+        auto click = [&](XPoint at) {
+            move(at.x, at.y);
+            button(true);
+            button(false);
+        };
+        if (gesture == Gesture::Circles) {
+            for (int i = 0; !stop_; ++i) {
+                const double a = i * 0.05;
+                move(static_cast<int>(width / 2 + std::cos(a) * width * 0.45),
+                     static_cast<int>(height / 2 + std::sin(a * 1.3) * height * 0.45));
+            }
+        } else {
+            click(in_window(8, 60, 25));    // the wave display: the wave editor opens
+            click(in_window(51, 10, 10));   // the pencil
+            const XPoint corner = in_window(55, 0, 0);
+            move(corner.x + 20, corner.y + 100);
+            button(true);
+            for (int i = 0; !stop_; ++i)   // steps up and down, left to right and back
+                move(corner.x + 20 + (i * 7) % 590, corner.y + 30 + (i * 37) % 220);
+            button(false);
         }
         XCloseDisplay(display);
     }
@@ -63,7 +105,9 @@ private:
     std::thread thread_;
 };
 
-TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
+class EditorAllocation : public ::testing::TestWithParam<Hand::Gesture> {};
+
+TEST_P(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
     SKIP_WITHOUT_TEST_DISPLAY();
     setenv("DISPLAY", gui_test::test_display_name(), 1);
     Display* display = gui_test::open_test_display();
@@ -80,6 +124,7 @@ TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
     morvane_tool::HostedPlugin hosted(Entry::factory, "allocation test");
     hosted.open_editor(parent);
     hosted.activate(48000, 512);
+    const std::vector<std::uint8_t> sound_before = hosted.save_state();
 
     // The host's lists, built before the blocks: their storage is the host's.
     const clap_id automated[] = {Morvane::key::Tune, Morvane::key::Filter1Cutoff, Morvane::key::Filter1Q};
@@ -113,7 +158,7 @@ TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
 
     std::atomic<bool> audio_done{false};
     {
-        Hand hand(parent, kWidth, kHeight);
+        Hand hand(parent, kWidth, kHeight, GetParam());
         std::thread audio([&] {
             for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
             allocations = releases = 0;
@@ -131,11 +176,19 @@ TEST(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(releases.load(), 0);
     EXPECT_GT(hosted.loop.timer_firings(), 10u) << "the editor was hardly driven while the blocks ran";
+    if (GetParam() == Hand::Gesture::DrawWave) {
+        EXPECT_NE(hosted.save_state(), sound_before) << "no wave was drawn while the blocks ran";
+    }
 
     hosted.deactivate();
     hosted.close_editor();
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hands, EditorAllocation, ::testing::Values(Hand::Gesture::Circles, Hand::Gesture::DrawWave),
+                         [](const auto& info) {
+                             return std::string(info.param == Hand::Gesture::Circles ? "PointerCircling" : "DrawingAWave");
+                         });
 
 } // namespace

@@ -2,7 +2,8 @@
 // through XTEST: the first ticks paint the window, a knob dragged upward
 // raises its parameter and the host hears of the edit, the effects page's
 // distortion switch changes the sound's state and marks it dirty, and a
-// modulator header's menu changes the modulator's type.
+// modulator header's menu changes the modulator's type, and a wave drawn in
+// the wave editor is what the saved sound plays.
 //
 // These need the full editor (ctest -L editor_interaction); they run on the
 // test display one at a time, as they move its one pointer.
@@ -11,8 +12,10 @@
 
 #include "editor_host_fixture.h"
 #include "framework/chunk/state_chunk.h"
+#include "clap_event_lists.h"
 #include "gui_x11_popup_user.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace editor_host_test {
@@ -213,6 +216,62 @@ TEST_P(EditorInteraction, TheHeadersMenuChangesTheModulatorsType) {
     const qor::StateMap state = qor::chunk::read_state_chunk(in);
     ASSERT_TRUE(state.values.count(57));
     EXPECT_EQ(state.values.at(57), 2.0f) << "modulator 2 is not an LFO";
+}
+
+// A held note rendered through the plug-in library's CLAP entry from a saved
+// state: what a host plays after loading the project.
+std::vector<float> render_state(const std::vector<std::uint8_t>& state) {
+    morvane_tool::ClapLibrary library(MORVANE_PLUGIN_PATH);
+    morvane_tool::HostedPlugin plugin(library);
+    EXPECT_TRUE(plugin.load_state(state)) << "the plug-in refused the saved state";
+    constexpr std::uint32_t kFrames = 512;
+    plugin.activate(48000, kFrames);
+    std::vector<float> left(kFrames), right(kFrames), rendered;
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+    ClapEventLists events;
+    clap_event_midi_t note{{sizeof(clap_event_midi_t), 0, 0, CLAP_EVENT_MIDI, 0}, 0, {0x90, 57, 100}};
+    for (int block = 0; block < 8; ++block) {
+        events.headers.clear();
+        if (block == 0) events.headers.push_back(&note.header);
+        const clap_process_t process{block * kFrames, kFrames, nullptr, nullptr, &output, 0, 1, &events.in, &events.out};
+        plugin.process(process);
+        rendered.insert(rendered.end(), left.begin(), left.end());
+    }
+    plugin.deactivate();
+    return rendered;
+}
+
+// The first wave slot's display opens the wave editor; with the pencil the
+// user paints steps across it; the display closes it again. The sound the
+// host saves then plays the drawn wave.
+TEST_P(EditorInteraction, AWaveDrawnInTheWaveEditorIsWhatTheHostPlays) {
+    const std::vector<std::uint8_t> before = session->save_state();
+    const int marks = dirty_marks();
+    click(centre_of(8));
+    click(centre_of(51));   // the pencil: draw mode
+    const layout::ControlPlace* editor = layout::find_control(55);
+    ASSERT_NE(editor, nullptr);
+    const XPoint start = in_window(editor->container, editor->rect.left + 30, editor->rect.top + 40);
+    pointer_to(start);
+    button(true);
+    for (int step = 1; step <= 12; ++step)
+        pointer_to({static_cast<short>(start.x + 45 * step), static_cast<short>(start.y + (step % 3) * 80)});
+    button(false);
+    pointer_far_away();
+    click(centre_of(8));
+    ASSERT_TRUE(run_ticks(*session, 3));
+    EXPECT_GT(dirty_marks(), marks);
+
+    const std::vector<std::uint8_t> after = session->save_state();
+    ASSERT_NE(after, before);
+    const std::vector<float> old_sound = render_state(before), new_sound = render_state(after);
+    double difference = 0.0;
+    for (std::size_t i = 0; i < old_sound.size(); ++i) difference += std::fabs(old_sound[i] - new_sound[i]);
+    EXPECT_GT(difference / static_cast<double>(old_sound.size()), 0.01) << "the drawn wave does not sound";
+    const auto loud = std::max_element(new_sound.begin(), new_sound.end(),
+                                       [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    EXPECT_GT(std::fabs(*loud), 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorInteraction, ::testing::Values("clap", "vst3"),
