@@ -41,6 +41,9 @@
 #include "widgets/painters/panel_painter.h"
 #include "widgets/painters/tinted_mask_painter.h"
 #include "widgets/ratio/ratio_widget.h"
+#include "widgets/shapes/adsr_view.h"
+#include "widgets/shapes/harmonics_editor.h"
+#include "widgets/shapes/mseg_editor.h"
 #include "widgets/sliders/hslider_control.h"
 #include "widgets/sliders/pan_slider_control.h"
 #include "widgets/spin/midi_note_spin_button.h"
@@ -322,6 +325,7 @@ void displays(Sheet& sheet, const Skin& skin) {
                                                e, 0, 0, 230, 114, -60, 20);
     filters.set_filter(0, 1, 2400.0, 0.75);
     filters.set_filter(1, 5, 180.0, 0.5);
+    filters.set_scale({&skin.font, colours::kSkinGrid, colours::kSkinLabelDim, 20});
     auto& combs = sheet.make_in<FilterGraph>(well(sheet, 230, 114, "FilterGraph\nComb- 2 kHz, Notch 400 Hz"), e, 0, 0,
                                              230, 114, -60, 20);
     combs.set_filter(0, 9, 2000.0, 0.6);
@@ -368,6 +372,42 @@ void displays(Sheet& sheet, const Skin& skin) {
     hovered.on_mouse_move(8, 8, kNoKeys);
 }
 
+void shapes(Sheet& sheet, const Skin& skin) {
+    sheet.section("Shape editors");
+    qor::Editor& e = sheet.editor;
+    auto& adsr = sheet.make_in<ADSRView>(well(sheet, 300, 120, "ADSRView\ncurved attack, decay, release"), e, 0, 0, 300, 120);
+    adsr.set_envelope(0.3f, 0.4f, 0.6f, 0.5f, 0.2f, 0.8f);
+
+    const std::vector<ShapePoint> shape{{0.0f, 0.0f, 0.5f}, {0.2f, 1.0f, 0.2f}, {0.45f, 0.55f, 0.8f},
+                                        {0.7f, 0.55f, 0.5f}, {1.0f, 0.0f, 0.3f}};
+    const qor::MaskView handle = skin.mask(123).view();
+    auto mseg = [&](const std::string& caption) -> MsegEditor& {
+        auto& editor = sheet.make<MsegEditor>(caption, 128u, e, handle, 0, 0, 300, 120);
+        editor.set_grid(4, 8);
+        editor.set_points(shape);
+        return editor;
+    };
+    mseg("MsegEditor\npoint hovered").on_mouse_move(60, 2, kNoKeys);
+    mseg("MsegEditor\nline hovered").on_mouse_move(171, 52, kNoKeys);
+    auto& drawing = mseg("MsegEditor\ndraw mode");
+    drawing.set_draw_mode(true);
+    drawing.on_mouse_move(200, 60, kNoKeys);
+    sheet.new_row();
+    auto& xform = sheet.make<MsegEditor>("MsegEditor\ncentre lines, dimmed", 144u, e, handle, 0, 0, 300, 120);
+    xform.set_fixed_length(true);
+    xform.set_centre_lines(true, true);
+    xform.set_points({{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.25f}});
+    xform.set_dimmed(true);
+    auto& harmonics = sheet.make<HarmonicsEditor>("HarmonicsEditor\nbar 3 hovered, 2 and 5 inverted", 49u, e,
+                                                  skin.columns(140, 18, 18), 0, 0, 160);
+    std::array<float, HarmonicsEditor::kBars> levels{};
+    for (int i = 0; i < HarmonicsEditor::kBars; ++i) levels[static_cast<std::size_t>(i)] = 1.0f / static_cast<float>(i + 1);
+    levels[1] = -levels[1];
+    levels[4] = -levels[4];
+    harmonics.set_amplitudes(levels);
+    harmonics.on_mouse_move(3 * HarmonicsEditor::kBarWidth + 10, 40, kNoKeys);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -383,6 +423,7 @@ int main(int argc, char** argv) {
     knobs_and_sliders(sheet, skin);
     numbers(sheet, skin, font);
     displays(sheet, skin);
+    shapes(sheet, skin);
     gallery::add_skin_images(sheet);
     sheet.paint();
     if (!sheet.write_png(argv[1])) {
