@@ -157,6 +157,14 @@ TEST(EditorShapes, ModulatorAndXformEditorsWriteTheirOwnLists) {
     // The other modulators kept their lists.
     EXPECT_EQ(b.plugin.modulators[0].mseg_points, Morvane::kDefaultModulatorPoints);
     EXPECT_EQ(b.plugin.xforms[0].curve, Morvane::kIdentityCurve);
+
+    // An Xform whose source swings around zero loses its unipolar output: its curve is dimmed.
+    auto& curve = widget<Morvane::MsegEditor>(b, 144);
+    EXPECT_FALSE(curve.dimmed());
+    widget<Morvane::DropdownWidget>(b, 146).select(5);   // "Note"
+    b.editor.control_changed(146);
+    EXPECT_FALSE(b.plugin.xforms[2].unipolar);
+    EXPECT_TRUE(curve.dimmed());
 }
 
 TEST(EditorShapes, ThePanelsToolsAndGridReachEveryShapeEditor) {
