@@ -73,9 +73,9 @@ TEST(EditorFrame, TheInstanceKeepsTheDecodedSkinForItsNextEditor) {
 // bound id the editor builds now has its control.
 TEST(EditorFrame, EveryControlSitsWhereTheLayoutTableSays) {
     EditorBench b;
-    // Shape editors, displays, source handles, the browser lists and the
-    // matrix rows join with their widgets.
-    const std::set<std::uint32_t> later{1, 3, 8, 9, 10, 11, 49, 55, 105, 106, 109, 110, 128, 140, 144, 148, 162, 163};
+    // The browser lists and the matrix rows join with their widgets; 148 is
+    // served by the Xform source dropdown 146.
+    const std::set<std::uint32_t> later{1, 3, 148, 162, 163};
     int placed = 0;
     for (const Morvane::layout::ControlPlace& place : Morvane::layout::controls()) {
         if (place.id >= Morvane::Editor::kControlCount) continue;
