@@ -140,6 +140,12 @@ float MsegEditor::to_level(std::int32_t py) const {
     return std::clamp(1.0f - static_cast<float>(py) / static_cast<float>(height()), 0.0f, 1.0f);
 }
 
+// The level a draw-mode step takes: on a row of the grid while snapping.
+float MsegEditor::drawn_level(std::int32_t py, bool shift) const {
+    const float level = to_level(py);
+    return snapping(shift) ? round_half_away(level * rows_) / static_cast<float>(rows_) : level;
+}
+
 qor::PathPoint MsegEditor::to_pixels(const ShapePoint& p) const {
     return {static_cast<float>((p.x - offset_) * scale_), (1.0f - p.y) * static_cast<float>(height())};
 }
@@ -212,9 +218,7 @@ void MsegEditor::update_hover(std::int32_t px, std::int32_t py) {
 void MsegEditor::on_mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) {
     if (!flags.left || flags.right || points_.empty()) return;
     if (draw_mode_) {
-        float level = to_level(y);
-        if (snapping(flags.shift)) level = round_half_away(level * rows_) / static_cast<float>(rows_);
-        draw_step(static_cast<float>(to_x(x)), level);
+        draw_step(static_cast<float>(to_x(x)), drawn_level(y, flags.shift));
         update_draw_cursor(x);
         notify();
         dragging_ = true;
@@ -280,8 +284,7 @@ void MsegEditor::on_mouse_move(std::int32_t x, std::int32_t y, qor::MouseFlags f
     pointer_ = {x, y};
     if (draw_mode_) {
         const float px = std::clamp(static_cast<float>(to_x(x)), 0.0001f, 0.9999f);
-        float level = to_level(y);
-        if (snapping(flags.shift)) level = round_half_away(level * rows_) / static_cast<float>(rows_);
+        const float level = drawn_level(y, flags.shift);
         const int column = static_cast<int>(std::floor(px * static_cast<float>(columns_)));
         if (draw_segment_ != kNone && column == draw_step_column_) update_step(level);
         else draw_step(px, level);

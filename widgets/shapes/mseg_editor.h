@@ -96,6 +96,7 @@ private:
 
     double to_x(std::int32_t px) const { return px / scale_ + offset_; }
     float to_level(std::int32_t py) const;
+    float drawn_level(std::int32_t py, bool shift) const;
     void recompute_scale();
     void all_dirty();
     void mark_dirty(int i);
