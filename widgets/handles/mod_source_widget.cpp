@@ -35,10 +35,15 @@ void ModSourceWidget::draw(qor::Canvas canvas, qor::Rect) {
                    std::min(strip_.height, canvas.height), kIconColour);
 }
 
+qor::MaskView ModSourceWidget::drag_image(const qor::MaskView& strip) {
+    if (!strip.bytes || strip.height <= kDragTop) return {};
+    return {strip.row(kDragTop), std::min(kDragWidth, strip.width), std::min(kDragHeight, strip.height - kDragTop),
+            strip.stride};
+}
+
 void ModSourceWidget::on_mouse_down(std::int32_t, std::int32_t, qor::MouseFlags) {
-    if (!strip_.bytes || strip_.height <= kDragTop) return;
-    start_drag(payload_, {strip_.row(kDragTop), std::min(kDragWidth, strip_.width),
-                          std::min(kDragHeight, strip_.height - kDragTop), strip_.stride});
+    const qor::MaskView image = drag_image(strip_);
+    if (image.bytes) start_drag(payload_, image);
 }
 
 void ModSourceWidget::on_mouse_up(std::int32_t, std::int32_t) {

@@ -22,6 +22,10 @@ public:
                     std::uint32_t payload);
 
     // The editor's setter: no notification.
+    // What a drag from a source icon strip shows under the pointer: the
+    // grip of frame 0 without its top row (empty for a strip too small).
+    static qor::MaskView drag_image(const qor::MaskView& strip);
+
     void set_state(int frame);
     int state() const { return state_; }
     std::uint32_t payload() const { return payload_; }

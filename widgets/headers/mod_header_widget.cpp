@@ -4,6 +4,7 @@
 
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
+#include "widgets/handles/mod_source_widget.h"
 
 namespace Morvane {
 
@@ -72,8 +73,8 @@ void ModHeaderWidget::draw(qor::Canvas canvas, qor::Rect) {
 
 void ModHeaderWidget::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseFlags) {
     if (zone_of(x) == 2) {
-        const qor::MaskView& s = strips_.source_icons;
-        if (s.height > 1) start_drag(id_, {s.row(1), std::min<std::int32_t>(15, s.width), std::min<std::int32_t>(14, s.height - 1), s.stride});
+        const qor::MaskView image = ModSourceWidget::drag_image(strips_.source_icons);
+        if (image.bytes) start_drag(id_, image);
         return;
     }
     if (has_menu_ && active_) {
