@@ -27,9 +27,10 @@ Editor::Editor(Plugin& p)
     eq_graph_inputs_.fill(std::nanf(""));
     build_containers();
     build_controls();
+    build_browser();
     build_headers();
     listener_id_ = plugin.database->add_listener(*this);
-    refresh_browser();
+    refresh_folders();
     select_header(0);
 }
 
@@ -225,15 +226,6 @@ void Editor::mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) {
     qor::Editor::mouse_down(x, y, flags);
 }
 
-// ---------------------------------------------------------------- the preset library
-
-void Editor::refresh_browser() {
-    if (overlay != containers_[index_of(Container::PresetBrowser)].get()) return;
-    // The browser's lists are filled here once the browser has its content.
-}
-
-void Editor::presets_changed() { refresh_browser(); }
-
 // ---------------------------------------------------------------- refresh
 
 void Editor::refresh_all() {
@@ -241,8 +233,8 @@ void Editor::refresh_all() {
     {
         std::lock_guard lock(plugin.command_lock());
         for (std::uint32_t id = 0; id < kControlCount; ++id) show_value(id);
-        show_preset_name();
     }
+    show_current();
     show_filter_link();
     show_fixed_pitch();
     apply_shape_preferences();
@@ -255,6 +247,8 @@ void Editor::refresh_all() {
 
 void Editor::idle() {
     plugin.host_changes.take([this](std::uint32_t id) { parameter_changed(id); });
+    if (index_changed_.exchange(false)) refresh_from_index();
+    check_library();
     // Host changes and modulation move the graphs; they redraw only on a change.
     show_filter_graph();
     show_eq_graph();
@@ -262,7 +256,7 @@ void Editor::idle() {
 
 void Editor::parameter_changed(std::uint32_t id) {
     std::lock_guard lock(plugin.command_lock());
-    mark_preset_modified();
+    mark_modified();
     show_key(id);
 }
 
@@ -270,16 +264,6 @@ void Editor::show_key(std::uint32_t key) {
     for (const bindings::Binding& b : bindings::table())
         for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id)
             if (key_of(id) == key) show_value(id);
-}
-
-void Editor::mark_preset_modified() {
-    if (plugin.preset_modified) return;
-    plugin.preset_modified = true;
-    show_preset_name();
-}
-
-std::string Editor::preset_text() const {
-    return plugin.preset_modified ? plugin.preset_name + "*" : plugin.preset_name;
 }
 
 } // namespace Morvane

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "framework/adapter/editor_of.h"
 #include "framework/gui/editor.h"
 #include "presets/database.h"
+#include "presets/preset_files.h"
 #include "widgets/common/skin.h"
 #include "widgets/common/widget_container.h"
 
@@ -19,6 +22,8 @@ namespace Morvane {
 class ADSRView;
 class DropdownWidget;
 class FilterGraph;
+class GridMenu;
+class LabelWidget;
 class ModHeaderWidget;
 
 // The instrument's whole user interface: one window of 1046 x 674 drawn from
@@ -27,10 +32,11 @@ class ModHeaderWidget;
 // and hiding containers.
 //
 // Threads: everything runs on the user-interface thread except
-// presets_changed (the preset library's file thread). Host changes of
-// parameters reach the editor through plugin.host_changes, which the tick
-// takes, so the audio thread never waits for the editor.
-class Editor : public qor::Editor, public Database::IListener {
+// presets_changed (the preset library's file thread), which only raises a
+// flag for the tick. Host changes of parameters reach the editor through
+// plugin.host_changes, which the tick takes, so the audio thread never waits
+// for the editor.
+class Editor : public qor::Editor, public Database::IListener, public PresetEditor {
 public:
     static constexpr std::uint32_t kWidth = 1046;
     static constexpr std::uint32_t kHeight = 674;
@@ -50,7 +56,9 @@ public:
     void control_changed(std::uint32_t id) override;
     // Closes an open overlay when the press lands outside it.
     void mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) override;
-    virtual void refresh_browser();
+    // The browser's folders and selection from the index (after a save, too).
+    void refresh_browser() override;
+    // File thread: the tick refreshes the browser.
     void presets_changed() override;
 
     // k = 0..3: modulator k; 4..7: Xform k - 4.
@@ -73,8 +81,36 @@ public:
     const ADSRView* adsr_view() const { return adsr_view_; }
     FilterGraph* filter_graph() const { return filter_graph_; }
     FilterGraph* eq_graph() const { return eq_graph_; }
-    // The text the preset dropdown shows.
+    // The text the preset dropdown shows: the preset label.
     std::string preset_text() const;
+
+    // The preset browser (editor_browser.cpp). The folder list shows the
+    // index's folders; the preset list and the preset dropdown the names of
+    // the folder selected there.
+    void refresh_folders();
+    void show_folder(const std::string& folder);
+    // The label and the lists' selection from the current preset.
+    void update_label();
+    // Selects the current preset's folder (or "/") and shows its label.
+    void show_current();
+    // After an edit of the sound: the label gets its "*". The caller holds command_lock.
+    void mark_modified();
+    // Loads the preset the label names, from the selected folder.
+    void load_selected();
+    void toggle_browser();
+    bool browser_open() const;
+    const std::vector<std::string>& folders() const { return folders_; }
+    int folder_index() const { return folder_index_; }
+    // What "Open file browser" shows: the current preset's file when its
+    // folder is selected, else the selected folder, else the presets folder.
+    std::filesystem::path file_browser_path() const;
+    void open_file_browser();
+    // The line the browser shows when the library cannot be read; empty when all is well.
+    const std::string& browser_message() const;
+
+    // PresetEditor.
+    std::uintptr_t native_window() const override { return native_handle(); }
+    void refresh_controls() override { refresh_all(); }
 
     Plugin& plugin;
 
@@ -98,8 +134,11 @@ private:
     qor::Parameter* write_value(std::uint32_t id);
     // The controls whose row reads key, for the selected modulator and Xform.
     void show_key(std::uint32_t key);
-    void mark_preset_modified();
-    void show_preset_name();
+    // The browser's content and its reactions (editor_browser.cpp).
+    void build_browser();
+    void browser_control_changed(std::uint32_t id);
+    void refresh_from_index();
+    void check_library();
 
     void show_page(int page);
     void show_panel();
@@ -153,6 +192,15 @@ private:
     int draw_shape_ = 0;
     std::array<bool, 2> wave_tools_{};
     std::array<int, 2> wave_grid_{8, 8};
+
+    // The preset browser.
+    std::vector<std::string> folders_;
+    int folder_index_ = -1;
+    GridMenu* folder_list_ = nullptr;
+    GridMenu* preset_list_ = nullptr;
+    LabelWidget* browser_message_ = nullptr;
+    std::atomic<bool> index_changed_{false};   // set on the file thread, taken by the tick
+    int ticks_to_library_check_ = 0;
 
     std::int32_t listener_id_ = -1;
 };

@@ -80,7 +80,7 @@ void Editor::show_value(std::uint32_t id) {
     const int s = id >= 4 && id < 28 ? static_cast<int>(id % 4) : std::max(wave_slot_, 0);
     switch (id) {
     case 0: as<HSwitchControl>(id).set_selected(synth_page_shown() ? 0 : 1); return;
-    case 2: show_preset_name(); return;
+    case 1: case 2: case 3: return;   // the browser's lists and the label: show_current
     case 8: case 9: case 10: case 11: show_wave_display(static_cast<int>(id - 8)); return;
     case 49: case 55: case 128: case 140: show_shape(id); return;
     case 144:
@@ -155,16 +155,6 @@ void Editor::show_value(std::uint32_t id) {
     }
 }
 
-void Editor::show_preset_name() {
-    auto& dropdown = as<DropdownWidget>(2);
-    if (dropdown.item_count() != 1 || !dropdown.find_item(plugin.preset_name)) {
-        dropdown.set_items({plugin.preset_name});
-        dropdown.select(0);
-    }
-    if (plugin.preset_modified) dropdown.set_override_text(preset_text());
-    else dropdown.select(0);
-}
-
 // The second filter knob edits the cutoff, or the offset from the first
 // filter when the filters are linked.
 void Editor::show_filter_link() {
@@ -186,7 +176,8 @@ void Editor::control_changed(std::uint32_t id) {
     if (id == 148) id = 146;
     if (id < 4) {
         if (id == 0) show_page(as<HSwitchControl>(0).selected());
-        return;   // the browser's lists and the preset dropdown load presets once the browser exists
+        else browser_control_changed(id);
+        return;
     }
     if (id >= 8 && id <= 11) {
         // The slot's display was clicked: it opens the wave editor, or closes it when it shows this slot.
@@ -207,7 +198,7 @@ void Editor::control_changed(std::uint32_t id) {
         std::lock_guard lock(plugin.command_lock());
         edited = write_value(id);
         if (bindings::marks_project_dirty(id)) plugin.host->mark_dirty();
-        if (bindings::marks_preset_modified(id)) mark_preset_modified();
+        if (bindings::marks_preset_modified(id)) mark_modified();
     }
     if (edited) plugin.parameter_edited(*edited);
 

@@ -38,6 +38,7 @@ namespace colours = palette;
 constexpr std::uint32_t kSectionOff = 0xFF666665, kSectionOn = 0xFFBDDBDB;
 constexpr std::uint32_t kToggleOff = 0xFF8C8C8A, kToggleOn = 0xFF2D7786;
 constexpr std::uint32_t kSaveNormal = 0xFF8C8C8A, kSaveHover = 0xFFF1EADD;
+constexpr int kSaveIcon = 129;
 constexpr std::uint32_t kKnobColour = colours::kSwitchOn;
 
 // The value a knob's reset gestures go back to; negative: none.
@@ -117,6 +118,7 @@ void Editor::build_controls() {
 }
 
 void Editor::make_control(const layout::ControlPlace& place) {
+    if (place.container == Container::PresetBrowser) return;   // the browser's content comes with the browser
     const std::uint32_t id = place.id;
     const qor::Rect& r = place.rect;
     const std::int32_t x = r.left, y = r.top, w = r.width(), h = r.height();
@@ -215,9 +217,9 @@ void Editor::make_control(const layout::ControlPlace& place) {
         made = std::make_unique<RatioWidget>(id, *this, skin.mask(103), x, y);
         break;
     case W::Button: {
-        if (place.container == Container::PresetBrowser) return;   // the browser's content comes with the browser
         auto button = std::make_unique<Button>(*this, x, y, w, h, skin.mask(place.image).view(), kSaveNormal, kSaveHover);
         if (id != layout::kNoId) button->click_callback = [this, id] { control_changed(id); };
+        else if (place.image == kSaveIcon) button->click_callback = [this] { save_preset(plugin, *this); };
         made = std::move(button);
         break;
     }

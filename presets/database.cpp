@@ -183,12 +183,14 @@ std::string Database::wait_for_scan(std::chrono::milliseconds patience) {
 
 std::string Database::wait_until_written(std::chrono::milliseconds patience) {
     Lock lock(lock_);
+    // The listeners hear of an append right after it, under the same hold of lock_.
+    auto written = [this] { return pending_ops_.empty() && !writing_ && !notifying_; };
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         const std::uint64_t failures = write_failures_;
         const bool ended = progress_.wait_until(
-            lock, deadline, [&] { return (pending_ops_.empty() && !writing_) || write_failures_ > failures; });
-        if (pending_ops_.empty() && !writing_) return {};
+            lock, deadline, [&] { return written() || write_failures_ > failures; });
+        if (written()) return {};
         if (!ended) return last_write_error_.empty() ? "timed out waiting for presets.db" : last_write_error_;
         if (!last_write_busy_) return last_write_error_;
     }

@@ -20,7 +20,8 @@ namespace Morvane {
 // presets.db that every process using the library shares. After
 // construction only the file thread touches presets.db; it appends the
 // operations add_preset queues, rescans the presets folder on request and
-// tells the listeners.
+// tells the listeners after every completed scan and every successful
+// append.
 //
 // Several processes keep presets.db in step without losing each other's
 // entries: every read-modify-write of the file (append, compaction, scan
@@ -86,7 +87,8 @@ public:
     // Waits for the end of the next scan (the one running or requested);
     // returns at once with the last result when none is.
     std::string wait_for_scan(std::chrono::milliseconds patience = kPatience);
-    // Waits until every operation added so far is in presets.db.
+    // Waits until every operation added so far is in presets.db and the
+    // listeners have been told.
     std::string wait_until_written(std::chrono::milliseconds patience = kPatience);
     static constexpr std::chrono::milliseconds kPatience{30000};
 
@@ -106,6 +108,8 @@ private:
     bool write_pending(Lock& lock);
     bool rescan(Lock& lock);
     void notify_listeners(Lock& lock);
+    // The same, reporting a listener's failure with the failure text in front.
+    void tell_listeners(Lock& lock, const char* failure);
 
     mutable std::mutex lock_;
     FolderMap presets_;

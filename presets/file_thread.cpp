@@ -37,6 +37,8 @@ void Database::file_thread_main() {
         bool ok = true;
         if (!pending_ops_.empty()) {
             ok = write_pending(lock);
+            // Other editors of this process show what was saved once it is on disk.
+            if (ok) tell_listeners(lock, "Error notifying preset listeners: ");
         } else if (rescan_requested_) {
             ok = rescan(lock);
         } else if (quit_) {
@@ -131,16 +133,20 @@ bool Database::rescan(Lock& lock) {
     }
 
     brisk::log_progress("Presets updated from filesystem\n");
-    try {
-        notify_listeners(lock);
-    } catch (const std::exception& e) {   // skips the remaining listeners
-        brisk::log_error("Error scanning presets folder: " + std::string(e.what()) + "\n");
-    }
+    tell_listeners(lock, "Error scanning presets folder: ");
     // Counted once the listeners have run, so a waiter sees their effects.
     scanning_ = false;
     ++scan_attempts_;
     last_scan_error_.clear();
     return true;
+}
+
+void Database::tell_listeners(Lock& lock, const char* failure) {
+    try {
+        notify_listeners(lock);
+    } catch (const std::exception& e) {   // skips the remaining listeners
+        brisk::log_error(failure + std::string(e.what()) + "\n");
+    }
 }
 
 void Database::notify_listeners(Lock& lock) {

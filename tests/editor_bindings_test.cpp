@@ -50,8 +50,8 @@ TEST(EditorFrame, OpensOnTheSynthPageWithTheFirstModulatorAndThePresetName) {
     EXPECT_EQ(shown_panel(b), Container::AdsrPanel);
     EXPECT_FALSE(b.editor.wave_editor_open());
     EXPECT_EQ(b.editor.preset_text(), "INIT");
-    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 2).selected(), 0);
-    EXPECT_TRUE(widget<Morvane::DropdownWidget>(b, 2).override_text().empty());
+    // INIT has no file in the library: the label is the dropdown's own text.
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 2).override_text(), "INIT");
 }
 
 // Closing the editor keeps its decoded skin with the instance, so the next
@@ -132,7 +132,7 @@ TEST(EditorBindings, EachEditFollowsTheProtocolOfItsRow) {
         EXPECT_EQ(b.host.dirty_marks, c.dirty_marks);
         EXPECT_EQ(b.plugin.preset_modified, c.modified);
         EXPECT_EQ(b.editor.preset_text(), c.modified ? "INIT*" : "INIT");
-        EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 2).override_text(), c.modified ? "INIT*" : "");
+        EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 2).override_text(), c.modified ? "INIT*" : "INIT");
     }
 }
 
@@ -283,6 +283,7 @@ TEST(EditorBindings, RefreshIsTheInverseOfEveryBinding) {
         for (const Morvane::bindings::Binding& row : Morvane::bindings::table())
             for (std::uint32_t id = row.first_id; id < row.first_id + row.count; ++id) {
                 if ((id >= 8 && id <= 11) || (id >= 111 && id <= 114)) continue;   // views, not values
+                if (id >= 1 && id <= 3) continue;   // the browser's lists and dropdown load presets
                 // A slider shows the nearest pixel of its track, the tune whole semitones.
                 if (id == 67 || id == 150 || id == 158) continue;
                 b.editor.control_changed(id);

@@ -548,6 +548,112 @@ TEST(GridMenu, TheSelectedCellIsLitAndTheRestIsTheWell) {
     EXPECT_EQ(rendered(bench, menu), expected);
 }
 
+std::vector<std::string> numbered(int n) {
+    std::vector<std::string> items;
+    for (int i = 0; i < n; ++i) items.push_back("Item " + std::to_string(i));
+    return items;
+}
+
+// A one-column list moves by rows, a wider one by columns; either stops at
+// its ends, and a press picks the item shown under it.
+TEST(GridMenu, TheWheelScrollsByRowsOrColumnsWithinTheEnds) {
+    struct Case {
+        const char* what;
+        std::int32_t width;
+        int notches;
+        std::int32_t scroll;
+        std::int32_t x, y, picked;   // a press afterwards, in the menu; -1: nothing picked
+    };
+    // Ten items in 3 rows: one column has 7 rows to go; two columns hold
+    // columns of 3, 3, 3 and 1 items, 2 to go.
+    const Case cases[] = {
+        {"one column, a notch toward the user", 160, -1, 1, 10, 5, 1},
+        {"one column, past the end", 160, -20, 7, 10, 45, 9},
+        {"one column, past the start", 160, 5, 0, 10, 25, 1},
+        {"two columns, a notch toward the user", 320, -1, 1, 10, 5, 3},
+        {"two columns, past the end", 320, -9, 2, 170, 5, 9},
+        {"two columns, the empty cells after the end", 320, -9, 2, 170, 25, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench(500, 300);
+        Morvane::GridMenu menu(bench.editor, 20, 30, c.width, 60, kId, qor::toolkit_font());
+        bench.add(menu);
+        menu.set_items(numbered(10));
+        bench.editor.take_dirty();
+        bench.wheel(25, 35, c.notches);
+        EXPECT_EQ(menu.scroll(), c.scroll);
+        EXPECT_EQ(bench.editor.take_dirty().empty(), c.scroll == 0) << "a move repaints, staying put does not";
+        bench.click(20 + c.x, 30 + c.y);
+        EXPECT_EQ(menu.selected(), c.picked);
+        EXPECT_EQ(bench.editor.take_changed().size(), c.picked >= 0 ? 1u : 0u);
+    }
+}
+
+TEST(GridMenu, AChoiceMadeForTheUserIsScrolledIntoViewAndNewItemsStartAtTheTop) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t selected, scroll;
+    };
+    // Applied in order to one list each of 10 items in 3 rows.
+    const Case cases[] = {
+        {160, 8, 6}, {160, 2, 2}, {160, 4, 2}, {160, 9, 7},   // by rows: just far enough
+        {320, 9, 2}, {320, 0, 0}, {320, 5, 0}, {320, 6, 1},   // by columns of 3
+    };
+    for (std::int32_t width : {160, 320}) {
+        Bench bench(500, 300);
+        Morvane::GridMenu menu(bench.editor, 20, 30, width, 60, kId, qor::toolkit_font());
+        bench.add(menu);
+        menu.set_items(numbered(10));
+        for (const Case& c : cases) {
+            if (c.width != width) continue;
+            SCOPED_TRACE(testing::Message() << "width " << width << ", item " << c.selected);
+            menu.set_selected(c.selected);
+            EXPECT_EQ(menu.scroll(), c.scroll);
+            EXPECT_TRUE(bench.editor.take_changed().empty());
+        }
+        menu.set_items(numbered(4));
+        EXPECT_EQ(menu.scroll(), 0);
+        EXPECT_EQ(menu.selected(), -1);
+    }
+}
+
+// Scrolled two rows down, the list shows items 2..4 in its cells, with the
+// selected one lit, and a thumb at the right edge a third of the way down.
+TEST(GridMenu, AScrolledListDrawsTheItemsInViewAndItsThumb) {
+    Bench bench(500, 300);
+    Morvane::GridMenu menu(bench.editor, 20, 30, 160, 60, kId, qor::toolkit_font());
+    bench.add(menu);
+    const std::vector<std::string> items = numbered(6);
+    menu.set_items(items);
+    menu.set_scroll(2);
+    menu.set_selected(3);
+    ASSERT_EQ(menu.scroll(), 2);
+
+    std::vector<std::uint32_t> expected(160 * 60, 0xFF161A1F);
+    const qor::Canvas reference{expected.data(), 160, 60, 160};
+    qor::fill_rect(reference, {0, 20, 160, 40}, 0xFFE1E1E0);
+    for (int row = 0; row < 3; ++row)
+        qor::draw_text_bytes(reference, qor::toolkit_font(), 4, row * 20 + 2, row == 1 ? 0xFF161A1F : 0xFFE1E1E0,
+                             items[static_cast<std::size_t>(row + 2)].c_str());
+    // Six rows, three in view from the third: the thumb covers rows 20..49 of 60.
+    qor::fill_rect(reference, {157, 20, 159, 50}, 0xFF96B2B2);
+    EXPECT_EQ(rendered(bench, menu), expected);
+}
+
+// A name longer than its cell stops short of the next column.
+TEST(GridMenu, ALongNameIsCutAtItsCell) {
+    Bench bench(500, 300);
+    Morvane::GridMenu menu(bench.editor, 20, 30, 320, 20, kId, qor::toolkit_font());
+    bench.add(menu);
+    menu.set_items({std::string(60, 'W')});
+    const std::vector<std::uint32_t> pixels = rendered(bench, menu);
+    for (std::int32_t x = 158; x < 320; ++x)
+        for (std::int32_t y = 0; y < 20; ++y)
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y * 320 + x)], 0xFF161A1Fu) << "at (" << x << ", " << y << ")";
+    EXPECT_NE(std::count(pixels.begin(), pixels.begin() + 20 * 320, 0xFF161A1Fu), 20 * 320) << "the name is drawn";
+}
+
 TEST(LabelWidget, TheSameTextAgainRepaintsNothing) {
     Bench bench;
     Morvane::LabelWidget label(bench.editor, 10, 10, 80, 16, qor::toolkit_font(), 0xFFE1E1E0,

@@ -38,6 +38,7 @@ public:
 
     std::int32_t selected() const { return selected_; }
     std::size_t item_count() const { return items_.size(); }
+    const std::string& item(std::size_t index) const { return items_[index].str(); }
     std::int32_t hover_zone() const { return hover_zone_; }
     const qor::PopupMenu& menu() const { return menu_; }
 
