@@ -46,14 +46,19 @@ fs::path folder_path(const std::string& folder) {
     return folder.starts_with("/") ? presets_folder() : presets_folder() / utf8_path(folder);
 }
 
-// Why a folder cannot be listed, in words for the user; empty when it can.
-std::string folder_problem(const fs::path& folder) {
+// Why a folder cannot be listed, in words for the user (empty when it can),
+// and whether it is gone rather than closed to the user.
+struct FolderProblem {
+    std::string words;
+    bool gone = false;
+};
+FolderProblem folder_problem(const fs::path& folder) {
     std::error_code error;
     fs::directory_iterator listing(folder, error);
     if (!error) return {};
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
-        return "is no longer on disk";
-    return "cannot be read (" + error.message() + ")";
+        return {"is no longer on disk", true};
+    return {"cannot be read (" + error.message() + ")", false};
 }
 
 } // namespace
@@ -289,12 +294,13 @@ void Editor::check_library() {
     if (ticks_to_library_check_-- > 0) return;
     ticks_to_library_check_ = kLibraryCheckTicks;
     std::string message;
-    if (const std::string problem = folder_problem(presets_folder()); !problem.empty()) {
-        message = "The preset library folder " + problem + ".";
+    if (const FolderProblem library = folder_problem(presets_folder()); !library.words.empty()) {
+        message = "The preset library folder " + library.words + ".";
     } else if (folder_index_ >= 0) {
         const std::string& folder = folders_[static_cast<std::size_t>(folder_index_)];
-        if (const std::string problem = folder_problem(folder_path(folder)); !problem.empty())
-            message = "Folder \"" + folder + "\" " + problem + ". Choose Rescan in the menu to update the list.";
+        if (const FolderProblem problem = folder_problem(folder_path(folder)); !problem.words.empty())
+            message = "Folder \"" + folder + "\" " + problem.words + "." +
+                      (problem.gone ? " Choose Rescan in the menu to update the list." : "");
     }
     browser_message_->set_text(message);
 }

@@ -101,7 +101,7 @@ constexpr int kSlotX[4] = {16, 228, 380, 592};
 constexpr std::array kControls{
     // Top bar.
     control(0, C::Root, box(194, 10, 144, 26), W::PageSwitch, {}, L::None, 134),
-    control(2, C::Root, {422, 12, 624, 34}, W::PlainDropdown, {}, L::None, 117),
+    control(2, C::Root, {422, 12, 624, 34}, W::Dropdown, {}, L::None, 107),   // previous and next step through the folder
     control(kNoId, C::Root, {632, 13, 652, 33}, W::Button, {}, L::None, 129),  // save
     control(kNoId, C::Root, {956, 24, 1036, 40}, W::Label),                    // version
 
