@@ -72,7 +72,9 @@ protected:
     static std::unique_ptr<EditorBench> open_editor(bool writable_library = true) {
         auto b = std::make_unique<EditorBench>();
         const std::string scan = b->plugin.database->wait_for_scan();
-        if (writable_library) EXPECT_EQ(scan, "");
+        if (writable_library) {
+            EXPECT_EQ(scan, "");
+        }
         b->editor.tick();
         return b;
     }
