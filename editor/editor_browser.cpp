@@ -92,7 +92,9 @@ void Editor::build_browser() {
             break;
         }
         case W::DropdownButton: {
-            auto menu = std::make_unique<DropdownButton>(*this, x, y, w, h, skin.mask(place.image).view(),
+            // The strip holds the menu icon and, right of it, the matrix popup's cross.
+            const qor::MaskView icon = skin.columns(place.image, 0, skin.mask(place.image).view().width / 2);
+            auto menu = std::make_unique<DropdownButton>(*this, x, y, w, h, icon,
                                                          kButtonNormal, kButtonHover,
                                                          std::initializer_list<const char*>{"Rescan", "Open file browser"});
             menu->select_callback = [this](int entry) {

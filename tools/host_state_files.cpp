@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "framework/chunk/state_chunk.h"
+#include "presets/preset_paths.h"
 #include "tools/clap_host.h"
 
 namespace morvane_tool {
@@ -17,7 +19,10 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 
 // A preset file holds the compact form; the host state carries the full form,
 // which starts its blob with the preset's path. Adding that path turns one
-// into the other, so a preset travels through the state extension.
+// into the other, so a preset travels through the state extension. A file of
+// the preset library keeps its place there ("Pads/Glass"), so the editor's
+// browser shows it as the current preset; any other file counts as one at
+// the top of the library.
 std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
     const std::vector<std::uint8_t> bytes = read_file(path);
     qor::StateMap state;
@@ -27,7 +32,9 @@ std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
     } catch (const qor::chunk::FormatError& e) {
         throw HostError("\"" + path + "\": " + e.what());
     }
-    const std::string preset_path = "//" + std::filesystem::path(path).stem().string();
+    const std::optional<Morvane::PresetIdentity> identity = Morvane::preset_identity(std::filesystem::absolute(path));
+    const std::string preset_path = identity ? (identity->folder == "/" ? "/" : identity->folder) + "/" + identity->name
+                                             : "//" + std::filesystem::path(path).stem().string();
     std::vector<std::uint8_t> blob;
     const auto length = static_cast<std::uint32_t>(preset_path.size());
     blob.insert(blob.end(), reinterpret_cast<const std::uint8_t*>(&length), reinterpret_cast<const std::uint8_t*>(&length) + 4);
