@@ -158,6 +158,17 @@ void labels_and_dropdowns(Sheet& sheet, const Skin& skin, const qor::BitmapFont&
     sources.set_items({"Mod 1", "Mod 2", "Mod 3", "Mod 4", "Xform 1", "Xform 2", "Xform 3", "Xform 4", "Velocity",
                        "Note", "Pressure", "Random", "Alternate", "Macro X"});
     sources.set_selected(2);
+    // Longer lists than they hold scroll: a folder list by rows, a preset list by columns.
+    std::vector<std::string> folders, presets;
+    for (int i = 0; i < 30; ++i) folders.push_back("Folder " + std::to_string(i + 1));
+    for (int i = 0; i < 40; ++i) presets.push_back("Preset " + std::to_string(i + 1));
+    auto& folder_list = sheet.make<GridMenu>("GridMenu, one column\nscrolled 10 rows", e, 0, 0, 160, 140, 1u, font);
+    folder_list.set_items(folders);
+    folder_list.set_scroll(10);
+    folder_list.set_selected(12);
+    auto& preset_list = sheet.make<GridMenu>("GridMenu, two columns\nscrolled 2 columns", e, 0, 0, 320, 140, 3u, font);
+    preset_list.set_items(presets);
+    preset_list.set_scroll(2);
 
     // A popup panel: the panel painter as a container's background.
     auto& panel = sheet.make<Morvane::WidgetContainer>("panel painter", e, 0, 0, 240, 120);
