@@ -199,6 +199,10 @@ void Editor::control_changed(std::uint32_t id) {
         show_eq_band(as<HSwitchControl>(id).selected());
         return;
     }
+    if (id == 162 || id == 163) {
+        matrix_control_changed(id);
+        return;
+    }
     if (!bindings::find(id) || !controls_[id]) return;
     if (id >= 48 && id <= 55 && !wave_editor_open()) return;   // the wave editor's controls edit its slot
 
