@@ -30,6 +30,7 @@ Editor::Editor(Plugin& p)
     build_headers();
     build_matrix_popup();
     connect_modulation();
+    install_tooltips();
     listener_id_ = plugin.database->add_listener(*this);
     refresh_browser();
     select_header(0);
@@ -255,6 +256,7 @@ void Editor::refresh_all() {
     else select_header(header_);
     update_all_indicators();
     if (matrix_popup_open()) fill_popup();
+    distort_fx_update_drive_tooltip();   // a loaded sound may distort differently
     root->invalidate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +10,11 @@
 #include "core/plugin.h"
 #include "editor/layout_table.h"
 #include "editor/modulation_targets.h"
+#include "editor/value_readouts.h"
 #include "framework/adapter/editor_of.h"
 #include "framework/gui/editor.h"
 #include "presets/database.h"
+#include "widgets/common/callbacks.h"
 #include "widgets/common/skin.h"
 #include "widgets/common/widget_container.h"
 
@@ -76,6 +79,19 @@ public:
     // The range destination d's routings move its controls by; every destination.
     void update_indicator(int d);
     void update_all_indicators();
+
+    // Value readouts (editor_tooltips.cpp): a control's tooltip callback
+    // formats its value and shows it in the window's tooltip; the leave
+    // callback hides it.
+    using ReadoutFormat = std::function<std::string_view(readout::Buffer&, float value)>;
+    struct TooltipProvider {
+        TooltipCallback show;
+        Callback hide;
+    };
+    TooltipProvider make_tooltip_provider(ReadoutFormat format);
+    // The drive knob reads out bits, hertz or decibels by the distortion type.
+    void distort_fx_update_drive_tooltip();
+    static constexpr std::uint32_t kDriveKnob = 93;
 
     enum class PopupMode : std::uint8_t { Source = 0, Destination = 1 };
     static constexpr int kPopupRows = 4;
@@ -159,6 +175,7 @@ private:
     void show_eq_graph();
 
     // The modulation popup and the ranges (editor_modulation.cpp).
+    void install_tooltips();
     void build_matrix_popup();
     void connect_modulation();
     void place_popup(qor::Control& anchor);

@@ -235,6 +235,7 @@ void Editor::control_changed(std::uint32_t id) {
         break;
     case 122: case 123: case 124: case 125: case 126: case 127: show_envelope(); break;
     case 146: show_xform_dimming(); break;
+    case 92: distort_fx_update_drive_tooltip(); break;
     case 65: show_filter_link(); break;
     case 97: show_eq_band(0); break;
     case 98: show_eq_band(1); break;
