@@ -1,7 +1,8 @@
 // The editor on a plug-in in this process, without a display: opening it
 // (skin, every control, refresh, the first full paint), repainting all of
 // it, one step of a knob drag and of a point drag from the pointer event to
-// the pixels, and the filter graph following a host change.
+// the pixels, the filter graph following a host change, the tick with every
+// destination routed, and a drag on the modulation popup's amount bar.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "core/plugin.h"
 #include "editor/editor.h"
 #include "framework/null_host.h"
+#include "widgets/bars/hbar_widget.h"
 #include "widgets/shapes/mseg_editor.h"
 
 namespace {
@@ -124,6 +126,56 @@ void BM_EditorPointDragStep(benchmark::State& state) {
     editor.mouse_up(at.x, at.y + dy);
 }
 BENCHMARK(BM_EditorPointDragStep)->ArgName("wave")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A plug-in whose every destination has its eight routings.
+void route_everything(Morvane::Plugin& plugin) {
+    std::lock_guard lock(plugin.command_lock());
+    for (int d = 0; d < Morvane::kModDestinationCount; ++d) {
+        for (std::uint8_t s = 0; s < Morvane::kMaxEntriesPerDestination; ++s)
+            plugin.matrix[static_cast<std::size_t>(d)].push_back({static_cast<std::uint8_t>(s + 8), 0, 1.0f + s});
+        plugin.apply_matrix_destination(d);
+    }
+}
+
+// The editor's tick when nothing changed: the modulation ranges are
+// recomputed from every routing and compared with those shown.
+void BM_EditorTickFullyRouted(benchmark::State& state) {
+    qor::NullHost host;
+    Morvane::Plugin plugin(host);
+    route_everything(plugin);
+    Morvane::Editor editor(plugin);
+    editor.refresh_all();
+    editor.paint(editor.take_dirty());
+    for (auto _ : state) {
+        editor.tick();
+        benchmark::DoNotOptimize(editor.take_dirty());
+    }
+}
+BENCHMARK(BM_EditorTickFullyRouted)->Unit(benchmark::kMicrosecond);
+
+// A pointer move on the popup's amount bar for "Filter1 Cutoff": the
+// routing's amount written under the lock, the knob's range, and the paint.
+void BM_EditorModulationAmountDragStep(benchmark::State& state) {
+    qor::NullHost host;
+    Morvane::Plugin plugin(host);
+    Morvane::Editor editor(plugin);
+    editor.refresh_all();
+    editor.drop_source(113, static_cast<int>(Morvane::ModDestination::Filter1Cutoff), *editor.control(58), false);
+    editor.paint(editor.take_dirty());
+    const Morvane::HBarWidget& bar = *editor.popup_row(0).amount;
+    const qor::Point at = bar.to_window(bar.width() / 2, 10);
+    editor.mouse_down(at.x, at.y, {true, false, false, false});
+    std::int32_t dx = 0, step = 1;
+    for (auto _ : state) {
+        dx += step;
+        if (dx <= -100 || dx >= 100) step = -step;
+        editor.mouse_move(at.x + dx, at.y, {});
+        editor.paint(editor.take_dirty());
+        plugin.apply_pending();   // the audio thread takes the routing
+    }
+    editor.mouse_up(at.x + dx, at.y);
+}
+BENCHMARK(BM_EditorModulationAmountDragStep)->Unit(benchmark::kMicrosecond);
 
 // The host moves "Filter1 Cutoff": the tick redraws the filter graph.
 void BM_EditorFilterGraphRedraw(benchmark::State& state) {

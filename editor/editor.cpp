@@ -29,6 +29,9 @@ Editor::Editor(Plugin& p)
     build_controls();
     build_browser();
     build_headers();
+    build_matrix_popup();
+    connect_modulation();
+    install_tooltips();
     listener_id_ = plugin.database->add_listener(*this);
     refresh_folders();
     select_header(0);
@@ -140,6 +143,7 @@ void Editor::select_header(int k) {
             for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id) show_value(id);
     show_value(static_cast<std::uint32_t>(111 + std::min(k, 3)));
     show_envelope();
+    update_all_indicators();   // the panel's knobs now stand for this slot's destinations
 }
 
 // The panel of the selected header's type, with the shared controls moved in.
@@ -242,6 +246,9 @@ void Editor::refresh_all() {
     show_eq_graph();
     if (wave_editor_open()) fill_wave_editor();
     else select_header(header_);
+    update_all_indicators();
+    if (matrix_popup_open()) fill_popup();
+    distort_fx_update_drive_tooltip();   // a loaded sound may distort differently
     root->invalidate();
 }
 
@@ -252,6 +259,9 @@ void Editor::idle() {
     // Host changes and modulation move the graphs; they redraw only on a change.
     show_filter_graph();
     show_eq_graph();
+    // Ranges follow whatever changed the routings or their sources' polarity;
+    // only changed ones repaint.
+    update_all_indicators();
 }
 
 void Editor::parameter_changed(std::uint32_t id) {

@@ -4,27 +4,34 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/plugin.h"
 #include "editor/layout_table.h"
+#include "editor/modulation_targets.h"
+#include "editor/value_readouts.h"
 #include "framework/adapter/editor_of.h"
 #include "framework/gui/editor.h"
 #include "presets/database.h"
 #include "presets/preset_files.h"
+#include "widgets/common/callbacks.h"
 #include "widgets/common/skin.h"
 #include "widgets/common/widget_container.h"
 
 namespace Morvane {
 
 class ADSRView;
+class Button;
 class DropdownWidget;
 class FilterGraph;
 class GridMenu;
+class HBarWidget;
 class LabelWidget;
 class ModHeaderWidget;
+class ToggleButton;
 
 // The instrument's whole user interface: one window of 1046 x 674 drawn from
 // the skin. Every control is made once, at construction, at its place in the
@@ -67,6 +74,49 @@ public:
     void close_wave_editor();
     // Shows a popup above everything, opened by `opener` (which may toggle it).
     void show_overlay(layout::Container which, qor::Control* opener);
+
+    // Modulation (editor_modulation.cpp). A source dropped on a control is
+    // routed to destination d (in cents for a ratio's fraction digits) and
+    // the popup opens for d next to the control.
+    void drop_source(std::uint32_t payload, int d, qor::Control& anchor, bool cents);
+    void show_destination_popup(int d, qor::Control& anchor);
+    void show_source_popup(int source, qor::Control& anchor);
+    // An Xform header took a drop: the Xform reads that source.
+    void set_xform_source(int j, std::uint32_t payload);
+    // The range destination d's routings move its controls by; every destination.
+    void update_indicator(int d);
+    void update_all_indicators();
+
+    // Value readouts (editor_tooltips.cpp): a control's tooltip callback
+    // formats its value and shows it in the window's tooltip; the leave
+    // callback hides it.
+    using ReadoutFormat = std::function<std::string_view(readout::Buffer&, float value)>;
+    struct TooltipProvider {
+        TooltipCallback show;
+        Callback hide;
+    };
+    TooltipProvider make_tooltip_provider(ReadoutFormat format);
+    // The drive knob reads out bits, hertz or decibels by the distortion type.
+    void distort_fx_update_drive_tooltip();
+    static constexpr std::uint32_t kDriveKnob = 93;
+
+    enum class PopupMode : std::uint8_t { Source = 0, Destination = 1 };
+    static constexpr int kPopupRows = 4;
+    bool matrix_popup_open() const;
+    PopupMode popup_mode() const { return popup_.mode; }
+    int popup_subject() const { return popup_.subject; }
+    int popup_rows() const { return popup_.rows; }
+    // The widgets of one row of the popup.
+    struct MatrixRowWidgets {
+        DropdownWidget* source = nullptr;   // destination mode
+        LabelWidget* name = nullptr;        // source mode: the destination's name
+        HBarWidget* amount = nullptr;
+        ToggleButton* unit = nullptr;       // semitones or cents, for pitch-like destinations
+        Button* remove = nullptr;
+    };
+    const MatrixRowWidgets& popup_row(int r) const { return matrix_rows_[static_cast<std::size_t>(r)]; }
+    const LabelWidget& popup_caption() const { return *popup_caption_; }
+    const LabelWidget& popup_name() const { return *popup_name_; }
 
     // What is shown.
     int selected_header() const { return header_; }
@@ -162,6 +212,19 @@ private:
     void show_filter_graph();
     void show_eq_graph();
 
+    // The modulation popup and the ranges (editor_modulation.cpp).
+    void install_tooltips();
+    void build_matrix_popup();
+    void connect_modulation();
+    void place_popup(qor::Control& anchor);
+    void open_popup(qor::Control& anchor);
+    void fill_popup();
+    void set_matrix_entry(int r, int k, const MatrixEntry& entry, int d);
+    void matrix_amount_changed(int r, bool unit_switched);
+    void remove_matrix_row(int r);
+    void matrix_control_changed(std::uint32_t id);
+    void show_range(std::uint32_t id, modulation::Range range);
+
     // The modulator and Xform the panel controls stand for, and the key a control edits now.
     int modulator() const { return header_ < 4 ? header_ : 0; }
     int xform() const { return header_ >= 4 ? header_ - 4 : 0; }
@@ -182,6 +245,21 @@ private:
     // What the graphs were last drawn from (none yet: NaN equals nothing).
     std::array<float, 8> filter_graph_inputs_;
     std::array<float, 9> eq_graph_inputs_;
+
+    struct PopupState {
+        PopupMode mode = PopupMode::Destination;
+        int subject = 0;   // the destination or the source shown
+        int rows = 0;
+        // Each row's routing: its destination and its index in that destination's list.
+        std::array<int, kPopupRows> destination{};
+        std::array<int, kPopupRows> entry{};
+    };
+    PopupState popup_;
+    std::array<MatrixRowWidgets, kPopupRows> matrix_rows_{};
+    LabelWidget* popup_caption_ = nullptr;
+    LabelWidget* popup_name_ = nullptr;
+    // The range each control shows, so that unchanged ranges cost no repaint.
+    std::array<modulation::Range, kControlCount> shown_ranges_{};
 
     qor::Control* browser_opener_ = nullptr;
     int wave_slot_ = -1;

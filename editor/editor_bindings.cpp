@@ -190,6 +190,10 @@ void Editor::control_changed(std::uint32_t id) {
         show_eq_band(as<HSwitchControl>(id).selected());
         return;
     }
+    if (id == 162 || id == 163) {
+        matrix_control_changed(id);
+        return;
+    }
     if (!bindings::find(id) || !controls_[id]) return;
     if (id >= 48 && id <= 55 && !wave_editor_open()) return;   // the wave editor's controls edit its slot
 
@@ -222,6 +226,7 @@ void Editor::control_changed(std::uint32_t id) {
         break;
     case 122: case 123: case 124: case 125: case 126: case 127: show_envelope(); break;
     case 146: show_xform_dimming(); break;
+    case 92: distort_fx_update_drive_tooltip(); break;
     case 65: show_filter_link(); break;
     case 97: show_eq_band(0); break;
     case 98: show_eq_band(1); break;

@@ -2,13 +2,17 @@
 // through XTEST: the first ticks paint the window, a knob dragged upward
 // raises its parameter and the host hears of the edit, the effects page's
 // distortion switch changes the sound's state and marks it dirty, and a
-// modulator header's menu changes the modulator's type, and a wave drawn in
-// the wave editor is what the saved sound plays.
+// modulator header's menu changes the modulator's type, a wave drawn in
+// the wave editor is what the saved sound plays, and a modulator dragged
+// onto a knob modulates what the saved sound plays until its routing is
+// removed in the popup.
 //
 // These need the full editor (ctest -L editor_interaction); they run on the
 // test display one at a time, as they move its one pointer.
-// The layout first: Xlib's macros (None) would reach into it.
+// The layout and the plug-in first: Xlib's macros (None) would reach into them.
+#include "core/plugin.h"
 #include "editor/layout_table.h"
+#include "framework/null_host.h"
 
 #include "editor_host_fixture.h"
 #include "framework/chunk/state_chunk.h"
@@ -17,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace editor_host_test {
 namespace {
@@ -272,6 +277,76 @@ TEST_P(EditorInteraction, AWaveDrawnInTheWaveEditorIsWhatTheHostPlays) {
     const auto loud = std::max_element(new_sound.begin(), new_sound.end(),
                                        [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     EXPECT_GT(std::fabs(*loud), 0.01f);
+}
+
+double mean_difference(const std::vector<float>& a, const std::vector<float>& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::fabs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+}
+
+// The routings a saved state holds for one destination.
+Morvane::MatrixList saved_matrix(const std::vector<std::uint8_t>& saved, Morvane::ModDestination d) {
+    qor::NullHost host;
+    Morvane::Plugin plugin(host);
+    qor::SpanSource in(saved);
+    plugin.apply_state(qor::chunk::read_state_chunk(in), false);
+    std::lock_guard lock(plugin.command_lock());
+    return plugin.matrix[static_cast<std::size_t>(d)];
+}
+
+// The pixels of the modulation colour around a knob on the screen.
+int modulation_pixels(Display* display, ::Window window, std::uint32_t knob) {
+    const layout::ControlPlace* place = layout::find_control(knob);
+    const XPoint at = in_window(place->container, place->rect.left, place->rect.top);
+    int count = 0;
+    for (std::uint32_t p : gui_test::server_pixels(display, window, at.x, at.y, place->rect.width(), place->rect.height())) {
+        const unsigned r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        count += r > 150 && g < 110 && b < 90;
+    }
+    return count;
+}
+
+// "Mod 3" (an LFO) dragged from its header onto the first filter's cutoff:
+// the popup opens under the knob, a click on its bar sets the amount, the
+// knob shows its range and the saved sound now moves; the popup's cross
+// takes the routing away again.
+TEST_P(EditorInteraction, AModulatorDraggedOntoTheCutoffModulatesTheSound) {
+    cutoff_to_middle_from_host();
+    const std::vector<std::uint8_t> before = session->save_state();
+    EXPECT_EQ(modulation_pixels(display, editor_window, kFilter1CutoffKnob), 0);
+
+    const layout::ControlPlace* header = layout::find_control(113);
+    ASSERT_NE(header, nullptr);
+    const XPoint icon = in_window(header->container, header->rect.left + 142, header->rect.top + 12);
+    const XPoint knob = centre_of(kFilter1CutoffKnob);
+    pointer_to(icon);
+    button(true);
+    for (int step = 1; step <= 6; ++step)
+        pointer_to({static_cast<short>(icon.x + (knob.x - icon.x) * step / 6),
+                    static_cast<short>(icon.y + (knob.y - icon.y) * step / 6)});
+    button(false);
+
+    // The popup: 8 pixels under the knob, 48 to its left, inside the window.
+    const layout::ControlPlace* place = layout::find_control(kFilter1CutoffKnob);
+    const XPoint corner = in_window(place->container, place->rect.left, place->rect.bottom + 8);
+    const XPoint popup{static_cast<short>(std::min(corner.x - 48, 1046 - 468)), corner.y};
+    click({static_cast<short>(popup.x + 147 + 2 + 177), static_cast<short>(popup.y + 54)});   // 3/4 of the bar
+    EXPECT_GT(modulation_pixels(display, editor_window, kFilter1CutoffKnob), 20) << "the knob shows no range";
+
+    const std::vector<std::uint8_t> modulated = session->save_state();
+    const Morvane::MatrixList routed = saved_matrix(modulated, Morvane::ModDestination::Filter1Cutoff);
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].source, static_cast<std::uint8_t>(Morvane::ModSlot::Mod3));
+    EXPECT_NEAR(routed[0].amount, 72.0f, 1.0f);
+    const std::vector<float> plain = render_state(before), moving = render_state(modulated);
+    EXPECT_GT(mean_difference(plain, moving), 0.005) << "the modulation does not sound";
+
+    click({static_cast<short>(popup.x + 446), static_cast<short>(popup.y + 54)});   // the row's cross
+    const std::vector<std::uint8_t> removed = session->save_state();
+    EXPECT_TRUE(saved_matrix(removed, Morvane::ModDestination::Filter1Cutoff).empty());
+    EXPECT_EQ(modulation_pixels(display, editor_window, kFilter1CutoffKnob), 0);
+    EXPECT_LT(mean_difference(plain, render_state(removed)), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorInteraction, ::testing::Values("clap", "vst3"),

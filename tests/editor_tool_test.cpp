@@ -98,10 +98,12 @@ TEST_F(EditorTool, ScreenshotWritesTheEditorsPictureInBothFormats) {
                   0);
         EXPECT_EQ(png_size(png), std::make_pair(1046u, 674u));
     }
-    // A changed sound, clicks into it and a part of the window: the wave editor of an MSEG sound.
+    // A changed sound, gestures in it and a part of the window: the wave
+    // editor of an MSEG sound, after a modulation drag and a click into its popup.
     const fs::path part = out / "part.png";
     ASSERT_EQ(run({"screenshot", "--plugin", plugin_path("clap"), "--set", "57=1", "--header", "2", "--click",
-                   "4@100,11", "--wave", "1", "--area", "0,334,664,340", part.string()}),
+                   "4@100,11", "--drag", "106:58", "--point", "800,341", "--wave", "1", "--area", "0,334,664,340",
+                   part.string()}),
               0);
     EXPECT_EQ(png_size(part), std::make_pair(664u, 340u));
     EXPECT_EQ(find_tool_window(display), 0u) << "the tool left its window behind";
@@ -123,6 +125,9 @@ TEST_F(EditorTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         {"screenshot", "--set", "57=1x", png.string()},
         {"screenshot", "--click", "999", png.string()},
         {"screenshot", "--click", "8@-1,2", png.string()},
+        {"screenshot", "--drag", "106", png.string()},
+        {"screenshot", "--drag", "106:999", png.string()},
+        {"screenshot", "--point", "1046,10", png.string()},
         {"screenshot", "--area", "0,0,2000,10", png.string()},
         {"screenshot", "--area", "0,0,10", png.string()},
         {"editor", "--page", "synth"},

@@ -42,10 +42,15 @@ struct EditorOptions : HostOptions {
     std::string page;     // screenshot: "", "synth" or "effects"
     int header = 0;       // screenshot: 1..8, 0 for none
     int wave = 0;         // screenshot: 1..4, 0 for none
-    // screenshot: controls to click, in order: an id and a point inside it (x < 0: its middle).
+    // screenshot: the user's gestures, in order: clicks on controls (an id
+    // and a point inside it, x < 0: its middle), clicks at window points,
+    // and drags from one control to another.
     struct Click {
-        std::uint32_t id;
+        enum class Kind { control, window_point, drag } kind = Kind::control;
+        std::uint32_t id = 0;
         int x = -1, y = -1;
+        std::uint32_t to_id = 0;   // drag: where it ends
+        int to_x = -1, to_y = -1;
     };
     std::vector<Click> clicks;
     qor::Rect area{0, 0, kWidth, kHeight};   // screenshot: the part of the window written
@@ -70,13 +75,39 @@ EditorOptions::Click click_option(const std::string& text) {
     unsigned id = 0;
     int x = 0, y = 0;
     if (std::sscanf(text.c_str(), "%u@%d,%d%c", &id, &x, &y, &tail) == 3 && x >= 0 && y >= 0) {
-        c = {id, x, y};
+        c.id = id;
+        c.x = x;
+        c.y = y;
     } else if (std::sscanf(text.c_str(), "%u%c", &id, &tail) == 1) {
         c.id = id;
     } else {
         throw UsageError("--click needs a control id, or ID@X,Y for a point inside it, not \"" + text + "\"");
     }
     if (!layout::find_control(c.id)) throw UsageError("--click: the editor has no control " + std::to_string(c.id));
+    return c;
+}
+
+// "FROM:TO", each as for --click.
+EditorOptions::Click drag_option(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) throw UsageError("--drag needs FROM:TO with two controls, not \"" + text + "\"");
+    EditorOptions::Click c = click_option(text.substr(0, colon));
+    const EditorOptions::Click to = click_option(text.substr(colon + 1));
+    c.kind = EditorOptions::Click::Kind::drag;
+    c.to_id = to.id;
+    c.to_x = to.x;
+    c.to_y = to.y;
+    return c;
+}
+
+// "X,Y": a point of the editor's window.
+EditorOptions::Click point_option(const std::string& text) {
+    EditorOptions::Click c{};
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d,%d%c", &c.x, &c.y, &tail) != 2 || c.x < 0 || c.y < 0 || c.x >= kWidth ||
+        c.y >= kHeight)
+        throw UsageError("--point needs X,Y inside the editor's window, not \"" + text + "\"");
+    c.kind = EditorOptions::Click::Kind::window_point;
     return c;
 }
 
@@ -125,6 +156,10 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
             o.area = area_option(value());
         } else if (screenshot && a == "--click") {
             o.clicks.push_back(click_option(value()));
+        } else if (screenshot && a == "--drag") {
+            o.clicks.push_back(drag_option(value()));
+        } else if (screenshot && a == "--point") {
+            o.clicks.push_back(point_option(value()));
         } else if (a.starts_with("--")) throw UsageError("unknown option " + a);
         else files.push_back(a);
     }
@@ -221,8 +256,8 @@ XPoint centre_of(std::uint32_t id, int cell = -1, int cells = 1, int dx = -1, in
     return {static_cast<short>(x), static_cast<short>(y)};
 }
 
-// A left click at a point of the editor's window, as the user makes it.
-void click(OpenEditor& editor, XPoint at) {
+// Moves the pointer to a point of the editor's window through XTEST.
+Display* pointer_to(OpenEditor& editor, XPoint at) {
     Display* d = editor.window.display();
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
@@ -233,6 +268,29 @@ void click(OpenEditor& editor, XPoint at) {
     ::Window child = 0;
     XTranslateCoordinates(d, target, DefaultRootWindow(d), at.x, at.y, &x, &y, &child);
     XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    return d;
+}
+
+// A drag from one point of the editor's window to another, in steps the editor sees.
+void drag(OpenEditor& editor, XPoint from, XPoint to) {
+    Display* d = pointer_to(editor, from);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    editor.settle(2);
+    for (int step = 1; step <= 8; ++step) {
+        pointer_to(editor, {static_cast<short>(from.x + (to.x - from.x) * step / 8),
+                            static_cast<short>(from.y + (to.y - from.y) * step / 8)});
+        XSync(d, False);
+        editor.settle(1);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    editor.settle();
+}
+
+// A left click at a point of the editor's window, as the user makes it.
+void click(OpenEditor& editor, XPoint at) {
+    Display* d = pointer_to(editor, at);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     // The pointer leaves, so that nothing shows as hovered.
@@ -267,7 +325,17 @@ void run_screenshot(const EditorOptions& o) {
     if (!o.page.empty()) click(editor, centre_of(0, o.page == "effects" ? 1 : 0, 2));
     // The first header is selected when the editor opens; a click on it would open its type menu.
     if (o.header > 1) click(editor, centre_of(110 + static_cast<std::uint32_t>(o.header)));
-    for (const EditorOptions::Click& c : o.clicks) click(editor, centre_of(c.id, -1, 1, c.x, c.y));
+    for (const EditorOptions::Click& c : o.clicks) {
+        switch (c.kind) {
+        case EditorOptions::Click::Kind::control: click(editor, centre_of(c.id, -1, 1, c.x, c.y)); break;
+        case EditorOptions::Click::Kind::window_point:
+            click(editor, {static_cast<short>(c.x), static_cast<short>(c.y)});
+            break;
+        case EditorOptions::Click::Kind::drag:
+            drag(editor, centre_of(c.id, -1, 1, c.x, c.y), centre_of(c.to_id, -1, 1, c.to_x, c.to_y));
+            break;
+        }
+    }
     if (o.wave != 0) click(editor, centre_of(7 + static_cast<std::uint32_t>(o.wave)));
     const ::Window target = editor.window.embedded();
     if (!target) throw HostError("the plug-in put no window into ours");

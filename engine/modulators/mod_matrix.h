@@ -48,33 +48,34 @@ struct ModDestinationInfo {
     bool pitch_units;
     float factor;   // display unit -> engine unit when not pitch_units
     float range;    // the largest amount the editor sets, in the display unit
+    const char* unit;   // the display unit the editor shows amounts in
 };
 
 // Pitch-like destinations in cents reach at most this many either way.
 inline constexpr float kCentsRange = 200.0f;
 
 inline constexpr std::array<ModDestinationInfo, kModDestinationCount> kModDestinations{{
-    {"Osc1 XMod", false, 0.01f, 100},           {"Osc2 XMod", false, 0.01f, 100},
-    {"Osc1 Amp", false, 0.01f, 100},            {"Osc2 Amp", false, 0.01f, 100},
-    {"Osc Pitch", true, 0.0f, 48},              {"Osc Phase", false, 1.0f / 360.0f, 360},
-    {"Filter1 Cutoff", true, 0.0f, 96},         {"Filter1 Reso", false, 0.01f, 100},
-    {"Filter2 Cutoff", true, 0.0f, 96},         {"Filter2 Reso", false, 0.01f, 100},
-    {"Filter Offset", true, 0.0f, 72},          {"Filter Balance", false, 0.01f, 100},
-    {"Tune", true, 0.0f, 48},                   {"Mod1 Amp", false, 0.01f, 100},
-    {"Mod1 Rate", false, 1.0f / 12.0f, 96},     {"Mod2 Amp", false, 0.01f, 100},
-    {"Mod2 Rate", false, 1.0f / 12.0f, 96},     {"Mod3 Amp", false, 0.01f, 100},
-    {"Mod3 Rate", false, 1.0f / 12.0f, 96},     {"Mod4 Amp", false, 0.01f, 100},
-    {"Mod4 Rate", false, 1.0f / 12.0f, 96},     {"ModXform1 Amp", false, 0.01f, 100},
-    {"ModXform2 Amp", false, 0.01f, 100},       {"ModXform3 Amp", false, 0.01f, 100},
-    {"ModXform4 Amp", false, 0.01f, 100},       {"Chorus Depth", false, 1.0f / 12.0f, 48},
-    {"Chorus Mix", false, 0.01f, 100},          {"Reverb Time", false, 1.0f / 12.0f, 72},
-    {"Reverb Mix", false, 0.01f, 100},          {"Delay Factor", false, 1.0f / 12.0f, 48},
-    {"Delay Feedback", false, 0.01f, 100},      {"Delay Mix", false, 0.01f, 100},
-    {"Distort Gain", false, 0.08f, 100},        {"Distort Output", false, units::kDbToLog2Gain, 24},
-    {"EQ Freq 1", true, 0.0f, 96},              {"EQ Gain 1", false, units::kDbToLog2Gain, 24},
-    {"EQ Freq 2", true, 0.0f, 96},              {"EQ Gain 2", false, units::kDbToLog2Gain, 24},
-    {"Voice Pan", false, 0.01f, 200},           {"Phaser Freq", true, 0.0f, 96},
-    {"Chorus Rate", false, 1.0f / 12.0f, 36},
+    {"Osc1 XMod", false, 0.01f, 100, "%"},           {"Osc2 XMod", false, 0.01f, 100, "%"},
+    {"Osc1 Amp", false, 0.01f, 100, "%"},            {"Osc2 Amp", false, 0.01f, 100, "%"},
+    {"Osc Pitch", true, 0.0f, 48, "st"},              {"Osc Phase", false, 1.0f / 360.0f, 360, "deg"},
+    {"Filter1 Cutoff", true, 0.0f, 96, "st"},         {"Filter1 Reso", false, 0.01f, 100, "%"},
+    {"Filter2 Cutoff", true, 0.0f, 96, "st"},         {"Filter2 Reso", false, 0.01f, 100, "%"},
+    {"Filter Offset", true, 0.0f, 72, "st"},          {"Filter Balance", false, 0.01f, 100, "%"},
+    {"Tune", true, 0.0f, 48, "st"},                   {"Mod1 Amp", false, 0.01f, 100, "%"},
+    {"Mod1 Rate", false, 1.0f / 12.0f, 96, "st"},     {"Mod2 Amp", false, 0.01f, 100, "%"},
+    {"Mod2 Rate", false, 1.0f / 12.0f, 96, "st"},     {"Mod3 Amp", false, 0.01f, 100, "%"},
+    {"Mod3 Rate", false, 1.0f / 12.0f, 96, "st"},     {"Mod4 Amp", false, 0.01f, 100, "%"},
+    {"Mod4 Rate", false, 1.0f / 12.0f, 96, "st"},     {"ModXform1 Amp", false, 0.01f, 100, "%"},
+    {"ModXform2 Amp", false, 0.01f, 100, "%"},       {"ModXform3 Amp", false, 0.01f, 100, "%"},
+    {"ModXform4 Amp", false, 0.01f, 100, "%"},       {"Chorus Depth", false, 1.0f / 12.0f, 48, "st"},
+    {"Chorus Mix", false, 0.01f, 100, "%"},          {"Reverb Time", false, 1.0f / 12.0f, 72, "st"},
+    {"Reverb Mix", false, 0.01f, 100, "%"},          {"Delay Factor", false, 1.0f / 12.0f, 48, "st"},
+    {"Delay Feedback", false, 0.01f, 100, "%"},      {"Delay Mix", false, 0.01f, 100, "%"},
+    {"Distort Gain", false, 0.08f, 100, "%"},        {"Distort Output", false, units::kDbToLog2Gain, 24, "dB"},
+    {"EQ Freq 1", true, 0.0f, 96, "st"},              {"EQ Gain 1", false, units::kDbToLog2Gain, 24, "dB"},
+    {"EQ Freq 2", true, 0.0f, 96, "st"},              {"EQ Gain 2", false, units::kDbToLog2Gain, 24, "dB"},
+    {"Voice Pan", false, 0.01f, 200, "%"},           {"Phaser Freq", true, 0.0f, 96, "st"},
+    {"Chorus Rate", false, 1.0f / 12.0f, 36, "st"},
 }};
 
 // The engine-unit amount of an entry for destination d.

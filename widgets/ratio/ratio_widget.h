@@ -40,6 +40,8 @@ public:
     // The editor's setter (no notification): the ratio, kept to 0.001 ... 16.
     void set_value(double ratio);
     int value() const { return value_; }
+    float range_lo() const { return lo_; }
+    float range_hi() const { return hi_; }
     Part active_part() const { return active_part_; }
     int drag_step() const { return drag_step_; }
     bool dragging() const { return dragging_; }
