@@ -9,7 +9,7 @@
 // The layout first: Xlib's macros (None) would reach into it.
 #include "editor/layout_table.h"
 
-#include "editor_host_fixture.h"
+#include "editor_user_fixture.h"
 #include "fake_desktop.h"
 #include "framework/chunk/state_chunk.h"
 
@@ -58,23 +58,13 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class EditorBrowserUser : public EditorHostInBothFormats {
+class EditorBrowserUser : public EditorUser {
 protected:
     void SetUp() override {
         ASSERT_TRUE(kDataHomeSet);
-        EditorHostInBothFormats::SetUp();
-        if (IsSkipped()) return;
-        int event_base = 0, error_base = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
-            GTEST_SKIP() << "The test display has no XTEST extension";
-        make_library();
-        pointer_far_away();
-        session = &load();
-        session->open_editor(make_parent(60, 60));
-        ASSERT_TRUE(run_ticks(*session));
-        editor_window = expect_one_editor_window(parents.back());
-        ASSERT_NE(editor_window, 0u);
+        EditorUser::SetUp();
     }
+    void prepare() override { make_library(); }
     void TearDown() override {
         EditorHostInBothFormats::TearDown();
         fs::remove_all(test_root());
@@ -100,32 +90,6 @@ protected:
                 .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
         }
         ASSERT_EQ(std::system(("'" MORVANE_TOOL_PATH "' presets rescan >/dev/null 2>&1")), 0);
-    }
-
-    void pointer_far_away() {
-        XTestFakeMotionEvent(display, DefaultScreen(display), 1270, 1014, CurrentTime);
-        XSync(display, False);
-    }
-    void click(XPoint at) {
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, editor_window, root, at.x, at.y, &x, &y, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XSync(display, False);
-        ASSERT_TRUE(run_ticks(*session, 2));
-        for (Bool down : {True, False}) {
-            XTestFakeButtonEvent(display, 1, down, CurrentTime);
-            XSync(display, False);
-            ASSERT_TRUE(run_ticks(*session, 2));
-        }
-        pointer_far_away();
-        ASSERT_TRUE(run_ticks(*session, 3));
-    }
-
-    bool clap() const { return std::strcmp(GetParam(), "clap") == 0; }
-    int dirty_marks() {
-        return clap() ? static_cast<ClapEditorSession&>(*session).hosted.dirty_marks
-                      : static_cast<Vst3EditorSession&>(*session).instance.handler.dirty_marks;
     }
 
     // The preset the host's saved state names ("folder/name", the start of
@@ -154,9 +118,6 @@ protected:
         EXPECT_NEAR(s.cutoff, cutoff, cutoff * 1e-3f);
         EXPECT_GT(dirty_marks(), marks_before) << "the host hears of the load";
     }
-
-    EditorSession* session = nullptr;
-    ::Window editor_window = 0;
 };
 
 TEST_P(EditorBrowserUser, BrowsesLoadsStepsAndSavesIntoTheLibrary) {

@@ -71,13 +71,6 @@ struct ShapeBench : EditorBench {
         const qor::PathPoint p = shape.to_pixels({x, level, 0.5f});
         return shape.to_window(static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y)));
     }
-    void drag(qor::Point from, qor::Point to) {
-        editor.mouse_move(from.x, from.y, {});
-        editor.mouse_down(from.x, from.y, kLeft);
-        for (int step = 1; step <= 4; ++step)
-            editor.mouse_move(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4, {});
-        editor.mouse_up(to.x, to.y);
-    }
 };
 
 TEST(EditorShapes, ADrawnWaveReachesTheSoundItsDisplayAndItsName) {

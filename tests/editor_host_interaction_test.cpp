@@ -14,7 +14,7 @@
 #include "editor/layout_table.h"
 #include "framework/null_host.h"
 
-#include "editor_host_fixture.h"
+#include "editor_user_fixture.h"
 #include "framework/chunk/state_chunk.h"
 #include "clap_event_lists.h"
 #include "gui_x11_popup_user.h"
@@ -52,51 +52,10 @@ constexpr std::uint32_t kPageSwitch = 0;
 constexpr std::uint32_t kFilter1CutoffKnob = 58;
 constexpr std::uint32_t kDistortionPower = 91;
 
-class EditorInteraction : public EditorHostInBothFormats {
+class EditorInteraction : public EditorUser {
 protected:
-    void SetUp() override {
-        EditorHostInBothFormats::SetUp();
-        if (IsSkipped()) return;
-        int event_base = 0, error_base = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
-            GTEST_SKIP() << "The test display has no XTEST extension";
-        pointer_far_away();
-        session = &load();
-        session->open_editor(make_parent(60, 60));
-        ASSERT_TRUE(run_ticks(*session));
-        editor_window = expect_one_editor_window(parents.back());
-        ASSERT_NE(editor_window, 0u);
-    }
-
-    bool clap() const { return std::strcmp(GetParam(), "clap") == 0; }
     morvane_tool::HostedPlugin& hosted() { return static_cast<ClapEditorSession&>(*session).hosted; }
     morvane_tool::Vst3Instance& instance() { return static_cast<Vst3EditorSession&>(*session).instance; }
-
-    void pointer_far_away() {
-        XTestFakeMotionEvent(display, DefaultScreen(display), 1270, 1014, CurrentTime);
-        XSync(display, False);
-    }
-    // Moves the pointer to a point of the editor's window and lets it see the motion.
-    void pointer_to(XPoint at) {
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, editor_window, root, at.x, at.y, &x, &y, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XSync(display, False);
-        ASSERT_TRUE(run_ticks(*session, 2));
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XSync(display, False);
-        ASSERT_TRUE(run_ticks(*session, 2));
-    }
-    void click(XPoint at) {
-        pointer_to(at);
-        button(true);
-        button(false);
-        pointer_far_away();
-        ASSERT_TRUE(run_ticks(*session, 3));
-    }
 
     double cutoff_value() {
         if (clap()) {
@@ -128,11 +87,7 @@ protected:
         }
         ASSERT_TRUE(run_ticks(*session, 3));
     }
-    int dirty_marks() { return clap() ? hosted().dirty_marks : instance().handler.dirty_marks; }
-
     static constexpr std::uint32_t kCutoffParameter = 46;   // "Filter1 Cutoff"
-    EditorSession* session = nullptr;
-    ::Window editor_window = 0;
 };
 
 TEST_P(EditorInteraction, TheFirstTicksPaintTheEditor) {

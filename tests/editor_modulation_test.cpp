@@ -39,13 +39,6 @@ struct ModulationBench : EditorBench {
         const qor::Control& c = *editor.control(id);
         return c.to_window(142, c.height() / 2);
     }
-    void drag_to(qor::Point from, qor::Point to) {
-        editor.mouse_move(from.x, from.y, {});
-        editor.mouse_down(from.x, from.y, kLeft);
-        for (int step = 1; step <= 4; ++step)
-            editor.mouse_move(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4, {});
-        editor.mouse_up(to.x, to.y);
-    }
     void right_click(std::uint32_t id) {
         const qor::Point p = centre(id);
         editor.mouse_down(p.x, p.y, kRight);
@@ -73,7 +66,7 @@ TEST(EditorModulation, DroppingAHeadersSourceOnAKnobRoutesItOnceAndOpensThePopup
     ModulationBench b;
     const int marks = b.host.dirty_marks;
     for (int drop = 0; drop < 2; ++drop) {
-        b.drag_to(b.header_icon(113), b.centre(58));   // "Mod 3" onto "Filter1 Cutoff"
+        b.drag(b.header_icon(113), b.centre(58));   // "Mod 3" onto "Filter1 Cutoff"
         ASSERT_EQ(b.plugin.matrix[at(D::Filter1Cutoff)].size(), 1u) << "drop " << drop;
         EXPECT_EQ(b.plugin.matrix[at(D::Filter1Cutoff)][0], (MatrixEntry{src(S::Mod3), 0, 0.0f}));
         ASSERT_TRUE(b.editor.matrix_popup_open());
@@ -101,7 +94,7 @@ TEST(EditorModulation, DroppingAHeadersSourceOnAKnobRoutesItOnceAndOpensThePopup
 
 TEST(EditorModulation, ThePopupsBarSetsTheAmountAndTheKnobShowsTheRange) {
     ModulationBench b;
-    b.drag_to(b.header_icon(111), b.centre(58));
+    b.drag(b.header_icon(111), b.centre(58));
     const Morvane::HBarWidget& bar = *b.row(0).amount;
     b.click_at(bar, 2 + (bar.width() - 4) * 3 / 4, 10);   // three quarters: +72 st of 96
     ASSERT_EQ(b.plugin.matrix[at(D::Filter1Cutoff)].size(), 1u);
@@ -166,9 +159,9 @@ TEST(EditorModulation, RatioDropsRouteSemitonesOrCentsAndMakeTheSlotFollow) {
     const auto& ratio = static_cast<const Morvane::RatioWidget&>(*b.editor.control(14));
     const qor::Point integer = ratio.to_window(ratio.digit_x(3) + 2, 14);
     const qor::Point fraction = ratio.to_window(ratio.digit_x(0) + 2, 14);
-    b.drag_to(b.centre(106), integer);   // velocity on the integer digit
+    b.drag(b.centre(106), integer);   // velocity on the integer digit
     b.editor.close_overlay();            // the popup covers the handles
-    b.drag_to(b.centre(105), fraction);  // note on the thousandths
+    b.drag(b.centre(105), fraction);  // note on the thousandths
     const auto& list = b.plugin.matrix[at(D::OscPitch)];
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], (MatrixEntry{src(S::Velocity), 0, 0.0f}));
@@ -185,14 +178,14 @@ TEST(EditorModulation, AFullDestinationShowsFourRowsAndRefusesANinthRouting) {
     std::vector<MatrixEntry> eight;
     for (std::uint8_t s = 0; s < 8; ++s) eight.push_back({static_cast<std::uint8_t>(s + 8), 0, 1.0f});
     b.set_matrix(D::Osc1Amp, {eight.begin(), eight.begin() + 4});
-    b.drag_to(b.header_icon(112), b.centre(42));
+    b.drag(b.header_icon(112), b.centre(42));
     EXPECT_EQ(b.plugin.matrix[at(D::Osc1Amp)].size(), 5u);
     EXPECT_EQ(b.editor.popup_rows(), 4);
     EXPECT_FALSE(b.editor.control(162)->visible);
 
     b.set_matrix(D::Osc1Amp, eight);
     b.editor.close_overlay();
-    b.drag_to(b.header_icon(112), b.centre(42));
+    b.drag(b.header_icon(112), b.centre(42));
     EXPECT_EQ(b.plugin.matrix[at(D::Osc1Amp)].size(), 8u);
     EXPECT_TRUE(b.editor.matrix_popup_open());
 }
@@ -252,16 +245,16 @@ TEST(EditorModulation, APopupNearTheBottomOpensAboveItsControl) {
 
 TEST(EditorModulation, XformHeadersTakeEverySourceButAnXform) {
     ModulationBench b;
-    b.drag_to(b.centre(106), b.centre(116));   // velocity onto Xform 2
+    b.drag(b.centre(106), b.centre(116));   // velocity onto Xform 2
     EXPECT_EQ(b.plugin.xforms[1].source, src(S::Velocity));
     EXPECT_EQ(b.editor.selected_header(), 5);
-    b.drag_to(b.header_icon(112), b.centre(116));   // Mod 2
+    b.drag(b.header_icon(112), b.centre(116));   // Mod 2
     EXPECT_EQ(b.plugin.xforms[1].source, src(S::Mod2));
-    b.drag_to(b.header_icon(117), b.centre(116));   // Xform 3: refused
+    b.drag(b.header_icon(117), b.centre(116));   // Xform 3: refused
     EXPECT_EQ(b.plugin.xforms[1].source, src(S::Mod2));
     // Modulator headers take no drops.
     const auto type = b.plugin.modulators[0].type;
-    b.drag_to(b.centre(105), b.centre(111));
+    b.drag(b.centre(105), b.centre(111));
     EXPECT_EQ(b.plugin.modulators[0].type, type);
     EXPECT_TRUE(b.plugin.matrix[at(D::Mod1Amp)].empty());
 }

@@ -48,6 +48,14 @@ struct EditorBench {
         for (int step = 1; step <= 4; ++step) editor.mouse_move(p.x, p.y + dy * step / 4, kNoKeys);
         editor.mouse_up(p.x, p.y + dy);
     }
+    // A drag between two window points, in four moves.
+    void drag(qor::Point from, qor::Point to) {
+        editor.mouse_move(from.x, from.y, {});
+        editor.mouse_down(from.x, from.y, kLeft);
+        for (int step = 1; step <= 4; ++step)
+            editor.mouse_move(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4, {});
+        editor.mouse_up(to.x, to.y);
+    }
 
     RecordingHost host;
     Morvane::Plugin plugin;
