@@ -42,8 +42,13 @@ SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
     return qor::vst3::PluginFactory::shared(make_factory);
 }
 
-// Linux hosts call these around loading and unloading the library.
+// Hosts call these around loading and unloading the library.
+#ifdef _WIN32
+SMTG_EXPORT_SYMBOL bool InitDll() { return true; }
+SMTG_EXPORT_SYMBOL bool ExitDll() { return true; }
+#else
 SMTG_EXPORT_SYMBOL bool ModuleEntry(void*) { return true; }
 SMTG_EXPORT_SYMBOL bool ModuleExit() { return true; }
+#endif
 
 } // extern "C"

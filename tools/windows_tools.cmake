@@ -1,0 +1,1 @@
+# Windows: the morvane tool (filled in below).
