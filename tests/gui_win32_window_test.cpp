@@ -3,6 +3,7 @@
 // mouse messages, the native menus and the tracking tooltip.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,28 +22,28 @@ using Lines = std::vector<std::string>;
 
 constexpr std::int32_t kWidth = 320, kHeight = 200;
 
-// The host's window: a plain top-level window that paints nothing.
-class HostWindow {
-public:
-    HostWindow() {
-        static const ATOM host_class = [] {
-            WNDCLASSW c{};
-            c.lpfnWndProc = DefWindowProcW;
-            c.hInstance = qor::win32::module_instance();
-            c.lpszClassName = L"GuiWin32TestHost";
-            return RegisterClassW(&c);
-        }();
-        hwnd = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(host_class)), L"host",
-                               WS_POPUP | WS_VISIBLE, 60, 40, kWidth + 40, kHeight + 40, nullptr, nullptr,
-                               qor::win32::module_instance(), nullptr);
-    }
-    ~HostWindow() { DestroyWindow(hwnd); }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
+// The host's window: a plain top-level window that paints nothing, one for
+// the whole program (Wine takes a while to take a top-level window down).
+HWND host_window() {
+    static const HWND host = [] {
+        WNDCLASSW c{};
+        c.lpfnWndProc = DefWindowProcW;
+        c.hInstance = qor::win32::module_instance();
+        c.lpszClassName = L"GuiWin32TestHost";
+        RegisterClassW(&c);
+        return CreateWindowExW(0, c.lpszClassName, L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 60, 40,
+                               kWidth + 40, kHeight + 40, nullptr, nullptr, c.hInstance, nullptr);
+    }();
+    return host;
+}
 
-    std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(hwnd); }
-    HWND hwnd;
-};
+std::uintptr_t host_handle() { return reinterpret_cast<std::uintptr_t>(host_window()); }
+
+// A child of the host's window, as hosts put the view in one of their own.
+HWND make_view_frame() {
+    return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 10, kWidth, kHeight, host_window(), nullptr,
+                           qor::win32::module_instance(), nullptr);
+}
 
 // Handles whatever the system has queued, without waiting for more.
 void pump() {
@@ -78,7 +79,7 @@ protected:
         root.add(a);
         root.add(b);
         editor.root = &root;
-        ASSERT_TRUE(editor.open(host.handle()));
+        ASSERT_TRUE(editor.open(host_handle()));
         hwnd = hwnd_of(editor);
         // The first paint of the whole window, then a clean slate.
         pump();
@@ -103,7 +104,6 @@ protected:
         return c;
     }
 
-    HostWindow host;
     qor::Editor editor{kWidth, kHeight};
     EventLog log;
     qor::WidgetContainer root{editor, 0, 0, kWidth, kHeight};
@@ -113,12 +113,11 @@ protected:
 };
 
 TEST(Win32WindowClass, IsRegisteredWhileAnyWindowIsOpen) {
-    HostWindow host;
     qor::Editor first{kWidth, kHeight}, second{kWidth, kHeight};
     EXPECT_FALSE(class_registered());
-    ASSERT_TRUE(first.open(host.handle()));
+    ASSERT_TRUE(first.open(host_handle()));
     EXPECT_TRUE(class_registered());
-    ASSERT_TRUE(second.open(host.handle()));
+    ASSERT_TRUE(second.open(host_handle()));
     EXPECT_EQ(Win32Window::open_count(), 2);
     first.close();
     EXPECT_TRUE(class_registered());
@@ -127,7 +126,7 @@ TEST(Win32WindowClass, IsRegisteredWhileAnyWindowIsOpen) {
     second.close();   // twice is harmless
     EXPECT_EQ(Win32Window::open_count(), 0);
     // And the class comes back for the next window.
-    ASSERT_TRUE(first.open(host.handle()));
+    ASSERT_TRUE(first.open(host_handle()));
     EXPECT_TRUE(class_registered());
     first.close();
     EXPECT_FALSE(class_registered());
@@ -136,13 +135,25 @@ TEST(Win32WindowClass, IsRegisteredWhileAnyWindowIsOpen) {
 TEST(Win32WindowClass, AFailedOpenLeavesNoClassBehind) {
     qor::Editor editor{kWidth, kHeight};
     // A window that no longer exists cannot be a parent.
-    HWND gone;
-    {
-        HostWindow host;
-        gone = host.hwnd;
-    }
+    const HWND gone = make_view_frame();
+    DestroyWindow(gone);
     EXPECT_FALSE(editor.open(reinterpret_cast<std::uintptr_t>(gone)));
     EXPECT_FALSE(editor.is_open());
+    EXPECT_FALSE(class_registered());
+    EXPECT_EQ(Win32Window::open_count(), 0);
+}
+
+TEST(Win32WindowClass, TheHostsWindowGoingFirstLeavesCloseHarmless) {
+    qor::Editor editor{kWidth, kHeight};
+    const HWND frame = make_view_frame();
+    ASSERT_TRUE(editor.open(reinterpret_cast<std::uintptr_t>(frame)));
+    editor.tooltip.show("Cutoff", 10, 10);
+    const HWND tooltip = static_cast<Win32Window&>(editor.native()).tooltip_handle();
+    DestroyWindow(frame);   // takes the editor's window with it
+    EXPECT_FALSE(editor.is_open());
+    EXPECT_FALSE(IsWindow(tooltip));
+    EXPECT_TRUE(class_registered());   // until the adapter closes the editor
+    editor.close();
     EXPECT_FALSE(class_registered());
     EXPECT_EQ(Win32Window::open_count(), 0);
 }
@@ -152,7 +163,7 @@ TEST_F(OpenEditor, IsAChildFillingTheHostsWindowAtItsTopLeft) {
     wchar_t title[64] = {};
     GetWindowTextW(hwnd, title, 64);
     EXPECT_STREQ(title, Win32Window::kTitle);
-    EXPECT_EQ(GetParent(hwnd), host.hwnd);
+    EXPECT_EQ(GetParent(hwnd), host_window());
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     const LONG_PTR wanted = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     EXPECT_EQ(style & wanted, wanted);
@@ -160,7 +171,7 @@ TEST_F(OpenEditor, IsAChildFillingTheHostsWindowAtItsTopLeft) {
     RECT r{};
     GetWindowRect(hwnd, &r);
     POINT origin{0, 0};
-    ClientToScreen(host.hwnd, &origin);
+    ClientToScreen(host_window(), &origin);
     EXPECT_EQ(r.left, origin.x);
     EXPECT_EQ(r.top, origin.y);
     EXPECT_EQ(r.right - r.left, kWidth);
@@ -230,6 +241,8 @@ struct MessageCase {
     Lines events;
     bool a_captures = false;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class Win32WindowMessages : public OpenEditor, public ::testing::WithParamInterface<MessageCase> {
 protected:
@@ -350,6 +363,8 @@ struct MenuKeysCase {
     int chosen;
 };
 
+void PrintTo(const MenuKeysCase& c, std::ostream* os) { *os << c.name; }
+
 class Win32PopupMenuKeys : public OpenEditor, public ::testing::WithParamInterface<MenuKeysCase> {};
 
 TEST_P(Win32PopupMenuKeys, ReturnTheChosenId) {
@@ -395,17 +410,21 @@ protected:
     }
 };
 
-TEST_F(Win32Tooltip, IsATrackingTooltipOwnedByTheWindow) {
+TEST_F(Win32Tooltip, IsATrackingTooltipThatGoesWithTheWindow) {
     EXPECT_EQ(tooltip(), nullptr);   // made on first use
     editor.tooltip.show("Cutoff", 100, 50);
-    ASSERT_NE(tooltip(), nullptr);
-    EXPECT_EQ(class_name(tooltip()), L"tooltips_class32");
-    EXPECT_EQ(GetWindow(tooltip(), GW_OWNER), hwnd);
-    EXPECT_TRUE(IsWindowVisible(tooltip()));
+    const HWND shown = tooltip();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(class_name(shown), L"tooltips_class32");
+    // A popup's owner is always a top-level window: the host's here.
+    EXPECT_EQ(GetWindow(shown, GW_OWNER), host_window());
+    EXPECT_TRUE(IsWindowVisible(shown));
     EXPECT_EQ(tooltip_text(), L"Cutoff");
     editor.tooltip.hide();
-    EXPECT_FALSE(IsWindowVisible(tooltip()));
-    editor.close();   // the tooltip goes with its owner
+    EXPECT_FALSE(IsWindowVisible(shown));
+    // The host's window stays, the tooltip does not.
+    editor.close();
+    EXPECT_FALSE(IsWindow(shown));
     EXPECT_EQ(tooltip(), nullptr);
 }
 

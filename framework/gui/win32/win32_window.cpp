@@ -103,7 +103,7 @@ bool Win32Window::open(std::uintptr_t parent) {
 
 void Win32Window::close() {
     if (!counted_) return;
-    // Destroying the window ends its timer and takes the tooltip it owns.
+    // Destroying the window ends its timer and takes the tooltip along.
     if (hwnd_) DestroyWindow(hwnd_);
     hwnd_ = nullptr;
     tooltip_ = nullptr;
@@ -137,8 +137,11 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND hwnd, UINT message, WPARAM w
     if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
     if (message == WM_NCDESTROY) {
         // Gone, by close or with the host's window: nothing more reaches the
-        // object, and close does not destroy it again.
+        // object, and close does not destroy it again. The tooltip goes too:
+        // Windows gives a popup the top-level window as its owner, which may
+        // well outlive this one.
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        if (self->tooltip_) DestroyWindow(self->tooltip_);
         self->hwnd_ = nullptr;
         self->tooltip_ = nullptr;
         return DefWindowProcW(hwnd, message, wparam, lparam);
