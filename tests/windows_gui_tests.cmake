@@ -9,5 +9,5 @@ if(WINE_PROGRAM)
     COMMAND sh -c "[ -n \"$MORVANE_TEST_DISPLAY\" ] || exit 77; DISPLAY=$MORVANE_TEST_DISPLAY exec \"$0\" \"$1\""
             ${WINE_PROGRAM} $<TARGET_FILE:gui_win32_tests>)
   set_tests_properties(gui_win32_tests PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK test_display
-    ENVIRONMENT "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix;WINEDEBUG=-all")
+    ENVIRONMENT "${MORVANE_WINDOWS_TEST_ENVIRONMENT}")
 endif()

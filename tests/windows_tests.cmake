@@ -2,7 +2,9 @@
 # plug-in core with its state, and the preset library. Each program is one
 # ctest entry (a Wine start per test case would cost more than the tests).
 # The tools and the window have tests of their own (windows_*_tests.cmake).
-set(MORVANE_WINDOWS_TEST_ENVIRONMENT "WINEDEBUG=-all")
+# One Wine prefix in the build tree for all of them.
+set(MORVANE_WINE_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/wine-prefix)
+set(MORVANE_WINDOWS_TEST_ENVIRONMENT "WINEPREFIX=${MORVANE_WINE_PREFIX};WINEDEBUG=-all")
 
 function(add_windows_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
