@@ -67,9 +67,11 @@ IndexFileContents read_index(brisk::File& file) {
 
 // A new presets.db renamed over the old one, so that no moment leaves a
 // half-written snapshot. The caller holds the old file's lock; other
-// processes notice the replacement when they take theirs.
-void Database::replace_index_file(std::uint32_t revision, const FolderMap& presets) {
-    brisk::replace_file(presets_db_path(), encode_snapshot(revision, presets));
+// processes notice the replacement when they take theirs. On Windows the
+// snapshot is written through the held file instead (a half-written one is
+// rebuilt by the next scan).
+void Database::replace_index_file(brisk::File& held, std::uint32_t revision, const FolderMap& presets) {
+    brisk::replace_held_file(held, presets_db_path(), encode_snapshot(revision, presets));
 }
 
 std::shared_ptr<Database> Database::shared() {
@@ -236,7 +238,7 @@ void Database::load() {
         if (writable) {
             // A compaction that fails leaves a journal that is still good to use.
             try {
-                replace_index_file(contents.revision, contents.presets);
+                replace_index_file(file, contents.revision, contents.presets);
             } catch (const brisk::IOError& e) {
                 brisk::log_error("Error writing presets.db: " + std::string(e.what()) + "\n");
             }
@@ -310,7 +312,7 @@ void Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
         } else {
             brisk::log_progress(std::to_string(held.op_count + ops.size()) +
                                 " ops in presets.db => overwriting by snapshot\n");
-            replace_index_file(written, merged);
+            replace_index_file(file, written, merged);
         }
     } else {
         // Missing, empty, damaged or cut off: what the folder holds is the
@@ -331,7 +333,7 @@ void Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
         }
         for (const Op& op : ops) apply_op(merged, op);
         written = std::max(held.revision, revision) + 1;
-        replace_index_file(written, merged);
+        replace_index_file(file, written, merged);
     }
     file.close();
 
