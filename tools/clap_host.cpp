@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 
@@ -11,29 +10,22 @@ namespace morvane_tool {
 
 ClapLibrary::ClapLibrary(const std::string& path) : path_(path) {
     if (!std::filesystem::exists(path)) throw HostError("\"" + path + "\": no such plug-in file");
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) throw HostError("\"" + path + "\": cannot load: " + dlerror());
-    entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
-    if (!entry_) {
-        dlclose(handle_);
-        throw HostError("\"" + path + "\": not a CLAP plug-in (no clap_entry)");
+    try {
+        library_ = std::make_unique<platform::SharedLibrary>(path);
+    } catch (const platform::SharedLibraryError& e) {
+        throw HostError("\"" + path + "\": cannot load: " + e.what());
     }
-    if (!entry_->init(path.c_str())) {
-        dlclose(handle_);
-        throw HostError("\"" + path + "\": the plug-in library failed to start");
-    }
+    entry_ = static_cast<const clap_plugin_entry_t*>(library_->symbol("clap_entry"));
+    if (!entry_) throw HostError("\"" + path + "\": not a CLAP plug-in (no clap_entry)");
+    if (!entry_->init(path.c_str())) throw HostError("\"" + path + "\": the plug-in library failed to start");
     factory_ = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (!factory_ || factory_->get_plugin_count(factory_) == 0) {
         entry_->deinit();
-        dlclose(handle_);
         throw HostError("\"" + path + "\": the library offers no plug-in");
     }
 }
 
-ClapLibrary::~ClapLibrary() {
-    entry_->deinit();
-    dlclose(handle_);
-}
+ClapLibrary::~ClapLibrary() { entry_->deinit(); }
 
 namespace {
 
