@@ -39,6 +39,16 @@ const clap_host_state_t kHostState{
 };
 const clap_host_latency_t kHostLatency{[](const clap_host_t*) {}};
 
+// Where plug-ins are installed: the user's ~/.clap and ~/.vst3 on Linux,
+// Common Files\CLAP and Common Files\VST3 on Windows.
+#ifdef _WIN32
+constexpr const char* kInstalledPluginRoot = "COMMONPROGRAMFILES";
+constexpr const char* kInstalledClapPath = "\\CLAP\\Morvane3.clap";
+#else
+constexpr const char* kInstalledPluginRoot = "HOME";
+constexpr const char* kInstalledClapPath = "/.clap/Morvane3.clap";
+#endif
+
 struct ByteReader {
     const std::vector<std::uint8_t>* bytes;
     std::size_t pos = 0;
@@ -211,8 +221,8 @@ std::vector<std::uint8_t> HostedPlugin::save_state() const {
 }
 
 std::string default_plugin_path() {
-    if (const char* home = std::getenv("HOME")) {
-        const std::string installed = std::string(home) + "/.clap/Morvane3.clap";
+    if (const char* root = std::getenv(kInstalledPluginRoot)) {
+        const std::string installed = std::string(root) + kInstalledClapPath;
         if (std::filesystem::exists(installed)) return installed;
     }
     return MORVANE_BUILD_PLUGIN_PATH;

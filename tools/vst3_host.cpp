@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kVst3BundleFolder = "x86_64-win";
 constexpr const char* kVst3BundleSuffix = ".vst3";
 constexpr const char* kVst3ModuleExit = "ExitDll";
+constexpr const char* kInstalledPluginRoot = "COMMONPROGRAMFILES";
+constexpr const char* kInstalledVst3Path = "\\VST3\\Morvane3.vst3";
 bool enter_vst3_module(const platform::SharedLibrary& library) {
     const auto entry = reinterpret_cast<bool (*)()>(library.symbol("InitDll"));
     return !entry || entry();
@@ -30,6 +32,8 @@ bool enter_vst3_module(const platform::SharedLibrary& library) {
 constexpr const char* kVst3BundleFolder = MORVANE_SYSTEM_PROCESSOR "-linux";
 constexpr const char* kVst3BundleSuffix = ".so";
 constexpr const char* kVst3ModuleExit = "ModuleExit";
+constexpr const char* kInstalledPluginRoot = "HOME";
+constexpr const char* kInstalledVst3Path = "/.vst3/Morvane3.vst3";
 bool enter_vst3_module(const platform::SharedLibrary& library) {
     const auto entry = reinterpret_cast<bool (*)(void*)>(library.symbol("ModuleEntry"));
     return !entry || entry(library.native_handle());
@@ -330,8 +334,8 @@ void Vst3Instance::deactivate() {
 }
 
 std::string default_vst3_path() {
-    if (const char* home = std::getenv("HOME")) {
-        const std::string installed = std::string(home) + "/.vst3/Morvane3.vst3";
+    if (const char* root = std::getenv(kInstalledPluginRoot)) {
+        const std::string installed = std::string(root) + kInstalledVst3Path;
         if (fs::exists(installed)) return installed;
     }
     return MORVANE_BUILD_VST3_PATH;
