@@ -1,11 +1,11 @@
 # What the Windows build takes from the build machine.
 #
-# Header-only libraries: Debian installs them under /usr/include next to the
+# Header-only libraries (Boost, stb_image, the C++ kissfft): Debian installs them under /usr/include next to the
 # C library's headers, which must not be seen by the cross compiler. Each one
 # is made visible alone, through a link in the build tree.
 set(MORVANE_HOST_HEADERS ${PROJECT_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${MORVANE_HOST_HEADERS})
-foreach(dir boost stb)
+foreach(dir boost stb kissfft)
   if(NOT EXISTS /usr/include/${dir})
     message(FATAL_ERROR "/usr/include/${dir} not found; run scripts/install-deps")
   endif()
@@ -35,3 +35,7 @@ if(MORVANE_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# The Windows headers: Windows 10 interfaces, without the min and max macros
+# and the rarely used parts of windows.h.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)

@@ -22,6 +22,7 @@
 #include "framework/chunk/state_map.h"
 #include "framework/host.h"
 #include "framework/params/parameter.h"
+#include "platform/com_apartment.h"
 #include "platform/exclusive_lock.h"
 #include "platform/float_control.h"
 #include "presets/database.h"
@@ -251,6 +252,8 @@ public:
     bool preset_modified = false;
     // The preset library's index, shared by every instance of the process.
     std::shared_ptr<Database> database = Database::shared();
+    // COM for the shell calls of the editor (Explorer), shared the same way.
+    std::shared_ptr<platform::ComApartment> com = platform::ComApartment::shared();
 
     // Parameters the host changed (automation, its own controls), marked on
     // any thread for the editor to follow on its tick.

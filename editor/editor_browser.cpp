@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "editor/editor.h"
+#include "presets/brisk/path_text.h"
 #include "presets/brisk/log.h"
 #include "presets/desktop_calls.h"
 #include "presets/preset_locations.h"
@@ -39,11 +40,10 @@ constexpr std::uint32_t kMessageColour = palette::kTextWarm;
 // ticks (about half a second): folders can vanish behind the plug-in's back.
 constexpr int kLibraryCheckTicks = 30;
 
-fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 // A folder of the index on disk: "/" (or any name starting with it) is the presets folder.
 fs::path folder_path(const std::string& folder) {
-    return folder.starts_with("/") ? presets_folder() : presets_folder() / utf8_path(folder);
+    return folder.starts_with("/") ? presets_folder() : presets_folder() / brisk::path_of_utf8(folder);
 }
 
 // Why a folder cannot be listed, in words for the user (empty when it can),
@@ -314,7 +314,7 @@ fs::path Editor::file_browser_path() const {
     fs::path path = presets_folder();
     if (folder_index_ < 0) return path;
     const std::string& folder = folders_[static_cast<std::size_t>(folder_index_)];
-    if (!folder.starts_with("/")) path /= utf8_path(folder);
+    if (!folder.starts_with("/")) path /= brisk::path_of_utf8(folder);
     if (folder == plugin.preset_folder && plugin.preset_name != kInitName)
         if (const std::optional<fs::path> file = preset_path(folder, plugin.preset_name)) path = *file;
     return path;

@@ -12,7 +12,7 @@ class DirectoryListing {
 public:
     enum class Kind { File, Directory, Other };   // Other: devices, pipes, sockets, dangling links
     struct Entry {
-        std::string name;
+        std::string name;   // UTF-8
         Kind kind = Kind::Other;
     };
     // Identifies a folder on this machine, so a walk can tell one it has seen.
@@ -25,7 +25,7 @@ public:
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;
 
-    // 0 or the system's error code.
+    // path in UTF-8; 0 or the system's error code.
     int open(const std::string& path);
     // Reads the next entry into entry; at_end is set after the last one.
     // Returns 0 or the system's error code. Links are followed.
@@ -34,7 +34,7 @@ public:
     void close();
 
 private:
-    void* dir_ = nullptr;   // DIR*
+    void* dir_ = nullptr;   // DIR*, or the Windows search state
     FolderId id_{};
 };
 

@@ -22,14 +22,14 @@ public:
     };
 
     File() = default;
-    File(const std::string& path, Mode mode);   // throws FileError
+    File(const std::string& path, Mode mode);   // path in UTF-8; throws FileError
     ~File();
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return handle_ != kNoHandle; }
     // Reads up to count bytes; returns how many arrived (0 at the end).
     std::size_t read(void* destination, std::size_t count);
     // Writes all count bytes or throws FileError.
@@ -37,7 +37,9 @@ public:
     void close();
 
 private:
-    int fd_ = -1;
+    // A file descriptor, or a Windows HANDLE (INVALID_HANDLE_VALUE is -1 too).
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
     std::string path_;
 };
 

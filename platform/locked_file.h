@@ -6,9 +6,10 @@
 
 namespace platform {
 
-// A regular file held under an exclusive advisory lock for as long as it is
-// open, so a second open of the same file, from this process or another one,
-// fails until the first is closed. The lock is only ever held on the file
+// A regular file held under an exclusive lock for as long as it is open, so a
+// second open of the same file, from this process or another one, fails until
+// the first is closed (an advisory lock on POSIX, no sharing on Windows).
+// Paths are UTF-8. The lock is only ever held on the file
 // the path names at that moment, so a file replaced by renaming a new one
 // over it is safe to lock. Every operation returns 0 or the system's error
 // code; nothing throws.
@@ -29,7 +30,7 @@ public:
     LockedFile& operator=(const LockedFile&) = delete;
 
     int open(const std::string& path, Mode mode);
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return handle_ != kNoHandle; }
     // Transfers up to count bytes; done tells how many moved (fewer only at the end of the file).
     int read(void* destination, std::size_t count, std::size_t& done);
     int write(const void* source, std::size_t count, std::size_t& done);
@@ -44,7 +45,9 @@ private:
     static constexpr int kReplaced = -1;   // the path names another file by the time the lock is held
     int open_once(const std::string& path, Mode mode);
 
-    int fd_ = -1;
+    // A file descriptor, or a Windows HANDLE (INVALID_HANDLE_VALUE is -1 too).
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
 };
 
 } // namespace platform

@@ -11,9 +11,10 @@ struct SaveDialogResult {
     std::string path;
 };
 
-// Shows the desktop's modal save-file dialog (zenity or kdialog, whichever is
-// installed) in the folder of proposal, asking before it overwrites a file.
-// owner is the X11 window the dialog belongs to, or 0.
+// Shows the desktop's modal save-file dialog in the folder of proposal (a
+// UTF-8 path), asking before it overwrites a file: the common dialog on
+// Windows, elsewhere zenity or kdialog, whichever is installed. owner is the
+// native window the dialog belongs to (an HWND or an X11 window), or 0.
 SaveDialogResult choose_save_file(std::uintptr_t owner, const std::string& title, const std::string& filter_name,
                                   const std::string& filter_pattern, const std::string& proposal);
 

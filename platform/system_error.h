@@ -11,4 +11,10 @@ std::string system_error_text(int code);
 // Whether the error means that another handle holds the file's exclusive lock.
 bool is_sharing_violation(int code);
 
+// The few reasons callers decide on, across systems' codes.
+bool is_not_found(int code);       // no such file or folder
+bool is_access_denied(int code);   // no permission, or a read-only medium
+int not_found_error();             // the system's code for "no such file"
+int io_error();                    // the system's code for a failed transfer
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "presets/database.h"
+#include "presets/brisk/path_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -203,13 +204,13 @@ brisk::File Database::open_index_file(brisk::OpenMode mode) const {
 }
 
 void Database::load() {
-    brisk::log_progress("Open DB at " + brisk::quoted(presets_db_path().string()) + "\n");
+    brisk::log_progress("Open DB at " + brisk::quoted(brisk::utf8_of(presets_db_path())) + "\n");
     // Opened for writing as well, so a compaction happens under the same
     // hold of the file; a file this user may only read is still read.
     brisk::File file;
     bool writable = true;
     int code = try_open_index_file(file, brisk::OpenMode::ReadWrite);
-    if (code == EACCES || code == EROFS || code == EPERM) {
+    if (platform::is_access_denied(code)) {
         writable = false;
         code = try_open_index_file(file, brisk::OpenMode::Read);
     }

@@ -1,4 +1,5 @@
 #include "presets/desktop_calls.h"
+#include "presets/brisk/path_text.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -31,21 +32,20 @@ std::size_t utf16_length(const std::string& text) {
 
 std::filesystem::path choose_save_file(std::uintptr_t owner, const std::string& title,
                                        const std::filesystem::path& proposal) {
-    if (utf16_length(proposal.string()) >= 260) return {};
+    if (utf16_length(brisk::utf8_of(proposal)) >= 260) return {};
     const platform::SaveDialogResult result =
-        platform::choose_save_file(owner, title, "Orlenwald Presets (*.owp)", "*.owp", proposal.string());
+        platform::choose_save_file(owner, title, "Orlenwald Presets (*.owp)", "*.owp", brisk::utf8_of(proposal));
     if (result.status == platform::SaveDialogResult::Status::Unavailable)
         brisk::log_error("Cannot show the save dialog: neither zenity nor kdialog is installed\n");
     if (result.status != platform::SaveDialogResult::Status::Chosen) return {};
-    return result.path;
+    return brisk::path_of_utf8(result.path);
 }
 
 void show_in_file_browser(const std::filesystem::path& path) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec)) return;
-    const std::filesystem::path folder = std::filesystem::is_directory(path, ec) ? path : path.parent_path();
-    const int code = platform::open_in_file_browser(folder.string());
-    if (code == ENOENT)
+    const int code = platform::show_in_file_browser(brisk::utf8_of(path));
+    if (platform::is_not_found(code))
         brisk::log_error("Cannot open the file browser: xdg-open is not installed\n");
     else if (code != 0)
         brisk::log_error("Cannot open the file browser: " + platform::system_error_text(code) + "\n");

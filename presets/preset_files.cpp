@@ -1,4 +1,5 @@
 #include "presets/preset_files.h"
+#include "presets/brisk/path_text.h"
 
 #include <mutex>
 #include <optional>
@@ -32,7 +33,7 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
         editor.choose_save_file("Save preset", proposal.value_or(presets_folder() / "INIT.owp"));
     if (path.empty()) return;
     path.replace_extension(".owp");
-    brisk::log_progress("Save '" + path.string() + "'\n");
+    brisk::log_progress("Save '" + brisk::utf8_of(path) + "'\n");
 
     // Names that would break lines of the library's listings, or that the
     // index cannot hold, are refused before anything is written.
@@ -41,11 +42,11 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
     if (identity) {
         problem = new_preset_name_problem(identity->name);
         if (problem.empty() && identity->folder != "/") problem = new_folder_problem(identity->folder);
-    } else if (has_control_character(path.filename().string())) {
+    } else if (has_control_character(brisk::utf8_of(path.filename()))) {
         problem = "a file name must not hold control characters (such as tab or line feed)";
     }
     if (!problem.empty()) {
-        brisk::log_error("Error writing preset " + brisk::quoted(path.string()) + ": " + problem + "\n");
+        brisk::log_error("Error writing preset " + brisk::quoted(brisk::utf8_of(path)) + ": " + problem + "\n");
         return;
     }
 
@@ -62,7 +63,7 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
     } catch (const std::exception& e) {
         // Nothing was saved: the index, the current preset, the modified
         // flag and any file at path stay as they were.
-        brisk::log_error("Error writing preset " + brisk::quoted(path.string()) + ": " + e.what() + "\n");
+        brisk::log_error("Error writing preset " + brisk::quoted(brisk::utf8_of(path)) + ": " + e.what() + "\n");
         return;
     }
     {

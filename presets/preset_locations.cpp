@@ -1,4 +1,5 @@
 #include "presets/preset_locations.h"
+#include "presets/brisk/path_text.h"
 
 #include "platform/user_data_folder.h"
 
@@ -15,7 +16,7 @@ const Locations& locations() {
         Locations l;
         const std::string data = platform::user_data_folder();
         if (data.empty()) return l;   // nowhere to keep a library; every file access fails
-        l.library = std::filesystem::path(data) / "morvane";
+        l.library = brisk::path_of_utf8(data) / "morvane";
         l.presets = l.library / "presets";
         l.index = l.library / "presets.db";
         return l;

@@ -18,7 +18,9 @@ struct PresetIdentity {
 // top, and a folder starting with "/" means the top. Folder and name come
 // from presets.db and host states, so nothing is returned for a name that
 // would leave the presets folder: a ".." folder element, a name holding "/",
-// or a NUL byte in either.
+// or a NUL byte in either. On Windows also nothing for a drive, a device
+// name such as "CON", a "\\" or ":" in any element, an element ending in a dot
+// or a space, or a path of 260 UTF-16 units or more.
 std::optional<std::filesystem::path> preset_path(const std::string& folder, const std::string& name);
 
 // The identity of a file inside the presets folder (decided on the

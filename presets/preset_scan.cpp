@@ -1,4 +1,5 @@
 #include "presets/preset_scan.h"
+#include "presets/brisk/path_text.h"
 
 #include <optional>
 #include <set>
@@ -34,7 +35,7 @@ std::string describe(const ScanSkip& skip) {
 }
 
 ScanResult scan_presets_folder(const std::filesystem::path& root) {
-    brisk::log_progress("Scanning file system " + brisk::quoted(root.string()) + " for presets\n");
+    brisk::log_progress("Scanning file system " + brisk::quoted(brisk::utf8_of(root)) + " for presets\n");
     ScanResult result;
     auto skip = [&](std::string name, ScanSkip::Reason reason, std::string detail) {
         ScanSkip s{std::move(name), reason, std::move(detail)};
@@ -68,7 +69,7 @@ ScanResult scan_presets_folder(const std::filesystem::path& root) {
         }
 
         if (attributes & brisk::DirectoryIterator::kDirectory) {
-            std::string name = path.lexically_relative(root).generic_string();
+            std::string name = brisk::utf8_of(path.lexically_relative(root).generic_string<char8_t>());
             // Following links would walk wherever they lead (the whole disk
             // for a link to "/") while presets.db is held, and would list
             // presets twice under two names.
@@ -93,7 +94,7 @@ ScanResult scan_presets_folder(const std::filesystem::path& root) {
             stack.push_back({std::move(name), {}, std::move(*entries), false});   // top is invalid from here
         } else if (!(attributes & brisk::DirectoryIterator::kDevice)) {
             if (path.extension() == ".owp") {
-                std::string stem = path.stem().string();
+                std::string stem = brisk::utf8_of(path.stem());
                 if (stem != "INIT") {
                     if (stem.size() > kMaxPresetNameBytes)
                         skip((top.folder == "/" ? "" : top.folder + "/") + stem, ScanSkip::Reason::NameTooLong,

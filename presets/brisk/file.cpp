@@ -1,7 +1,10 @@
 #include "presets/brisk/file.h"
+#include "presets/brisk/path_text.h"
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/system_error.h"
 
 namespace brisk {
 
@@ -27,8 +30,8 @@ void File::open(const std::filesystem::path& path, OpenMode mode) { check(try_op
 
 int File::try_open(const std::filesystem::path& path, OpenMode mode) {
     // An empty path (no library folder) must not turn into the working directory.
-    if (path.empty()) return ENOENT;
-    return file_.open(path.string(), platform_mode(mode));
+    if (path.empty()) return platform::not_found_error();
+    return file_.open(utf8_of(path), platform_mode(mode));
 }
 
 Transfer File::read(void* destination, std::size_t count) {
@@ -44,7 +47,7 @@ Transfer File::write(const void* source, std::size_t count) {
 }
 
 void File::write_all(const void* source, std::size_t count) {
-    if (!write(source, count).complete) throw IOError(EIO);
+    if (!write(source, count).complete) throw IOError(platform::io_error());
 }
 
 std::vector<std::uint8_t> File::read_to_end(std::size_t max_bytes) {

@@ -2,11 +2,17 @@
 
 #include <atomic>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "presets/brisk/file.h"
+#include "presets/brisk/path_text.h"
 
 namespace brisk {
 
@@ -16,14 +22,23 @@ namespace {
 // listing it, the target's name tells whose it is. Cut, so that the whole
 // name stays within the 255 bytes a file name may take.
 std::string temporary_prefix(const std::filesystem::path& target) {
-    return "." + target.filename().string().substr(0, 200) + ".";
+    std::string name = utf8_of(target.filename()).substr(0, 200);
+    // A cut through a multi-byte character would leave text that is not UTF-8.
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    return "." + name + ".";
 }
 
 // Unique among the saves of all processes writing to the same folder.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> serial{0};
+#ifdef _WIN32
+    const int process = ::_getpid();
+#else
+    const int process = ::getpid();
+#endif
     return target.parent_path() /
-           (temporary_prefix(target) + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp");
+           path_of_utf8(temporary_prefix(target) + std::to_string(process) + "-" + std::to_string(serial++) + ".tmp");
 }
 
 } // namespace
@@ -46,11 +61,13 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
         const std::filesystem::file_status existing = std::filesystem::status(target, ec);
         if (!ec && std::filesystem::is_regular_file(existing))
             std::filesystem::permissions(temporary, existing.permissions(), ec);
+#ifndef _WIN32
         struct stat owner;
         if (::stat(target.c_str(), &owner) == 0 && (owner.st_uid != ::geteuid() || owner.st_gid != ::getegid()) &&
             ::chown(temporary.c_str(), owner.st_uid, owner.st_gid) != 0) {
             // Not ours to give: the new file belongs to whoever wrote it.
         }
+#endif
         std::filesystem::rename(temporary, target, ec);
         if (ec) throw IOError(ec.value());
     } catch (...) {
@@ -63,7 +80,7 @@ void remove_leftovers(const std::filesystem::path& path) {
     std::error_code ec;
     const std::string prefix = temporary_prefix(path);
     for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8_of(it->path().filename());
         if (name.starts_with(prefix) && name.ends_with(".tmp")) {
             std::error_code ignored;
             std::filesystem::remove(it->path(), ignored);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/child_process.h"
+#include "platform/posix/child_process.h"
 
 namespace platform {
 

@@ -14,4 +14,12 @@ std::string system_error_text(int code) {
 
 bool is_sharing_violation(int code) { return code == EWOULDBLOCK || code == EAGAIN; }
 
+bool is_not_found(int code) { return code == ENOENT; }
+
+bool is_access_denied(int code) { return code == EACCES || code == EROFS || code == EPERM; }
+
+int not_found_error() { return ENOENT; }
+
+int io_error() { return EIO; }
+
 } // namespace platform

@@ -23,12 +23,12 @@ int open_flags(LockedFile::Mode mode) {
 
 } // namespace
 
-LockedFile::LockedFile(LockedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+LockedFile::LockedFile(LockedFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
@@ -69,16 +69,16 @@ int LockedFile::open_once(const std::string& path, Mode mode) {
     if (mode == Mode::Write && ::ftruncate(fd, 0) != 0) return fail(errno);
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    fd_ = fd;
+    handle_ = fd;
     return 0;
 }
 
 int LockedFile::read(void* destination, std::size_t count, std::size_t& done) {
     done = 0;
-    if (fd_ < 0) return EBADF;
+    if (handle_ < 0) return EBADF;
     auto* out = static_cast<char*>(destination);
     while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, count - done);
+        const ssize_t n = ::read(handle_, out + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -91,10 +91,10 @@ int LockedFile::read(void* destination, std::size_t count, std::size_t& done) {
 
 int LockedFile::write(const void* source, std::size_t count, std::size_t& done) {
     done = 0;
-    if (fd_ < 0) return EBADF;
+    if (handle_ < 0) return EBADF;
     const auto* in = static_cast<const char*>(source);
     while (done < count) {
-        const ssize_t n = ::write(fd_, in + done, count - done);
+        const ssize_t n = ::write(handle_, in + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -105,28 +105,28 @@ int LockedFile::write(const void* source, std::size_t count, std::size_t& done) 
 }
 
 int LockedFile::seek(std::int64_t offset, int origin, std::uint64_t& position) {
-    if (fd_ < 0) return EBADF;
+    if (handle_ < 0) return EBADF;
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    const off_t result = ::lseek(handle_, static_cast<off_t>(offset), whence);
     if (result < 0) return errno;
     position = static_cast<std::uint64_t>(result);
     return 0;
 }
 
 int LockedFile::truncate(std::uint64_t size) {
-    if (fd_ < 0) return EBADF;
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+    if (handle_ < 0) return EBADF;
+    return ::ftruncate(handle_, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
 int LockedFile::sync() {
-    if (fd_ < 0) return EBADF;
-    return ::fsync(fd_) == 0 ? 0 : errno;
+    if (handle_ < 0) return EBADF;
+    return ::fsync(handle_) == 0 ? 0 : errno;
 }
 
 void LockedFile::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);   // releases the lock
-        fd_ = -1;
+    if (handle_ >= 0) {
+        ::close(handle_);   // releases the lock
+        handle_ = -1;
     }
 }
 

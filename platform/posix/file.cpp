@@ -18,19 +18,19 @@ std::string last_error_text() { return error_text(errno); }
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw FileError(error_text(errno));
+    handle_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (handle_ < 0) throw FileError(error_text(errno));
 }
 
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = std::exchange(other.fd_, -1);
+        handle_ = std::exchange(other.handle_, -1);
         path_ = std::move(other.path_);
     }
     return *this;
@@ -40,7 +40,7 @@ std::size_t File::read(void* destination, std::size_t count) {
     auto* out = static_cast<char*>(destination);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, count - done);
+        const ssize_t n = ::read(handle_, out + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError(error_text(errno));
@@ -55,7 +55,7 @@ void File::write(const void* source, std::size_t count) {
     const auto* in = static_cast<const char*>(source);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, in + done, count - done);
+        const ssize_t n = ::write(handle_, in + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError(error_text(errno));
@@ -65,9 +65,9 @@ void File::write(const void* source, std::size_t count) {
 }
 
 void File::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (handle_ >= 0) {
+        ::close(handle_);
+        handle_ = -1;
     }
 }
 
