@@ -18,4 +18,3 @@ add_executable(morvane morvane.cpp preset_commands.cpp info_command.cpp render_c
   clap_player.cpp vst3_player.cpp host_state_files.cpp host_options.cpp
   preset_library_commands.cpp tool_streams_win32.cpp editor_unavailable.cpp)
 target_link_libraries(morvane PRIVATE morvane_core morvane_clap_host morvane_vst3_host morvane_tool_files morvane_presets)
-add_dependencies(morvane morvane3_plugin)

@@ -3,27 +3,17 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
-namespace {
-
-std::wstring utf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (count <= 0) throw SharedLibraryError("the path is not valid UTF-8");
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), count);
-    return wide;
-}
-
-} // namespace
-
 SharedLibrary::SharedLibrary(const std::string& path) {
     // No "cannot find a DLL" message box: the caller reports the failure.
+    bool ok = false;
+    const std::wstring wide = win32::widen(path, &ok);
+    if (!ok) throw SharedLibraryError("the path is not valid UTF-8");
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    handle_ = LoadLibraryW(utf16(path).c_str());
+    handle_ = LoadLibraryW(wide.c_str());
     const DWORD error = GetLastError();
     SetErrorMode(previous);
     if (!handle_) {
