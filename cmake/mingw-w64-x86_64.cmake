@@ -20,7 +20,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # Tests and tools run under Wine.
-find_program(WINE_PROGRAM NAMES wine64 wine PATHS /usr/lib/wine)   # Debian: wine64 alone has no wrapper on PATH
+# Debian's wine64 package keeps the loader in /usr/lib/wine.
+find_program(WINE_PROGRAM NAMES wine64 wine PATHS /usr/lib/wine)
 if(WINE_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()

@@ -37,5 +37,6 @@ if(MORVANE_BUILD_TESTS)
 endif()
 
 # The Windows headers: Windows 10 interfaces, without the min and max macros
-# and the rarely used parts of windows.h.
-add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
+# and the rarely used parts of windows.h; M_PI as the C library has it
+# elsewhere.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN _USE_MATH_DEFINES)

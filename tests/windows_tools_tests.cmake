@@ -3,5 +3,4 @@
 add_executable(windows_tools_tests smf_file_test.cpp)
 target_link_libraries(windows_tools_tests PRIVATE morvane_tool_files GTest::gtest GTest::gtest_main)
 target_include_directories(windows_tools_tests PRIVATE ${PROJECT_SOURCE_DIR})
-add_test(NAME windows_tools_tests COMMAND windows_tools_tests)
-set_tests_properties(windows_tools_tests PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+add_windows_test(windows_tools_tests)

@@ -13,11 +13,12 @@
 
 namespace qor::clap {
 
-// The variant of a core with an editor: "clap.gui" for an X11 window embedded
-// in the host's, driven by the host's timer ("clap.timer-support") and, when
-// the host offers it, by its watch on the window's connection
-// ("clap.posix-fd-support"). Without the host's timer nothing would ever
-// paint, so such a host is told that no window API is supported.
+// The variant of a core with an editor: "clap.gui" for a window embedded in
+// the host's. On X11 the host's timer ("clap.timer-support") drives it and,
+// when the host offers it, its watch on the window's connection
+// ("clap.posix-fd-support"); without the host's timer nothing would ever
+// paint, so such a host is told that no window API is supported. A Win32
+// window has its own message loop and timer and needs neither.
 //
 // The editor lives only between set_parent and destroy. Host changes reach
 // it through the core's changed-id marks, never directly: the audio thread
@@ -28,6 +29,13 @@ class PluginWithEditor<P> : public Plugin<P> {
 public:
     using Editor = adapter::EditorOf<P>;
     static constexpr std::uint32_t kTimerPeriodMs = 16;
+#ifdef _WIN32
+    static constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
+    static constexpr bool kDrivenByHost = false;
+#else
+    static constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
+    static constexpr bool kDrivenByHost = true;
+#endif
 
     using Plugin<P>::Plugin;
     ~PluginWithEditor() override { close_editor(); }
@@ -41,6 +49,7 @@ protected:
 
     const void* editor_extension(const char* id) override {
         if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
+        if (!kDrivenByHost) return nullptr;
         if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimerSupport;
         if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &kFdSupport;
         return nullptr;
@@ -64,8 +73,18 @@ private:
     }
 
     bool supports(const char* api, bool floating) {
+        if (!api || std::strcmp(api, kWindowApi) != 0 || floating) return false;
+        if (!kDrivenByHost) return true;
         read_host_extensions();
-        return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !floating && host_timer_;
+        return host_timer_ != nullptr;
+    }
+
+    static std::uintptr_t parent_of(const clap_window_t& window) {
+#ifdef _WIN32
+        return reinterpret_cast<std::uintptr_t>(window.win32);
+#else
+        return window.x11;
+#endif
     }
 
     bool open_editor(std::uintptr_t parent) {
@@ -76,6 +95,7 @@ private:
             return false;
         }
         editor_->refresh_all();
+        if (!kDrivenByHost) return true;
         const clap_host_t* h = this->host();
         clap_id timer = CLAP_INVALID_ID;
         if (host_timer_->register_timer(h, kTimerPeriodMs, &timer)) timer_ = timer;
@@ -99,8 +119,8 @@ private:
         return from(p).supports(api, floating);
     }
     static bool gui_get_preferred_api(const clap_plugin_t* p, const char** api, bool* floating) {
-        if (!from(p).supports(CLAP_WINDOW_API_X11, false)) return false;
-        if (api) *api = CLAP_WINDOW_API_X11;
+        if (!from(p).supports(kWindowApi, false)) return false;
+        if (api) *api = kWindowApi;
         if (floating) *floating = false;
         return true;
     }
@@ -112,7 +132,7 @@ private:
     static bool gui_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
         PluginWithEditor& self = from(p);
         if (!window || !window->api || !self.supports(window->api, false)) return false;
-        const bool opened = adapter::guarded(false, [&] { return self.open_editor(window->x11); });
+        const bool opened = adapter::guarded(false, [&] { return self.open_editor(parent_of(*window)); });
         if (!opened) adapter::guarded([&] { self.close_editor(); });
         return opened;
     }

@@ -10,7 +10,9 @@
 #include "framework/adapter/adaptable_plugin.h"
 #include "framework/adapter/editor_of.h"
 #include "framework/adapter/host_boundary.h"
+#ifndef _WIN32
 #include "framework/vst3/vst3_run_loop_handler.h"
+#endif
 
 namespace qor::vst3 {
 
@@ -18,8 +20,10 @@ template <adapter::AdaptablePlugin P>
 class PluginWithEditor;
 
 // The editor as a VST3 host sees it: a view of fixed size whose editor
-// window exists between attached and removed, embedded in the host's X11
-// window and driven by the host's run loop (IRunLoop, offered by the frame).
+// window exists between attached and removed, embedded in the host's window.
+// On Linux that is an X11 window driven by the host's run loop (IRunLoop,
+// offered by the frame); a Win32 window (HWND) runs on the system's message
+// loop and its own timer.
 //
 // The view does not keep its adapter alive: the adapter tells its views when
 // it goes, and they close their editors then.
@@ -28,7 +32,7 @@ class PlugView : public Steinberg::FObject, public Steinberg::IPlugView {
 public:
     using Editor = adapter::EditorOf<P>;
     using tresult = Steinberg::tresult;
-    static constexpr Steinberg::Linux::TimerInterval kTimerPeriodMs = 16;
+    static constexpr std::uint64_t kTimerPeriodMs = 16;
 
     // Reference count 1, as a host expects from createView.
     explicit PlugView(PluginWithEditor<P>& adapter) : adapter_(&adapter) { adapter.view_created(*this); }
@@ -121,6 +125,10 @@ public:
     tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultFalse; }
 
 private:
+#ifdef _WIN32
+    bool connect_run_loop() { return true; }   // the window's own timer drives it
+    void disconnect_run_loop() {}
+#else
     // Registers the timer and the connection's watch with the frame's run
     // loop; false when the frame offers none.
     bool connect_run_loop() {
@@ -134,7 +142,7 @@ private:
         return true;
     }
 
-    void close() {
+    void disconnect_run_loop() {
         if (run_loop_ && handler_) {
             run_loop_->unregisterTimer(handler_);
             run_loop_->unregisterEventHandler(handler_);
@@ -146,6 +154,11 @@ private:
             handler_->release();
             handler_ = nullptr;
         }
+    }
+#endif
+
+    void close() {
+        disconnect_run_loop();
         if (adapter_) adapter_->view_removed(*this);
         editor_.reset();   // closes the window
     }
@@ -155,8 +168,10 @@ private:
     Steinberg::ViewRect rect_{0, 0, static_cast<Steinberg::int32>(Editor::kWidth),
                               static_cast<Steinberg::int32>(Editor::kHeight)};
     Steinberg::IPlugFrame* frame_ = nullptr;
+#ifndef _WIN32
     Steinberg::Linux::IRunLoop* run_loop_ = nullptr;
     RunLoopHandler* handler_ = nullptr;
+#endif
 };
 
 } // namespace qor::vst3

@@ -1,0 +1,13 @@
+# The Win32 editor window under Wine. Wine shows windows on an X display:
+# MORVANE_TEST_DISPLAY names it (scripts/test starts one); without it the
+# test is skipped. The Wine prefix is one of the build tree's own.
+add_executable(gui_win32_tests gui_win32_window_test.cpp)
+target_include_directories(gui_win32_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(gui_win32_tests PRIVATE qor_gui GTest::gtest GTest::gtest_main)
+if(WINE_PROGRAM)
+  add_test(NAME gui_win32_tests
+    COMMAND sh -c "[ -n \"$MORVANE_TEST_DISPLAY\" ] || exit 77; DISPLAY=$MORVANE_TEST_DISPLAY exec \"$0\" \"$1\""
+            ${WINE_PROGRAM} $<TARGET_FILE:gui_win32_tests>)
+  set_tests_properties(gui_win32_tests PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK test_display
+    ENVIRONMENT "${MORVANE_WINDOWS_TEST_ENVIRONMENT}")
+endif()
