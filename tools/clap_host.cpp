@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 
@@ -11,29 +10,22 @@ namespace morvane_tool {
 
 ClapLibrary::ClapLibrary(const std::string& path) : path_(path) {
     if (!std::filesystem::exists(path)) throw HostError("\"" + path + "\": no such plug-in file");
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) throw HostError("\"" + path + "\": cannot load: " + dlerror());
-    entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
-    if (!entry_) {
-        dlclose(handle_);
-        throw HostError("\"" + path + "\": not a CLAP plug-in (no clap_entry)");
+    try {
+        library_ = std::make_unique<platform::SharedLibrary>(path);
+    } catch (const platform::SharedLibraryError& e) {
+        throw HostError("\"" + path + "\": cannot load: " + e.what());
     }
-    if (!entry_->init(path.c_str())) {
-        dlclose(handle_);
-        throw HostError("\"" + path + "\": the plug-in library failed to start");
-    }
+    entry_ = static_cast<const clap_plugin_entry_t*>(library_->symbol("clap_entry"));
+    if (!entry_) throw HostError("\"" + path + "\": not a CLAP plug-in (no clap_entry)");
+    if (!entry_->init(path.c_str())) throw HostError("\"" + path + "\": the plug-in library failed to start");
     factory_ = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (!factory_ || factory_->get_plugin_count(factory_) == 0) {
         entry_->deinit();
-        dlclose(handle_);
         throw HostError("\"" + path + "\": the library offers no plug-in");
     }
 }
 
-ClapLibrary::~ClapLibrary() {
-    entry_->deinit();
-    dlclose(handle_);
-}
+ClapLibrary::~ClapLibrary() { entry_->deinit(); }
 
 namespace {
 
@@ -46,6 +38,16 @@ const clap_host_state_t kHostState{
     [](const clap_host_t* h) { ++static_cast<HostedPlugin*>(h->host_data)->dirty_marks; },
 };
 const clap_host_latency_t kHostLatency{[](const clap_host_t*) {}};
+
+// Where plug-ins are installed: the user's ~/.clap and ~/.vst3 on Linux,
+// Common Files\CLAP and Common Files\VST3 on Windows.
+#ifdef _WIN32
+constexpr const char* kInstalledPluginRoot = "COMMONPROGRAMFILES";
+constexpr const char* kInstalledClapPath = "\\CLAP\\Morvane3.clap";
+#else
+constexpr const char* kInstalledPluginRoot = "HOME";
+constexpr const char* kInstalledClapPath = "/.clap/Morvane3.clap";
+#endif
 
 struct ByteReader {
     const std::vector<std::uint8_t>* bytes;
@@ -219,8 +221,8 @@ std::vector<std::uint8_t> HostedPlugin::save_state() const {
 }
 
 std::string default_plugin_path() {
-    if (const char* home = std::getenv("HOME")) {
-        const std::string installed = std::string(home) + "/.clap/Morvane3.clap";
+    if (const char* root = std::getenv(kInstalledPluginRoot)) {
+        const std::string installed = std::string(root) + kInstalledClapPath;
         if (std::filesystem::exists(installed)) return installed;
     }
     return MORVANE_BUILD_PLUGIN_PATH;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <clap/plugin-factory.h>
 
 #include "framework/clap/posix_fd_support.h"
+#include "platform/shared_library.h"
 #include "tools/host_loop.h"
 
 namespace morvane_tool {
@@ -27,7 +29,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A CLAP library opened the way a DAW opens it: dlopen, clap_entry, init.
+// A CLAP library opened the way a DAW opens it: load, clap_entry, init.
 class ClapLibrary {
 public:
     explicit ClapLibrary(const std::string& path);   // throws HostError
@@ -40,7 +42,7 @@ public:
 
 private:
     std::string path_;
-    void* handle_ = nullptr;
+    std::unique_ptr<platform::SharedLibrary> library_;
     const clap_plugin_entry_t* entry_ = nullptr;
     const clap_plugin_factory_t* factory_ = nullptr;
 };

@@ -1,7 +1,11 @@
 #include "tools/host_loop.h"
 
 #include <algorithm>
+#ifdef _WIN32
+#include <thread>
+#else
 #include <poll.h>
+#endif
 
 namespace morvane_tool {
 
@@ -40,6 +44,11 @@ void HostLoop::turn(std::chrono::milliseconds max_wait) {
     for (const Timer& t : timers_) until = std::min(until, t.due);
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
 
+#ifdef _WIN32
+    // Windows has no descriptors to wait on: plug-ins there drive their
+    // editors from window messages, so only the timers come here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max<long long>(wait, 0)));
+#else
     std::vector<pollfd> polled;
     polled.reserve(fds_.size());
     for (const Watch& w : fds_) polled.push_back({w.fd, POLLIN, 0});
@@ -51,6 +60,7 @@ void HostLoop::turn(std::chrono::milliseconds max_wait) {
             const auto w = std::find_if(fds_.begin(), fds_.end(), [&](const Watch& x) { return x.fd == p.fd; });
             if (w != fds_.end()) Callback(w->ready)();
         }
+#endif
 
     now = Clock::now();
     std::vector<std::uint32_t> due;

@@ -14,6 +14,11 @@
 
 namespace morvane_tool {
 
+class MidiFile::Sequence : public Alg_seq {
+public:
+    using Alg_seq::Alg_seq;
+};
+
 namespace {
 
 // The SMF reader reports problems on standard error itself; the tool says
@@ -163,7 +168,7 @@ void MidiFile::read(const std::vector<char>& bytes, const std::string& name) {
     {
         QuietStderr quiet;
         std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-        seq_ = std::make_unique<Alg_seq>(stream, true);
+        seq_ = std::make_unique<Sequence>(stream, true);
     }
     if (seq_->get_read_error() != alg_no_error) throw MidiError("\"" + name + "\": malformed MIDI file");
     if (!sets_tempo(bytes)) {   // the standard's default tempo

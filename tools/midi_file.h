@@ -1,29 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-class Alg_seq;
+#include "tools/midi_event.h"
 
 namespace morvane_tool {
-
-class MidiError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// One event of a performance, at a time in seconds.
-struct MidiEvent {
-    enum Kind : std::uint8_t { NoteOn, NoteOff, Controller, PitchBend, ChannelPressure };
-    double seconds;
-    Kind kind;
-    std::uint8_t channel;
-    std::uint8_t key;        // note or controller number
-    float value;             // velocity 0..1, controller 0..1, bend -1..1, pressure 0..1
-};
 
 // A Standard MIDI File (type 0 or 1) with its tracks merged and its tempo map.
 class MidiFile {
@@ -39,9 +22,12 @@ public:
     double tempo_at(double seconds) const;   // beats per minute
 
 private:
+    // The reader's own form of the file; its tempo map answers beat_at and tempo_at.
+    class Sequence;
+
     void read(const std::vector<char>& bytes, const std::string& name);
 
-    std::unique_ptr<Alg_seq> seq_;
+    std::unique_ptr<Sequence> seq_;
     std::vector<MidiEvent> events_;
 };
 

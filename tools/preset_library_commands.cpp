@@ -98,7 +98,11 @@ public:
         real_ = target;
         if (fs::is_symlink(target, ec)) real_ = fs::weakly_canonical(target, ec);   // the copy replaces the link's file
         if (!fs::exists(real_, ec)) return true;
-        backup_ = real_.parent_path() / ("." + real_.filename().string() + ".import-" + std::to_string(::getpid()));
+        // Appended piece by piece: "." + string trips GCC 12's -Wrestrict at -O3.
+        std::string name = ".";
+        name += real_.filename().string();
+        name += ".import-" + std::to_string(::getpid());
+        backup_ = real_.parent_path() / name;
         fs::create_hard_link(real_, backup_, ec);
         if (ec) fs::copy_file(real_, backup_, fs::copy_options::overwrite_existing, ec);
         if (ec) {

@@ -11,8 +11,6 @@
 #include <span>
 #include <unistd.h>
 
-#include <sndfile.h>
-
 #include "framework/chunk/state_chunk.h"
 #include "tools/clap_host.h"
 #include "tools/host_commands.h"
@@ -22,6 +20,7 @@
 #include "tools/preset_commands.h"
 #include "tools/render_player.h"
 #include "tools/vst3_host.h"
+#include "tools/wav_output.h"
 
 namespace morvane_tool {
 
@@ -139,43 +138,6 @@ void add_performance(const MidiFile& midi, double rate, Timeline& timeline) {
     }
 }
 
-// Writes the WAV beside its final name and moves it there only when complete.
-class WavOutput {
-public:
-    WavOutput(const std::string& path, int rate) : path_(path), partial_(path + ".partial") {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        file_ = sf_open(partial_.c_str(), SFM_WRITE, &info);
-        if (!file_) throw HostError("\"" + path + "\": cannot write: " + sf_strerror(nullptr));
-        // The peak chunk carries a time stamp; without it equal renders give equal files.
-        sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    }
-    ~WavOutput() {
-        if (file_) {
-            sf_close(file_);
-            std::remove(partial_.c_str());
-        }
-    }
-    void write(const float* interleaved, std::uint32_t frames) {
-        if (sf_writef_float(file_, interleaved, frames) != static_cast<sf_count_t>(frames))
-            throw HostError("\"" + path_ + "\": write failed: " + sf_strerror(file_));
-    }
-    void commit() {
-        const int status = sf_close(file_);
-        file_ = nullptr;
-        if (status != 0 || std::rename(partial_.c_str(), path_.c_str()) != 0) {
-            std::remove(partial_.c_str());
-            throw HostError("\"" + path_ + "\": cannot finish the file");
-        }
-    }
-
-private:
-    std::string path_, partial_;
-    SNDFILE* file_ = nullptr;
-};
-
 class Progress {
 public:
     explicit Progress(std::uint64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
@@ -218,7 +180,7 @@ void run(const RenderOptions& o) {
     timeline.sort();
 
     const auto total = timeline.last_frame() + static_cast<std::uint64_t>(std::llround(o.tail * o.rate));
-    WavOutput wav(o.output, static_cast<int>(std::lround(o.rate)));
+    const std::unique_ptr<WavOutput> wav = open_wav_output(o.output, static_cast<int>(std::lround(o.rate)));
     player->start(o.rate, o.block);
 
     std::vector<float> left(o.block), right(o.block), interleaved(2 * o.block);
@@ -233,11 +195,11 @@ void run(const RenderOptions& o) {
             interleaved[2 * i] = left[i];
             interleaved[2 * i + 1] = right[i];
         }
-        wav.write(interleaved.data(), frames);
+        wav->write(interleaved.data(), frames);
         pos += frames;
         progress.update(pos);
     }
-    wav.commit();
+    wav->commit();
 }
 
 } // namespace

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
-#include <sys/utsname.h>
 #include <utility>
 
 #include "framework/vst3/vst3_text.h"
@@ -16,12 +14,38 @@ namespace fs = std::filesystem;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+namespace {
+
+// Where a bundle keeps its library, and the calls around loading it: Linux
+// hosts call ModuleEntry with the library's handle, Windows hosts InitDll.
+#ifdef _WIN32
+constexpr const char* kVst3BundleFolder = "x86_64-win";
+constexpr const char* kVst3BundleSuffix = ".vst3";
+constexpr const char* kVst3ModuleExit = "ExitDll";
+constexpr const char* kInstalledPluginRoot = "COMMONPROGRAMFILES";
+constexpr const char* kInstalledVst3Path = "\\VST3\\Morvane3.vst3";
+bool enter_vst3_module(const platform::SharedLibrary& library) {
+    const auto entry = reinterpret_cast<bool (*)()>(library.symbol("InitDll"));
+    return !entry || entry();
+}
+#else
+constexpr const char* kVst3BundleFolder = MORVANE_SYSTEM_PROCESSOR "-linux";
+constexpr const char* kVst3BundleSuffix = ".so";
+constexpr const char* kVst3ModuleExit = "ModuleExit";
+constexpr const char* kInstalledPluginRoot = "HOME";
+constexpr const char* kInstalledVst3Path = "/.vst3/Morvane3.vst3";
+bool enter_vst3_module(const platform::SharedLibrary& library) {
+    const auto entry = reinterpret_cast<bool (*)(void*)>(library.symbol("ModuleEntry"));
+    return !entry || entry(library.native_handle());
+}
+#endif
+
+} // namespace
+
 std::string vst3_library_path(const std::string& path) {
     const fs::path p(path);
     if (p.extension() != ".vst3" || !fs::is_directory(p)) return path;
-    utsname machine{};
-    uname(&machine);
-    return (p / "Contents" / (std::string(machine.machine) + "-linux") / (p.stem().string() + ".so")).string();
+    return (p / "Contents" / kVst3BundleFolder / (p.stem().string() + kVst3BundleSuffix)).string();
 }
 
 // ---- module
@@ -29,19 +53,17 @@ std::string vst3_library_path(const std::string& path) {
 Vst3Module::Vst3Module(const std::string& path) : path_(path) {
     const std::string library = vst3_library_path(path);
     if (!fs::exists(library)) throw HostError("\"" + path + "\": no such plug-in file");
-    handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) throw HostError("\"" + path + "\": cannot load: " + dlerror());
-    auto fail = [this, &path](const std::string& why) {
-        dlclose(handle_);
-        return HostError("\"" + path + "\": " + why);
-    };
-    using EntryProc = bool (*)(void*);
+    try {
+        library_ = std::make_unique<platform::SharedLibrary>(library);
+    } catch (const platform::SharedLibraryError& e) {
+        throw HostError("\"" + path + "\": cannot load: " + e.what());
+    }
+    auto fail = [&path](const std::string& why) { return HostError("\"" + path + "\": " + why); };
     using FactoryProc = IPluginFactory* (*)();
-    const auto entry = reinterpret_cast<EntryProc>(dlsym(handle_, "ModuleEntry"));
-    exit_ = reinterpret_cast<bool (*)()>(dlsym(handle_, "ModuleExit"));
-    const auto get_factory = reinterpret_cast<FactoryProc>(dlsym(handle_, "GetPluginFactory"));
+    exit_ = reinterpret_cast<bool (*)()>(library_->symbol(kVst3ModuleExit));
+    const auto get_factory = reinterpret_cast<FactoryProc>(library_->symbol("GetPluginFactory"));
     if (!get_factory) throw fail("not a VST3 plug-in (no GetPluginFactory)");
-    if (entry && !entry(handle_)) throw fail("the plug-in library failed to start");
+    if (!enter_vst3_module(*library_)) throw fail("the plug-in library failed to start");
     factory_ = get_factory();
     if (!factory_ || factory_->countClasses() <= 0) {
         if (factory_) factory_->release();
@@ -53,7 +75,6 @@ Vst3Module::Vst3Module(const std::string& path) : path_(path) {
 Vst3Module::~Vst3Module() {
     factory_->release();
     if (exit_) exit_();
-    dlclose(handle_);
 }
 
 PClassInfo Vst3Module::audio_class() const {
@@ -313,8 +334,8 @@ void Vst3Instance::deactivate() {
 }
 
 std::string default_vst3_path() {
-    if (const char* home = std::getenv("HOME")) {
-        const std::string installed = std::string(home) + "/.vst3/Morvane3.vst3";
+    if (const char* root = std::getenv(kInstalledPluginRoot)) {
+        const std::string installed = std::string(root) + kInstalledVst3Path;
         if (fs::exists(installed)) return installed;
     }
     return MORVANE_BUILD_VST3_PATH;

@@ -61,7 +61,7 @@ public:
 
 private:
     std::string path_;
-    void* handle_ = nullptr;
+    std::unique_ptr<platform::SharedLibrary> library_;
     bool (*exit_)() = nullptr;
     Steinberg::IPluginFactory* factory_ = nullptr;
 };

@@ -8,8 +8,10 @@ namespace morvane_tool {
 using namespace Steinberg;
 
 PlugFrame::~PlugFrame() {
+#if SMTG_OS_LINUX
     while (!event_handlers_.empty()) unregisterEventHandler(event_handlers_.back().handler);
     while (!timers_.empty()) unregisterTimer(timers_.back().handler);
+#endif
 }
 
 tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj) {
@@ -18,10 +20,12 @@ tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj) {
         *obj = static_cast<IPlugFrame*>(this);
         return kResultOk;
     }
+#if SMTG_OS_LINUX
     if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
         *obj = static_cast<Linux::IRunLoop*>(this);
         return kResultOk;
     }
+#endif
     *obj = nullptr;
     return kNoInterface;
 }
@@ -31,6 +35,7 @@ tresult PLUGIN_API PlugFrame::resizeView(IPlugView*, ViewRect*) {
     return kResultFalse;
 }
 
+#if SMTG_OS_LINUX
 tresult PLUGIN_API PlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
     if (!handler || fd < 0) return kInvalidArgument;
     if (!loop_.add_fd(fd, [handler, fd] { handler->onFDIsSet(fd); })) return kResultFalse;
@@ -72,5 +77,6 @@ tresult PLUGIN_API PlugFrame::unregisterTimer(Linux::ITimerHandler* handler) {
     });
     return found ? kResultOk : kResultFalse;
 }
+#endif
 
 } // namespace morvane_tool

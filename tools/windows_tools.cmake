@@ -1,1 +1,20 @@
-# Windows: the morvane tool (filled in below).
+# Windows: morvane.exe with the commands that need no X display (render,
+# info, preset, presets); editor and screenshot say they are unavailable.
+# MIDI files are read by the tools' own reader and WAV files written by
+# their own writer (no portSMF, no libsndfile here).
+add_library(morvane_tool_files STATIC smf_file.cpp midi_file_smf.cpp riff_wav_output.cpp)
+target_link_libraries(morvane_tool_files PUBLIC qor_framework)
+
+add_library(morvane_clap_host STATIC clap_host.cpp host_loop.cpp)
+target_link_libraries(morvane_clap_host PUBLIC qor_framework morvane_tool_files)
+target_compile_definitions(morvane_clap_host PRIVATE
+  MORVANE_BUILD_PLUGIN_PATH="$<TARGET_FILE:morvane3_plugin>")
+
+add_library(morvane_vst3_host STATIC vst3_host.cpp vst3_plug_frame.cpp editor_session.cpp)
+target_link_libraries(morvane_vst3_host PUBLIC morvane_clap_host qor_vst3)
+target_compile_definitions(morvane_vst3_host PRIVATE MORVANE_BUILD_VST3_PATH="${MORVANE_VST3_BUNDLE}")
+
+add_executable(morvane morvane.cpp preset_commands.cpp info_command.cpp render_command.cpp
+  clap_player.cpp vst3_player.cpp host_state_files.cpp host_options.cpp
+  preset_library_commands.cpp tool_streams_win32.cpp editor_unavailable.cpp)
+target_link_libraries(morvane PRIVATE morvane_core morvane_clap_host morvane_vst3_host morvane_tool_files morvane_presets)

@@ -1,0 +1,23 @@
+// morvane editor and morvane screenshot show the editor on an X display,
+// which the Windows build of the tool has none of.
+#include <ostream>
+
+#include "tools/host_commands.h"
+#include "tools/preset_commands.h"
+
+namespace morvane_tool {
+
+namespace {
+int unavailable(const char* command, std::ostream& err) {
+    err << "morvane " << command << ": not available in this build of morvane (it needs an X display)\n";
+    return kFailed;
+}
+} // namespace
+
+int editor(const std::vector<std::string>&, const char*, std::ostream& err) { return unavailable("editor", err); }
+
+int screenshot(const std::vector<std::string>&, const char*, std::ostream& err) {
+    return unavailable("screenshot", err);
+}
+
+} // namespace morvane_tool
