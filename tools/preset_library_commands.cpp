@@ -10,6 +10,7 @@
 
 #include "core/plugin.h"
 #include "framework/null_host.h"
+#include "presets/brisk/path_text.h"
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/file.h"
 #include "presets/brisk/log.h"
@@ -100,7 +101,7 @@ public:
         if (!fs::exists(real_, ec)) return true;
         // Appended piece by piece: "." + string trips GCC 12's -Wrestrict at -O3.
         std::string name = ".";
-        name += real_.filename().string();
+        name += brisk::utf8_of(real_.filename());
         name += ".import-" + std::to_string(::getpid());
         backup_ = real_.parent_path() / name;
         fs::create_hard_link(real_, backup_, ec);
@@ -134,7 +135,7 @@ private:
 int presets_list(std::ostream& out, std::ostream& err) {
     const std::shared_ptr<Database> db = Database::shared();
     if (const std::string error = db->wait_for_scan(); !error.empty()) {
-        err << "morvane: cannot scan " << brisk::quoted(Morvane::presets_folder().string()) << ": " << error << '\n';
+        err << "morvane: cannot scan " << brisk::quoted(brisk::utf8_of(Morvane::presets_folder())) << ": " << error << '\n';
         return kFailed;
     }
     std::string text;
@@ -158,7 +159,7 @@ int presets_rescan(std::ostream& out, std::ostream& err) {
     const std::shared_ptr<Database> db = Database::shared();
     db->rescan_filesystem();
     if (const std::string error = db->wait_for_scan(); !error.empty()) {
-        err << "morvane: cannot scan " << brisk::quoted(Morvane::presets_folder().string()) << ": " << error << '\n';
+        err << "morvane: cannot scan " << brisk::quoted(brisk::utf8_of(Morvane::presets_folder())) << ": " << error << '\n';
         return kFailed;
     }
     std::size_t folders = 0, presets = 0;
@@ -169,7 +170,7 @@ int presets_rescan(std::ostream& out, std::ostream& err) {
         for (const auto& entry : db->presets()) presets += entry.second.size();
         skips = db->scan_skips();
     }
-    out << "scanned " << brisk::quoted(Morvane::presets_folder().string()) << ": " << presets << " presets in "
+    out << "scanned " << brisk::quoted(brisk::utf8_of(Morvane::presets_folder())) << ": " << presets << " presets in "
         << folders << " folders\n"
         << report_skips(skips, err);
     return kOk;
@@ -238,12 +239,12 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
     }
     std::error_code ec;
     if (!force && fs::exists(*target, ec)) {
-        err << "morvane: " << brisk::quoted(target->string()) << " already exists (use --force to replace it)\n";
+        err << "morvane: " << brisk::quoted(brisk::utf8_of(*target)) << " already exists (use --force to replace it)\n";
         return kFailed;
     }
     ExistingPreset existing;
     if (!existing.keep(*target, why)) {
-        err << "morvane: cannot keep a copy of " << brisk::quoted(target->string()) << " while replacing it: " << why
+        err << "morvane: cannot keep a copy of " << brisk::quoted(brisk::utf8_of(*target)) << " while replacing it: " << why
             << '\n';
         return kFailed;
     }
@@ -261,7 +262,7 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
         brisk::replace_file(*target, bytes);   // a replaced preset survives a failed copy
     } catch (const brisk::IOError& e) {
         for (const fs::path& level : created) fs::remove(level, ec);
-        err << "morvane: " << brisk::quoted(target->string()) << ": " << e.what() << '\n';
+        err << "morvane: " << brisk::quoted(brisk::utf8_of(*target)) << ": " << e.what() << '\n';
         return kFailed;
     }
 
@@ -271,7 +272,7 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
         // nothing is half imported and a retry is not refused.
         if (db.withdraw_preset(*folder, name)) {
             undo();
-            err << "morvane: cannot update " << brisk::quoted(Morvane::presets_db_path().string()) << ": " << error
+            err << "morvane: cannot update " << brisk::quoted(brisk::utf8_of(Morvane::presets_db_path())) << ": " << error
                 << "; nothing was imported\n";
             return kFailed;
         }
