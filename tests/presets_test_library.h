@@ -1,6 +1,8 @@
 #pragma once
-// A private preset library for the preset tests: $XDG_DATA_HOME points into
-// a temporary folder of this test process, emptied before every test.
+// A private preset library for the preset tests: the user's data folder
+// ($XDG_DATA_HOME, on Windows %APPDATA%) points into a temporary folder of
+// this test process, emptied before every test. A second process started by
+// a test shares it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,10 +16,26 @@
 #include "presets/brisk/log.h"
 #include "presets/database.h"
 #include "presets/folder_map.h"
+#include "test_process.h"
 
 namespace presets_test {
 
 namespace fs = std::filesystem;
+
+// The system's words for the failures the tests provoke.
+#ifdef _WIN32
+inline constexpr const char* kFileBusy =
+    "The process cannot access the file because it is being used by another process.";
+inline constexpr const char* kNoSuchFile = "The system cannot find the file specified.";
+inline constexpr const char* kNoSuchPath = "The system cannot find the path specified.";
+inline constexpr const char* kNotAFolder = "The directory name is invalid.";
+inline constexpr const char* kAccessDenied = "Access denied.";
+#else
+inline constexpr const char* kFileBusy = "Resource temporarily unavailable";
+inline constexpr const char* kNoSuchFile = "No such file or directory";
+inline constexpr const char* kNoSuchPath = kNoSuchFile;
+inline constexpr const char* kNotAFolder = "Not a directory";
+#endif
 
 // Collects what the preset library logs, from any thread.
 class CapturedLog final : public brisk::LogSink {
@@ -58,7 +76,7 @@ protected:
     CapturedLog log;
 };
 
-// The data folder $XDG_DATA_HOME of this process.
+// The user data folder of this process.
 fs::path data_folder();
 // A folder for files outside the library, fresh for every test.
 fs::path scratch_folder();
@@ -74,9 +92,16 @@ std::vector<std::uint8_t> journal(std::uint32_t revision, const Morvane::FolderM
                                   const std::vector<Morvane::Op>& ops = {});
 std::size_t count(const std::string& text, const std::string& part);
 
+// Starts this test program as a second process in one of the roles of
+// presets_test_main.cpp, on this process's library: its arguments.
+inline constexpr const char* kSecondProcessFlag = "--second-process";
+std::vector<std::string> as_second_process(const std::vector<std::string>& role);
+
+#ifndef _WIN32
 // Runs body in a child process that has none of root's powers (it runs as
 // "nobody" when this process is root), so that file permissions apply to
 // it; returns the text body returned, or a line saying how the child failed.
 std::string run_unprivileged(const std::function<std::string()>& body);
+#endif
 
 } // namespace presets_test
