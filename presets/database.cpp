@@ -65,11 +65,24 @@ IndexFileContents read_index(brisk::File& file) {
 
 } // namespace
 
-// A new presets.db renamed over the old one, so that no moment leaves a
-// half-written snapshot. The caller holds the old file's lock; other
-// processes notice the replacement when they take theirs.
-void Database::replace_index_file(std::uint32_t revision, const FolderMap& presets) {
+// A new snapshot in place of presets.db, while the caller holds it. A new
+// file is renamed over the old one, so that no moment leaves a half-written
+// snapshot; other processes notice the replacement when they take their
+// lock. Windows renames over no file that is open, so there the held file
+// is rewritten instead: emptied first, so that a write cut short leaves a
+// file that reads as cut off and is rebuilt from the folder, never a mix of
+// two snapshots.
+void Database::replace_index_file(brisk::File& held, std::uint32_t revision, const FolderMap& presets) {
+#ifdef _WIN32
+    const std::vector<std::uint8_t> bytes = encode_snapshot(revision, presets);
+    held.truncate(0);
+    held.seek(0, brisk::SeekOrigin::Start);
+    held.write_all(bytes.data(), bytes.size());
+    held.sync();
+#else
+    (void)held;
     brisk::replace_file(presets_db_path(), encode_snapshot(revision, presets));
+#endif
 }
 
 std::shared_ptr<Database> Database::shared() {
@@ -236,7 +249,7 @@ void Database::load() {
         if (writable) {
             // A compaction that fails leaves a journal that is still good to use.
             try {
-                replace_index_file(contents.revision, contents.presets);
+                replace_index_file(file, contents.revision, contents.presets);
             } catch (const brisk::IOError& e) {
                 brisk::log_error("Error writing presets.db: " + std::string(e.what()) + "\n");
             }
@@ -310,7 +323,7 @@ void Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
         } else {
             brisk::log_progress(std::to_string(held.op_count + ops.size()) +
                                 " ops in presets.db => overwriting by snapshot\n");
-            replace_index_file(written, merged);
+            replace_index_file(file, written, merged);
         }
     } else {
         // Missing, empty, damaged or cut off: what the folder holds is the
@@ -331,7 +344,7 @@ void Database::write_ops(const std::vector<Op>& ops, std::uint32_t revision) {
         }
         for (const Op& op : ops) apply_op(merged, op);
         written = std::max(held.revision, revision) + 1;
-        replace_index_file(written, merged);
+        replace_index_file(file, written, merged);
     }
     file.close();
 

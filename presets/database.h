@@ -97,7 +97,7 @@ private:
 
     void load();
     brisk::File open_index_file(brisk::OpenMode mode) const;
-    static void replace_index_file(std::uint32_t revision, const FolderMap& presets);
+    static void replace_index_file(brisk::File& held, std::uint32_t revision, const FolderMap& presets);
     // Called and returning with lock held: writes pending_ops_ into presets.db
     // on top of what the file holds.
     void update_db_file(Lock& lock);

@@ -110,7 +110,7 @@ bool Database::rescan(Lock& lock) {
                 const std::uint32_t written = revision_ - static_cast<std::uint32_t>(pending_ops_.size());
                 revision = std::max(written, held.revision) + 1;
             }
-            replace_index_file(revision, found.presets);
+            replace_index_file(file, revision, found.presets);
         }
         file.close();
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/file_rename.h"
 #include "presets/brisk/file.h"
 #include "presets/brisk/path_text.h"
 
@@ -68,8 +69,7 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
             // Not ours to give: the new file belongs to whoever wrote it.
         }
 #endif
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) throw IOError(ec.value());
+        if (const int code = platform::rename_over(utf8_of(temporary), utf8_of(target)); code != 0) throw IOError(code);
     } catch (...) {
         std::filesystem::remove(temporary, ec);
         throw;
