@@ -45,7 +45,7 @@ TEST_F(BriskFile, AnOpenFileCannotBeOpenedAgainFromThisOrAnotherProcess) {
                 ADD_FAILURE() << "opened twice in mode " << static_cast<int>(mode);
             } catch (const brisk::IOError& e) {
                 EXPECT_TRUE(e.is_sharing_violation());
-                EXPECT_STREQ(e.what(), kFileBusy);
+                EXPECT_EQ(std::string(e.what()), kFileBusy);
             }
         }
         // The other process tries to open it for reading and writing.
@@ -105,10 +105,13 @@ TEST_F(BriskFile, DirectoryIteratorSaysWhyAFolderCannotBeListed) {
     struct Case {
         fs::path folder;
         int code;
-        const char* reason;
+        std::string reason;
     };
     for (const Case& c : {Case{scratch_folder() / "missing", ERROR_FILE_NOT_FOUND, kNoSuchFile},
                           Case{scratch_folder() / "file", ERROR_DIRECTORY, kNotAFolder}}) {
+        // std::filesystem's message is the system's without its full stop.
+        ASSERT_TRUE(c.reason.ends_with('.'));
+        const std::string reason = c.reason.substr(0, c.reason.size() - 1);
         SCOPED_TRACE(c.folder);
         try {
             brisk::DirectoryIterator it(c.folder);
@@ -117,7 +120,7 @@ TEST_F(BriskFile, DirectoryIteratorSaysWhyAFolderCannotBeListed) {
             EXPECT_EQ(e.code().value(), c.code);
             EXPECT_EQ(e.path1(), c.folder);
             EXPECT_EQ(std::string(e.what()), std::string("filesystem error: directory iterator cannot open directory: ") +
-                                                 c.reason + " [" + c.folder.string() + "]");
+                                                 reason + " [" + c.folder.string() + "]");
         }
     }
 }
@@ -135,7 +138,7 @@ TEST_F(BriskFile, AReplacedFileIsSwappedWholeOrNotAtAll) {
             ADD_FAILURE() << "replaced a file held open";
         } catch (const brisk::IOError& e) {
             EXPECT_TRUE(e.is_sharing_violation() || platform::is_access_denied(e.code())) << e.code();
-            EXPECT_STREQ(e.what(), kAccessDenied);
+            EXPECT_EQ(std::string(e.what()), kAccessDenied);
         }
     }
     EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{4, 5}));

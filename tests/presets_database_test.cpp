@@ -31,9 +31,9 @@ TEST_F(PresetDatabase, WithoutAnIndexFileTheFirstScanWritesRevisionOne) {
     }
     EXPECT_TRUE(fs::is_directory(Morvane::presets_folder()));
     EXPECT_EQ(read_bytes(Morvane::presets_db_path()), journal(1, {{"/", {}}}));
-    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchPath + "\nError reading DB file: " + kNoSuchPath + "\n");
-    EXPECT_EQ(log.out().rfind("New Database\nOpen DB at \"" + Morvane::presets_db_path().string() +
-                                  "\"\nFinished reading presets.db. Revision is now 0\n",
+    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchFile + "\nError reading DB file: " + kNoSuchFile + "\n");
+    EXPECT_EQ(log.out().rfind("New Database\nOpen DB at " + brisk::quoted(Morvane::presets_db_path().string()) +
+                                  "\nFinished reading presets.db. Revision is now 0\n",
                               0),
               0u)
         << log.out();
@@ -100,7 +100,7 @@ TEST_F(PresetDatabase, AddedPresetsAreAppendedEvenWhenTheLastHolderQuitsAtOnce) 
               journal(3, {{"/", {}}}, {{Op::kAdd, "Bass", "Sub"}, {Op::kAdd, "Bäss", "Ümläut"}}));
     EXPECT_EQ(count(log.out(), "Adding Bass - Sub\n"), 2u);
     EXPECT_EQ(count(log.out(), "Adding"), 3u);
-    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchPath + "\nError reading DB file: " + kNoSuchPath + "\n" +
+    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchFile + "\nError reading DB file: " + kNoSuchFile + "\n" +
                              "Skipping Bass - " + std::string(64, 'x') + "\n");
 }
 
@@ -139,12 +139,12 @@ TEST_F(PresetDatabase, TwoProcessesSavingAtOnceLoseNoEntry) {
     test_process::SecondProcess other(as_second_process({"save-presets", "Theirs", std::to_string(kEach)}));
     FolderMap all{{"/", {}}};
     for (int i = 0; i < kEach; ++i) {
-        const std::string name = "Mine" + std::to_string(i);
+        const std::string name = std::string("Mine").append(std::to_string(i));
         touch(Morvane::presets_folder() / (name + ".owp"));   // the file first, as a save does
         db.add_preset("/", name);
         ASSERT_EQ(db.wait_until_written(), "");
         all["/"].insert(name);
-        all["/"].insert("Theirs" + std::to_string(i));
+        all["/"].insert(std::string("Theirs").append(std::to_string(i)));
     }
     ASSERT_EQ(other.wait(), 0);
     ASSERT_EQ(db.wait_until_written(), "");
@@ -251,8 +251,9 @@ TEST_F(PresetDatabase, ALongJournalIsCompactedWhenItIsWritten) {
     ASSERT_EQ(db.wait_for_scan(), "");
     FolderMap expected{{"/", {}}};
     for (int i = 0; i < 12; ++i) {
-        save(db, "/", "P" + std::to_string(i));
-        expected["/"].insert("P" + std::to_string(i));
+        const std::string name = std::string("P").append(std::to_string(i));
+        save(db, "/", name);
+        expected["/"].insert(name);
         ASSERT_EQ(db.wait_until_written(), "");
         const Morvane::IndexFileContents file = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
         EXPECT_TRUE(file.clean());
@@ -308,7 +309,7 @@ TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
     }
     EXPECT_NE(log.err().find(std::string("Error scanning presets folder: filesystem error: directory iterator cannot "
                                          "open directory: ") +
-                             kNotAFolder + " [" + Morvane::presets_folder().string() + "]\n"),
+                             kListingNotAFolder + " [" + Morvane::presets_folder().string() + "]\n"),
               std::string::npos)
         << log.err();
     EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets,
@@ -366,8 +367,10 @@ TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
         }
         const std::vector<std::uint8_t> before = read_bytes(Morvane::presets_db_path());
         ASSERT_EQ(Morvane::parse_index_file(before).op_count, c.appended ? 1u : 0u);
-        // An old time stamp, so that any write shows even within the clock's resolution.
+        // An old time stamp, so that any write shows even within the clock's resolution
+        // (as the file system keeps it: Windows' to the second).
         fs::last_write_time(Morvane::presets_db_path(), long_ago);
+        const fs::file_time_type stamped = fs::last_write_time(Morvane::presets_db_path());
 
         {
             Database db;   // a new instance, as in a new process
@@ -381,7 +384,7 @@ TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
             ASSERT_EQ(shared->wait_for_scan(), "");
         }
         EXPECT_EQ(read_bytes(Morvane::presets_db_path()), before);
-        EXPECT_EQ(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+        EXPECT_EQ(fs::last_write_time(Morvane::presets_db_path()), stamped);
 
         // A real change is written, one revision up, for every other process to see.
         touch(Morvane::presets_folder() / "Keys" / "Felt.owp");
@@ -394,7 +397,7 @@ TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
         expected["Keys"].insert("Felt");
         EXPECT_EQ(after.presets, expected);
         EXPECT_EQ(after.revision, Morvane::parse_index_file(before).revision + 1);
-        EXPECT_NE(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+        EXPECT_NE(fs::last_write_time(Morvane::presets_db_path()), stamped);
     }
 }
 

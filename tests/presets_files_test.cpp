@@ -35,7 +35,7 @@ TEST(PresetPaths, IdentityMapsToAFileInsideThePresetsFolderOnly) {
         {"Bass/Dark", "Sub", top / "Bass" / "Dark" / "Sub.owp"},
         {"Bass/Dark", "INIT", top / "INIT.owp"},
         {"/Bass", "x.y", top / "x.y.owp"},   // a folder starting with "/" is the top
-        {"Bäss", "Ümläut", top / "Bäss" / "Ümläut.owp"},
+        {"Bäss", "Ümläut", top / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.owp")},
         {"..", "passwd", std::nullopt},
         {"Bass/../..", "x", std::nullopt},
         {"Bass/..", "x", std::nullopt},
@@ -154,17 +154,17 @@ protected:
 
 TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     set_tune(7.0f);
-    save_as(Morvane::presets_folder() / "Bäss" / "Ümläut.txt");   // folder exists: created below
+    save_as(Morvane::presets_folder() / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.txt"));   // no such folder yet: created below
     EXPECT_EQ(editor.asked_title, "Save preset");
     EXPECT_EQ(editor.asked_proposal, Morvane::presets_folder() / "INIT.owp");
     EXPECT_NE(log.err().find("Error writing preset"), std::string::npos);   // no such folder yet
     EXPECT_EQ(plugin->preset_name, "INIT");
     EXPECT_EQ(editor.browser_refreshes, 0);
 
-    fs::create_directories(Morvane::presets_folder() / "Bäss");
+    fs::create_directories(Morvane::presets_folder() / brisk::path_of_utf8("Bäss"));
     set_tune(7.0f);
-    save_as(Morvane::presets_folder() / "Bäss" / "Ümläut.txt");
-    const fs::path file = Morvane::presets_folder() / "Bäss" / "Ümläut.owp";
+    save_as(Morvane::presets_folder() / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.txt"));
+    const fs::path file = Morvane::presets_folder() / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.owp");
     ASSERT_TRUE(fs::exists(file));
     const std::vector<std::uint8_t> bytes = read_bytes(file);
     ASSERT_GE(bytes.size(), 12u);
@@ -184,7 +184,7 @@ TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     EXPECT_FALSE(plugin->preset_modified);
     EXPECT_EQ(host.dirty, 1);
     EXPECT_EQ(editor.control_refreshes, 1);
-    EXPECT_NE(log.out().find("Load \"" + brisk::utf8_of(file) + "\"\n"), std::string::npos);
+    EXPECT_NE(log.out().find("Load " + brisk::quoted(brisk::utf8_of(file)) + "\n"), std::string::npos);
 
     // The next save proposes the current preset.
     save_as({});
@@ -317,8 +317,8 @@ TEST_F(PresetFiles, MalformedPresetIsReportedAndChangesNothing) {
     EXPECT_EQ(host.dirty, 0);
     EXPECT_EQ(host.value_changes, 0);
     EXPECT_EQ(editor.control_refreshes, 0);
-    EXPECT_EQ(count(log.err(), "Error reading preset \"" + (Morvane::presets_folder() / "Broken.owp").string() +
-                                   "\": it does not begin with the chunk magic 62 60 43 2A\n"),
+    EXPECT_EQ(count(log.err(), "Error reading preset " + brisk::quoted((Morvane::presets_folder() / "Broken.owp").string()) +
+                                   ": it does not begin with the chunk magic 62 60 43 2A\n"),
               1u)
         << log.err();
 }
@@ -434,7 +434,8 @@ TEST_F(PresetFiles, NamesWithControlCharactersAreNotSaved) {
         {top / std::string(64, 'n').append(".owp"), "a preset name must be at most 63 bytes long"},
         {scratch_folder() / "Outside\t.owp", "a file name must not hold control characters (such as tab or line feed)"},
     };
-    fs::create_directories(top / "Folder\nName");
+    std::error_code no_such_name;   // Windows allows none: the name is refused before the disk is asked anyway
+    fs::create_directories(top / "Folder\nName", no_such_name);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         set_tune(3.0f);

@@ -11,8 +11,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <winerror.h>
+
+#include "platform/system_error.h"
+#endif
 #include "presets/brisk/log.h"
 #include "presets/database.h"
 #include "presets/folder_map.h"
@@ -24,17 +30,19 @@ namespace fs = std::filesystem;
 
 // The system's words for the failures the tests provoke.
 #ifdef _WIN32
-inline constexpr const char* kFileBusy =
-    "The process cannot access the file because it is being used by another process.";
-inline constexpr const char* kNoSuchFile = "The system cannot find the file specified.";
-inline constexpr const char* kNoSuchPath = "The system cannot find the path specified.";
-inline constexpr const char* kNotAFolder = "The directory name is invalid.";
-inline constexpr const char* kAccessDenied = "Access denied.";
+inline const std::string kFileBusy = platform::system_error_text(ERROR_SHARING_VIOLATION);
+inline const std::string kNoSuchFile = platform::system_error_text(ERROR_FILE_NOT_FOUND);
+inline const std::string kNoSuchPath = platform::system_error_text(ERROR_PATH_NOT_FOUND);
+inline const std::string kNotAFolder = platform::system_error_text(ERROR_DIRECTORY);
+inline const std::string kAccessDenied = platform::system_error_text(ERROR_ACCESS_DENIED);
+// As std::filesystem's errors word it (without the final full stop).
+inline const std::string kListingNotAFolder = std::system_category().message(ERROR_DIRECTORY);
 #else
-inline constexpr const char* kFileBusy = "Resource temporarily unavailable";
-inline constexpr const char* kNoSuchFile = "No such file or directory";
-inline constexpr const char* kNoSuchPath = kNoSuchFile;
-inline constexpr const char* kNotAFolder = "Not a directory";
+inline const std::string kFileBusy = "Resource temporarily unavailable";
+inline const std::string kNoSuchFile = "No such file or directory";
+inline const std::string kNoSuchPath = kNoSuchFile;
+inline const std::string kNotAFolder = "Not a directory";
+inline const std::string kListingNotAFolder = kNotAFolder;
 #endif
 
 // Collects what the preset library logs, from any thread.
