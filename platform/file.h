@@ -46,8 +46,4 @@ private:
 // The system's text for the last error of the calling thread.
 std::string last_error_text();
 
-// Renames the file from to the path to (UTF-8), replacing a file there.
-// Returns 0 or the system's error code.
-int rename_over(const std::string& from, const std::string& to);
-
 } // namespace platform

@@ -65,13 +65,24 @@ IndexFileContents read_index(brisk::File& file) {
 
 } // namespace
 
-// A new presets.db renamed over the old one, so that no moment leaves a
-// half-written snapshot. The caller holds the old file's lock; other
-// processes notice the replacement when they take theirs. On Windows the
-// snapshot is written through the held file instead (a half-written one is
-// rebuilt by the next scan).
+// A new snapshot in place of presets.db, while the caller holds it. A new
+// file is renamed over the old one, so that no moment leaves a half-written
+// snapshot; other processes notice the replacement when they take their
+// lock. Windows renames over no file that is open, so there the held file
+// is rewritten instead: emptied first, so that a write cut short leaves a
+// file that reads as cut off and is rebuilt from the folder, never a mix of
+// two snapshots.
 void Database::replace_index_file(brisk::File& held, std::uint32_t revision, const FolderMap& presets) {
-    brisk::replace_held_file(held, presets_db_path(), encode_snapshot(revision, presets));
+#ifdef _WIN32
+    const std::vector<std::uint8_t> bytes = encode_snapshot(revision, presets);
+    held.truncate(0);
+    held.seek(0, brisk::SeekOrigin::Start);
+    held.write_all(bytes.data(), bytes.size());
+    held.sync();
+#else
+    (void)held;
+    brisk::replace_file(presets_db_path(), encode_snapshot(revision, presets));
+#endif
 }
 
 std::shared_ptr<Database> Database::shared() {

@@ -162,12 +162,14 @@ TEST(Chunk, FileStreamsCarryAChunk) {
         qor::FileOutputStream out(path);
         out.write(kExample.data(), static_cast<std::uint32_t>(kExample.size()));
     }
-    qor::FileInputStream in(path);
-    qor::chunk::ChunkReader reader(in);
-    reader.open(qor::chunk::kStateChunkType);
-    StateMap m;
-    ASSERT_TRUE(reader.read_object(m));
-    EXPECT_EQ(m, example_map());
+    {
+        qor::FileInputStream in(path);
+        qor::chunk::ChunkReader reader(in);
+        reader.open(qor::chunk::kStateChunkType);
+        StateMap m;
+        ASSERT_TRUE(reader.read_object(m));
+        EXPECT_EQ(m, example_map());
+    }   // closed first: Windows removes no file that is open
     std::filesystem::remove(path);
     EXPECT_THROW(qor::FileInputStream(path + ".missing"), platform::FileError);
 }

@@ -5,8 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
+#include "test_process.h"
 
+#include "platform/system_error.h"
 #include "tools/preset_commands.h"
 
 namespace {
@@ -27,7 +28,7 @@ ToolRun show(const std::string& path) {
 class PresetTool : public testing::Test {
 protected:
     // One folder per test process: ctest runs the cases of this suite in parallel.
-    fs::path dir = fs::temp_directory_path() / ("morvane_tool_test_" + std::to_string(::getpid()));
+    fs::path dir = fs::temp_directory_path() / ("morvane_tool_test_" + std::to_string(test_process::current_id()));
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };
@@ -75,7 +76,7 @@ TEST_F(PresetTool, BadFilesFailWithStatusTwoAndNoOutput) {
     r = show((dir / "missing.owp").string());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos);
+    EXPECT_NE(r.err.find(platform::system_error_text(platform::not_found_error())), std::string::npos) << r.err;
 }
 
 } // namespace

@@ -4,9 +4,15 @@
 
 #include <cerrno>
 #include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include "platform/system_error.h"
 
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/directory_iterator.h"
@@ -39,21 +45,16 @@ TEST_F(BriskFile, AnOpenFileCannotBeOpenedAgainFromThisOrAnotherProcess) {
                 ADD_FAILURE() << "opened twice in mode " << static_cast<int>(mode);
             } catch (const brisk::IOError& e) {
                 EXPECT_TRUE(e.is_sharing_violation());
-                EXPECT_STREQ(e.what(), "Resource temporarily unavailable");
+                EXPECT_EQ(std::string(e.what()), kFileBusy);
             }
         }
-        const pid_t child = ::fork();
-        if (child == 0) {
-            brisk::File other;
-            ::_exit(other.try_open(path, OpenMode::ReadWrite) == EWOULDBLOCK ? 0 : 1);
-        }
-        int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process opened the file";
+        // The other process tries to open it for reading and writing.
+        test_process::SecondProcess other(as_second_process({"open-held-file", path.filename().string()}));
+        EXPECT_EQ(other.wait(), 0) << "the other process opened the file, or could not try";
     }
     // Truncation waits for the lock: the failed opens above left the bytes alone.
     EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(count(log.err(), "IOError: Resource temporarily unavailable\n"), 4u);
+    EXPECT_EQ(count(log.err(), std::string("IOError: ") + kFileBusy + "\n"), 4u);
     brisk::File again(path, OpenMode::ReadWrite);   // free once closed
 }
 
@@ -76,12 +77,17 @@ TEST_F(BriskFile, ModesCreateTruncateOrRequireTheFile) {
     const fs::path missing = scratch_folder() / "missing.bin";
     for (OpenMode mode : {OpenMode::Read, OpenMode::ReadWrite}) {
         brisk::File f;
-        EXPECT_EQ(f.try_open(missing, mode), ENOENT);
+        const int code = f.try_open(missing, mode);
+        EXPECT_TRUE(platform::is_not_found(code)) << code;
     }
     brisk::File(missing, OpenMode::ReadWriteCreate).close();
     EXPECT_TRUE(fs::exists(missing));
     brisk::File f;
+#ifdef _WIN32
+    EXPECT_EQ(f.try_open(scratch_folder(), OpenMode::Read), ERROR_ACCESS_DENIED);
+#else
     EXPECT_EQ(f.try_open(scratch_folder(), OpenMode::Read), EISDIR);
+#endif
 }
 
 TEST_F(BriskFile, CreateDirectoriesMakesEveryMissingLevel) {
@@ -93,6 +99,52 @@ TEST_F(BriskFile, CreateDirectoriesMakesEveryMissingLevel) {
     EXPECT_FALSE(brisk::create_directories(scratch_folder() / "file" / "sub"));
 }
 
+#ifdef _WIN32
+TEST_F(BriskFile, DirectoryIteratorSaysWhyAFolderCannotBeListed) {
+    touch(scratch_folder() / "file");
+    struct Case {
+        fs::path folder;
+        int code;
+        std::string reason;
+    };
+    for (const Case& c : {Case{scratch_folder() / "missing", ERROR_FILE_NOT_FOUND, kNoSuchFile},
+                          Case{scratch_folder() / "file", ERROR_DIRECTORY, kNotAFolder}}) {
+        // std::filesystem's message is the system's without its full stop.
+        ASSERT_TRUE(c.reason.ends_with('.'));
+        const std::string reason = c.reason.substr(0, c.reason.size() - 1);
+        SCOPED_TRACE(c.folder);
+        try {
+            brisk::DirectoryIterator it(c.folder);
+            ADD_FAILURE() << "listed";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code().value(), c.code);
+            EXPECT_EQ(e.path1(), c.folder);
+            EXPECT_EQ(std::string(e.what()), std::string("filesystem error: directory iterator cannot open directory: ") +
+                                                 reason + " [" + c.folder.string() + "]");
+        }
+    }
+}
+
+// The journal and every save rely on the rename replacing the file it lands
+// on. A file held open cannot be replaced: the save fails whole.
+TEST_F(BriskFile, AReplacedFileIsSwappedWholeOrNotAtAll) {
+    write_bytes(path, {1, 2, 3});
+    brisk::replace_file(path, std::vector<std::uint8_t>{4, 5});
+    EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{4, 5}));
+    {
+        brisk::File held(path, OpenMode::Read);
+        try {
+            brisk::replace_file(path, std::vector<std::uint8_t>{6});
+            ADD_FAILURE() << "replaced a file held open";
+        } catch (const brisk::IOError& e) {
+            EXPECT_TRUE(e.is_sharing_violation() || platform::is_access_denied(e.code())) << e.code();
+            EXPECT_EQ(std::string(e.what()), kAccessDenied);
+        }
+    }
+    EXPECT_EQ(read_bytes(path), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(entries_count(scratch_folder()), 1u);   // no hidden file left beside it
+}
+#else
 TEST_F(BriskFile, DirectoryIteratorSaysWhyAFolderCannotBeListed) {
     touch(scratch_folder() / "file");
     const fs::path locked = scratch_folder() / "locked";
@@ -139,6 +191,7 @@ TEST_F(BriskFile, AReplacedFileKeepsItsRightsAndOwner) {
     EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
     EXPECT_EQ(entries_count(scratch_folder()), 1u);   // no hidden file left beside it
 }
+#endif
 
 // Text that is not UTF-8 is refused whole, never cut short or passed on.
 TEST(BriskText, Utf8DecoderRefusesWhatIsNotUtf8) {

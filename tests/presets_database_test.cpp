@@ -4,14 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "presets/brisk/file.h"
+#include "presets/brisk/path_text.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
 #include "presets_test_library.h"
@@ -33,9 +31,9 @@ TEST_F(PresetDatabase, WithoutAnIndexFileTheFirstScanWritesRevisionOne) {
     }
     EXPECT_TRUE(fs::is_directory(Morvane::presets_folder()));
     EXPECT_EQ(read_bytes(Morvane::presets_db_path()), journal(1, {{"/", {}}}));
-    EXPECT_EQ(log.err(), "IOError: No such file or directory\nError reading DB file: No such file or directory\n");
-    EXPECT_EQ(log.out().rfind("New Database\nOpen DB at \"" + Morvane::presets_db_path().string() +
-                                  "\"\nFinished reading presets.db. Revision is now 0\n",
+    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchFile + "\nError reading DB file: " + kNoSuchFile + "\n");
+    EXPECT_EQ(log.out().rfind("New Database\nOpen DB at " + brisk::quoted(Morvane::presets_db_path().string()) +
+                                  "\nFinished reading presets.db. Revision is now 0\n",
                               0),
               0u)
         << log.out();
@@ -102,8 +100,8 @@ TEST_F(PresetDatabase, AddedPresetsAreAppendedEvenWhenTheLastHolderQuitsAtOnce) 
               journal(3, {{"/", {}}}, {{Op::kAdd, "Bass", "Sub"}, {Op::kAdd, "Bäss", "Ümläut"}}));
     EXPECT_EQ(count(log.out(), "Adding Bass - Sub\n"), 2u);
     EXPECT_EQ(count(log.out(), "Adding"), 3u);
-    EXPECT_EQ(log.err(), "IOError: No such file or directory\nError reading DB file: No such file or directory\n"
-                         "Skipping Bass - " + std::string(64, 'x') + "\n");
+    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchFile + "\nError reading DB file: " + kNoSuchFile + "\n" +
+                             "Skipping Bass - " + std::string(64, 'x') + "\n");
 }
 
 TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
@@ -132,12 +130,34 @@ TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
     EXPECT_GE(count(log.out(), "presets.db was updated externally, merging\n"), 1u);
 }
 
+// The same with a real second process, both saving at once: each waits its
+// turn for presets.db and merges the other's entries before writing.
+TEST_F(PresetDatabase, TwoProcessesSavingAtOnceLoseNoEntry) {
+    constexpr int kEach = 25;
+    Database db;
+    ASSERT_EQ(db.wait_for_scan(), "");
+    test_process::SecondProcess other(as_second_process({"save-presets", "Theirs", std::to_string(kEach)}));
+    FolderMap all{{"/", {}}};
+    for (int i = 0; i < kEach; ++i) {
+        const std::string name = std::string("Mine").append(std::to_string(i));
+        touch(Morvane::presets_folder() / (name + ".owp"));   // the file first, as a save does
+        db.add_preset("/", name);
+        ASSERT_EQ(db.wait_until_written(), "");
+        all["/"].insert(name);
+        all["/"].insert(std::string("Theirs").append(std::to_string(i)));
+    }
+    ASSERT_EQ(other.wait(), 0);
+    ASSERT_EQ(db.wait_until_written(), "");
+    EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, all);
+}
+
 // A preset file as a save leaves it, then its entry.
 void save(Database& db, const std::string& folder, const std::string& name) {
     touch(Morvane::presets_folder() / (folder == "/" ? "" : folder) / (name + ".owp"));
     db.add_preset(folder, name);
 }
 
+#ifndef _WIN32
 std::string run_tool(const std::string& args) {
     const std::string command = "XDG_DATA_HOME='" + data_folder().string() + "' " + MORVANE_TOOL_PATH + " " + args +
                                 " > /dev/null 2> '" + (scratch_folder() / "tool.err").string() + "'";
@@ -172,6 +192,7 @@ TEST_F(PresetDatabase, AnEntryOfAnotherProcessSurvivesTheLossOfTheIndexFile) {
     EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets, expected);
     EXPECT_EQ(index_of(b), expected);
 }
+#endif
 
 // A file that cannot be appended to is rebuilt from the folder, which holds
 // every preset any process saved, not from what this process remembers.
@@ -230,8 +251,9 @@ TEST_F(PresetDatabase, ALongJournalIsCompactedWhenItIsWritten) {
     ASSERT_EQ(db.wait_for_scan(), "");
     FolderMap expected{{"/", {}}};
     for (int i = 0; i < 12; ++i) {
-        save(db, "/", "P" + std::to_string(i));
-        expected["/"].insert("P" + std::to_string(i));
+        const std::string name = std::string("P").append(std::to_string(i));
+        save(db, "/", name);
+        expected["/"].insert(name);
         ASSERT_EQ(db.wait_until_written(), "");
         const Morvane::IndexFileContents file = Morvane::parse_index_file(read_bytes(Morvane::presets_db_path()));
         EXPECT_TRUE(file.clean());
@@ -249,7 +271,7 @@ TEST_F(PresetDatabase, AWriteThatFindsTheFileBusyIsRetriedWithoutLosingTheOperat
     {
         brisk::File held(Morvane::presets_db_path(), brisk::OpenMode::ReadWrite);
         db.add_preset("/", "Patient");
-        while (log.err().find("Error writing presets.db: Resource temporarily unavailable\n") == std::string::npos)
+        while (log.err().find(std::string("Error writing presets.db: ") + kFileBusy + "\n") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(db.wait_until_written(), "");
@@ -266,7 +288,7 @@ TEST_F(PresetDatabase, AScanListsTheFolderOnlyWhileItHoldsTheIndexFile) {
         brisk::File held(Morvane::presets_db_path(), brisk::OpenMode::ReadWrite);
         const std::size_t listings = count(log.out(), "Scanning file system");
         db.rescan_filesystem();
-        while (log.err().find("Error scanning presets folder: Resource temporarily unavailable\n") == std::string::npos)
+        while (log.err().find(std::string("Error scanning presets folder: ") + kFileBusy + "\n") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(count(log.out(), "Scanning file system"), listings);
         touch(Morvane::presets_folder() / "Added.owp");
@@ -285,8 +307,9 @@ TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
         db.add_preset("/", "Still");
         EXPECT_EQ(db.wait_until_written(), "");
     }
-    EXPECT_NE(log.err().find("Error scanning presets folder: filesystem error: directory iterator cannot open "
-                             "directory: Not a directory [" + Morvane::presets_folder().string() + "]\n"),
+    EXPECT_NE(log.err().find(std::string("Error scanning presets folder: filesystem error: directory iterator cannot "
+                                         "open directory: ") +
+                             kListingNotAFolder + " [" + Morvane::presets_folder().string() + "]\n"),
               std::string::npos)
         << log.err();
     EXPECT_EQ(Morvane::parse_index_file(read_bytes(Morvane::presets_db_path())).presets,
@@ -294,44 +317,29 @@ TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
 }
 
 TEST_F(PresetDatabase, DiagnosticsGoToStandardErrorAndNeverToStandardOutput) {
-    // A host's scan helper reports on its standard output; a child process
-    // runs a whole database life with the real streams redirected to files.
+    // A host's scan helper reports on its standard output; a second process
+    // runs a whole database life with its streams going to files.
     const fs::path out_file = scratch_folder() / "child.out";
     const fs::path err_file = scratch_folder() / "child.err";
     touch(Morvane::presets_folder() / "Lead.owp");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        brisk::set_log_sink(nullptr);
-        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(3);
-        bool ok = false;
-        {
-            Database db;
-            ok = db.wait_for_scan().empty();
-            db.add_preset("/", "Child");
-            ok = ok && db.wait_until_written().empty();
-        }
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    test_process::SecondProcess child(as_second_process({"database-life"}), brisk::utf8_of(out_file),
+                                      brisk::utf8_of(err_file));
+    ASSERT_EQ(child.wait(), 0);
 
     const std::vector<std::uint8_t> out = read_bytes(out_file);
     EXPECT_EQ(std::string(out.begin(), out.end()), "");
     const std::vector<std::uint8_t> err_bytes = read_bytes(err_file);
-    const std::string err(err_bytes.begin(), err_bytes.end());
+    std::string err(err_bytes.begin(), err_bytes.end());
+#ifdef _WIN32
+    // The standard streams are in text mode there: every line ends in CR LF.
+    EXPECT_EQ(count(err, "\n"), count(err, "\r\n"));
+    std::erase(err, '\r');
+#endif
     for (const std::string& line : std::vector<std::string>{
              "New Database\n", "Open DB at " + brisk::quoted(Morvane::presets_db_path().string()) + "\n",
              "Scanning file system " + brisk::quoted(Morvane::presets_folder().string()) + " for presets\n",
              "Presets updated from filesystem\n", "Adding / - Child\n", "Quitting\n",
-             "Error reading DB file: No such file or directory\n"})
+             std::string("Error reading DB file: ") + kNoSuchFile + "\n"})
         EXPECT_EQ(count(err, line), 1u) << line << " in:\n" << err;
 }
 
@@ -359,8 +367,10 @@ TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
         }
         const std::vector<std::uint8_t> before = read_bytes(Morvane::presets_db_path());
         ASSERT_EQ(Morvane::parse_index_file(before).op_count, c.appended ? 1u : 0u);
-        // An old time stamp, so that any write shows even within the clock's resolution.
+        // An old time stamp, so that any write shows even within the clock's resolution
+        // (as the file system keeps it: Windows' to the second).
         fs::last_write_time(Morvane::presets_db_path(), long_ago);
+        const fs::file_time_type stamped = fs::last_write_time(Morvane::presets_db_path());
 
         {
             Database db;   // a new instance, as in a new process
@@ -374,7 +384,7 @@ TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
             ASSERT_EQ(shared->wait_for_scan(), "");
         }
         EXPECT_EQ(read_bytes(Morvane::presets_db_path()), before);
-        EXPECT_EQ(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+        EXPECT_EQ(fs::last_write_time(Morvane::presets_db_path()), stamped);
 
         // A real change is written, one revision up, for every other process to see.
         touch(Morvane::presets_folder() / "Keys" / "Felt.owp");
@@ -387,7 +397,7 @@ TEST_F(PresetDatabase, AnUnchangedLibraryLeavesTheIndexFileAlone) {
         expected["Keys"].insert("Felt");
         EXPECT_EQ(after.presets, expected);
         EXPECT_EQ(after.revision, Morvane::parse_index_file(before).revision + 1);
-        EXPECT_NE(fs::last_write_time(Morvane::presets_db_path()), long_ago);
+        EXPECT_NE(fs::last_write_time(Morvane::presets_db_path()), stamped);
     }
 }
 

@@ -1,14 +1,18 @@
 // Preset files: where a preset lives, saving and loading the plug-in's sound.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <set>
+
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
+#endif
 
 #include "core/plugin.h"
 #include "framework/chunk/state_chunk.h"
+#include "presets/brisk/path_text.h"
 #include "presets/preset_file_reader.h"
 #include "presets/preset_files.h"
 #include "presets/preset_locations.h"
@@ -31,7 +35,7 @@ TEST(PresetPaths, IdentityMapsToAFileInsideThePresetsFolderOnly) {
         {"Bass/Dark", "Sub", top / "Bass" / "Dark" / "Sub.owp"},
         {"Bass/Dark", "INIT", top / "INIT.owp"},
         {"/Bass", "x.y", top / "x.y.owp"},   // a folder starting with "/" is the top
-        {"Bäss", "Ümläut", top / "Bäss" / "Ümläut.owp"},
+        {"Bäss", "Ümläut", top / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.owp")},
         {"..", "passwd", std::nullopt},
         {"Bass/../..", "x", std::nullopt},
         {"Bass/..", "x", std::nullopt},
@@ -55,6 +59,43 @@ TEST(PresetPaths, IdentityMapsToAFileInsideThePresetsFolderOnly) {
     EXPECT_EQ(Morvane::preset_identity("x.owp"), std::nullopt);
     EXPECT_EQ(Morvane::preset_identity(top), std::nullopt);
 }
+
+#ifdef _WIN32
+// Windows reads some names as a drive, a stream, a device or another name
+// (trailing dots and spaces are dropped), and the plain calls open no path
+// of 260 UTF-16 units or more: none of them may become a preset's path.
+TEST(PresetPaths, WindowsNamesWithAMeaningOfTheirOwnAreRefused) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Bass", true}, {"Été", true}, {"Lead 1.5", true}, {"CONSOLE", true}, {"COM", true}, {"x.con", true},
+        {"CON", false}, {"nul", false}, {"com1.x", false}, {"LPT9", false}, {"Aux ", false}, {"C:", false},
+        {"a:b", false}, {"x\\y", false}, {"..", false}, {"name.", false}, {"name ", false}, {"a*", false},
+        {"a?", false}, {"a\"b", false}, {"a<", false}, {"a>", false}, {"a|b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Morvane::preset_path("/", c.text).has_value(), c.accepted);   // as a name
+        EXPECT_EQ(Morvane::preset_path(c.text, "Lead").has_value(), c.accepted);   // as a folder
+        EXPECT_EQ(Morvane::preset_path("Pads/" + c.text, "Lead").has_value(), c.accepted);   // deeper down
+    }
+    // Whole folders, as presets.db names them.
+    for (const std::string folder : {"Pads/Été", "Bass/Dark"}) EXPECT_TRUE(Morvane::preset_path(folder, "Lead")) << folder;
+    for (const std::string folder : {"C:/x", "a/../b", "Bass/CON", "Bass/name."})
+        EXPECT_FALSE(Morvane::preset_path(folder, "Lead")) << folder;
+
+    // The limit counts UTF-16 units, not UTF-8 bytes: "é" is one unit and two bytes.
+    const std::size_t room = 259 - (Morvane::presets_folder() / "Lead.owp").native().size() - 1;
+    std::string longest;
+    for (std::size_t i = 0; i < room; ++i) longest += "é";
+    const std::optional<fs::path> fits = Morvane::preset_path(longest, "Lead");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->native().size(), 259u);
+    EXPECT_FALSE(Morvane::preset_path(longest + "é", "Lead"));
+}
+#endif
 
 class CountingHost final : public qor::IHost {
 public:
@@ -113,23 +154,23 @@ protected:
 
 TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     set_tune(7.0f);
-    save_as(Morvane::presets_folder() / "Bäss" / "Ümläut.txt");   // folder exists: created below
+    save_as(Morvane::presets_folder() / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.txt"));   // no such folder yet: created below
     EXPECT_EQ(editor.asked_title, "Save preset");
     EXPECT_EQ(editor.asked_proposal, Morvane::presets_folder() / "INIT.owp");
     EXPECT_NE(log.err().find("Error writing preset"), std::string::npos);   // no such folder yet
     EXPECT_EQ(plugin->preset_name, "INIT");
     EXPECT_EQ(editor.browser_refreshes, 0);
 
-    fs::create_directories(Morvane::presets_folder() / "Bäss");
+    fs::create_directories(Morvane::presets_folder() / brisk::path_of_utf8("Bäss"));
     set_tune(7.0f);
-    save_as(Morvane::presets_folder() / "Bäss" / "Ümläut.txt");
-    const fs::path file = Morvane::presets_folder() / "Bäss" / "Ümläut.owp";
+    save_as(Morvane::presets_folder() / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.txt"));
+    const fs::path file = Morvane::presets_folder() / brisk::path_of_utf8("Bäss") / brisk::path_of_utf8("Ümläut.owp");
     ASSERT_TRUE(fs::exists(file));
     const std::vector<std::uint8_t> bytes = read_bytes(file);
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 12),
               (std::vector<std::uint8_t>{0x62, 0x60, 0x43, 0x2A, 0x11, 0xFB, 0x93, 0xB4, 0, 0, 0, 0}));
-    EXPECT_NE(log.out().find("Save '" + file.string() + "'\n"), std::string::npos);
+    EXPECT_NE(log.out().find("Save '" + brisk::utf8_of(file) + "'\n"), std::string::npos);
     EXPECT_EQ(plugin->preset_folder, "Bäss");
     EXPECT_EQ(plugin->preset_name, "Ümläut");
     EXPECT_FALSE(plugin->preset_modified);
@@ -143,13 +184,14 @@ TEST_F(PresetFiles, SaveIndexesAndLoadRestoresANonAsciiPreset) {
     EXPECT_FALSE(plugin->preset_modified);
     EXPECT_EQ(host.dirty, 1);
     EXPECT_EQ(editor.control_refreshes, 1);
-    EXPECT_NE(log.out().find("Load \"" + file.string() + "\"\n"), std::string::npos);
+    EXPECT_NE(log.out().find("Load " + brisk::quoted(brisk::utf8_of(file)) + "\n"), std::string::npos);
 
     // The next save proposes the current preset.
     save_as({});
     EXPECT_EQ(editor.asked_proposal, file);
 }
 
+#ifndef _WIN32
 // Lowers this process's file size limit, so that a write past it fails with
 // "File too large" as a full disk would, even for root.
 class FileSizeLimit {
@@ -171,10 +213,11 @@ private:
     rlimit previous_{};
     void (*previous_handler_)(int);
 };
+#endif
 
 std::set<std::string> entries_of(const fs::path& folder) {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(brisk::utf8_of(entry.path().filename()));
     return names;
 }
 
@@ -192,15 +235,22 @@ TEST_F(PresetFiles, AFailedSaveChangesNothingAndSaysWhy) {
     struct Case {
         const char* what;
         fs::path path;
-        rlim_t size_limit;   // 0: none
+        std::uint64_t size_limit;   // 0: none
         std::string reason;
     };
+#ifdef _WIN32
+    const Case cases[] = {
+        {"the folder cannot be entered", top / "Plain" / "New.owp", 0, kNoSuchPath},
+        {"a folder stands where the file would go", top / "Taken.owp", 0, kAccessDenied},
+    };
+#else
     const Case cases[] = {
         {"the folder cannot be entered", top / "Plain" / "New.owp", 0, "Not a directory"},
         {"the disk fills up while a new preset is written", top / "Fresh.owp", 8, "File too large"},
         {"the disk fills up while the current preset is replaced", kept, 8, "File too large"},
         {"a folder stands where the file would go", top / "Taken.owp", 0, "Is a directory"},
     };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(plugin->database->wait_until_written(), "");
@@ -208,8 +258,10 @@ TEST_F(PresetFiles, AFailedSaveChangesNothingAndSaysWhy) {
         const int refreshes = editor.browser_refreshes;
         set_tune(-5.0f);
         {
+#ifndef _WIN32
             std::optional<FileSizeLimit> limit;
             if (c.size_limit) limit.emplace(c.size_limit);
+#endif
             save_as(c.path);
         }
         EXPECT_EQ(plugin->preset_folder, "/");
@@ -219,7 +271,8 @@ TEST_F(PresetFiles, AFailedSaveChangesNothingAndSaysWhy) {
         ASSERT_EQ(plugin->database->wait_until_written(), "");
         EXPECT_EQ(index_of(*plugin->database), index);
         EXPECT_EQ(read_bytes(kept), kept_bytes);
-        EXPECT_EQ(count(log.err(), "Error writing preset " + brisk::quoted(c.path.string()) + ": " + c.reason + "\n"),
+        EXPECT_EQ(count(log.err(), "Error writing preset " + brisk::quoted(brisk::utf8_of(c.path)) + ": " + c.reason +
+                                       "\n"),
                   1u)
             << log.err();
     }
@@ -264,8 +317,8 @@ TEST_F(PresetFiles, MalformedPresetIsReportedAndChangesNothing) {
     EXPECT_EQ(host.dirty, 0);
     EXPECT_EQ(host.value_changes, 0);
     EXPECT_EQ(editor.control_refreshes, 0);
-    EXPECT_EQ(count(log.err(), "Error reading preset \"" + (Morvane::presets_folder() / "Broken.owp").string() +
-                                   "\": it does not begin with the chunk magic 62 60 43 2A\n"),
+    EXPECT_EQ(count(log.err(), "Error reading preset " + brisk::quoted((Morvane::presets_folder() / "Broken.owp").string()) +
+                                   ": it does not begin with the chunk magic 62 60 43 2A\n"),
               1u)
         << log.err();
 }
@@ -381,7 +434,8 @@ TEST_F(PresetFiles, NamesWithControlCharactersAreNotSaved) {
         {top / std::string(64, 'n').append(".owp"), "a preset name must be at most 63 bytes long"},
         {scratch_folder() / "Outside\t.owp", "a file name must not hold control characters (such as tab or line feed)"},
     };
-    fs::create_directories(top / "Folder\nName");
+    std::error_code no_such_name;   // Windows allows none: the name is refused before the disk is asked anyway
+    fs::create_directories(top / "Folder\nName", no_such_name);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         set_tune(3.0f);

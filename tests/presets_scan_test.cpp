@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sys/stat.h>
+#include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "presets/brisk/replace_file.h"
 #include "presets/preset_locations.h"
+#include "presets/preset_paths.h"
 #include "presets/preset_scan.h"
 #include "presets_test_library.h"
 
@@ -16,6 +22,34 @@ using namespace presets_test;
 
 class PresetScan : public LibraryTest {};
 
+// A name goes to the disk in the system's own form (UTF-16 on Windows) and
+// comes back from the scan as the same UTF-8.
+TEST_F(PresetScan, ANonAsciiPresetSavedIsFoundAgain) {
+    const std::string folder = "Pads/\u00C9t\u00E9";      // Été
+    const std::string name = "\u00DCn\u00EFcode \U0001F3B9";   // Ünïcode and a piano, beyond 16 bits
+    const std::optional<fs::path> path = Morvane::preset_path(folder, name);
+    ASSERT_TRUE(path);
+    fs::create_directories(path->parent_path());
+    brisk::replace_file(*path, std::vector<std::uint8_t>{0x62, 0x60, 0x43, 0x2A});
+
+    std::set<fs::path::string_type> on_disk;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path->parent_path()))
+        on_disk.insert(entry.path().filename().native());
+#ifdef _WIN32
+    EXPECT_EQ(on_disk, (std::set<std::wstring>{L"\u00DCn\u00EFcode \U0001F3B9.owp"}));
+    EXPECT_EQ(path->parent_path().filename().native(), L"\u00C9t\u00E9");
+#else
+    EXPECT_EQ(on_disk, (std::set<std::string>{"\xC3\x9Cn\xC3\xAF" "code \xF0\x9F\x8E\xB9.owp"}));
+#endif
+
+    Database db;
+    ASSERT_EQ(db.wait_for_scan(), "");
+    EXPECT_EQ(index_of(db), (FolderMap{{"/", {}}, {"Pads", {}}, {folder, {name}}}));
+}
+
+#ifndef _WIN32
+// The rest lean on FIFOs, links, permissions, names differing only in case
+// and paths longer than Windows allows.
 TEST_F(PresetScan, TreeFollowsTheFolderAndNameRules) {
     const fs::path top = Morvane::presets_folder();
     const std::string long_name(64, 'n');
@@ -98,5 +132,7 @@ TEST_F(PresetScan, ScanStaysInsideTheLibraryAndSaysWhatItSkips) {
                      }))
         << result;
 }
+
+#endif
 
 } // namespace

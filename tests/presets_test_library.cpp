@@ -1,13 +1,16 @@
 #include "presets_test_library.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <grp.h>
 #include <iterator>
+
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "presets/brisk/path_text.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
 
@@ -15,15 +18,29 @@ namespace presets_test {
 
 namespace {
 
+// Where the user's data folder is looked up.
+#ifdef _WIN32
+constexpr const char* kDataFolderVariable = "APPDATA";
+#else
+constexpr const char* kDataFolderVariable = "XDG_DATA_HOME";
+#endif
+// Passes the test folder on to second processes, so that they share the library.
+constexpr const char* kSharedRootVariable = "MORVANE_PRESETS_TEST_ROOT";
+
 fs::path test_root() {
-    static const fs::path root = fs::temp_directory_path() / ("morvane-presets-test-" + std::to_string(::getpid()));
+    static const fs::path root = [] {
+        const std::string shared = test_process::environment(kSharedRootVariable);
+        if (!shared.empty()) return brisk::path_of_utf8(shared);
+        return fs::temp_directory_path() / ("morvane-presets-test-" + std::to_string(test_process::current_id()));
+    }();
     return root;
 }
 
 // Set before main, so the library's locations, computed once per process,
 // land in the test folder.
 const bool kDataHomeSet = [] {
-    ::setenv("XDG_DATA_HOME", (test_root() / "data").c_str(), 1);
+    test_process::set_environment(kSharedRootVariable, brisk::utf8_of(test_root()));
+    test_process::set_environment(kDataFolderVariable, brisk::utf8_of(test_root() / "data"));
     return true;
 }();
 
@@ -79,6 +96,13 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
+std::vector<std::string> as_second_process(const std::vector<std::string>& role) {
+    std::vector<std::string> arguments{kSecondProcessFlag};
+    arguments.insert(arguments.end(), role.begin(), role.end());
+    return arguments;
+}
+
+#ifndef _WIN32
 std::string run_unprivileged(const std::function<std::string()>& body) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return "no pipe";
@@ -114,5 +138,7 @@ std::string run_unprivileged(const std::function<std::string()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed with status " + std::to_string(status);
     return result;
 }
+
+#endif
 
 } // namespace presets_test

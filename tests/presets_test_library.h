@@ -1,6 +1,8 @@
 #pragma once
-// A private preset library for the preset tests: $XDG_DATA_HOME points into
-// a temporary folder of this test process, emptied before every test.
+// A private preset library for the preset tests: the user's data folder
+// ($XDG_DATA_HOME, on Windows %APPDATA%) points into a temporary folder of
+// this test process, emptied before every test. A second process started by
+// a test shares it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,15 +11,39 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <winerror.h>
+
+#include "platform/system_error.h"
+#endif
 #include "presets/brisk/log.h"
 #include "presets/database.h"
 #include "presets/folder_map.h"
+#include "test_process.h"
 
 namespace presets_test {
 
 namespace fs = std::filesystem;
+
+// The system's words for the failures the tests provoke.
+#ifdef _WIN32
+inline const std::string kFileBusy = platform::system_error_text(ERROR_SHARING_VIOLATION);
+inline const std::string kNoSuchFile = platform::system_error_text(ERROR_FILE_NOT_FOUND);
+inline const std::string kNoSuchPath = platform::system_error_text(ERROR_PATH_NOT_FOUND);
+inline const std::string kNotAFolder = platform::system_error_text(ERROR_DIRECTORY);
+inline const std::string kAccessDenied = platform::system_error_text(ERROR_ACCESS_DENIED);
+// As std::filesystem's errors word it (without the final full stop).
+inline const std::string kListingNotAFolder = std::system_category().message(ERROR_DIRECTORY);
+#else
+inline const std::string kFileBusy = "Resource temporarily unavailable";
+inline const std::string kNoSuchFile = "No such file or directory";
+inline const std::string kNoSuchPath = kNoSuchFile;
+inline const std::string kNotAFolder = "Not a directory";
+inline const std::string kListingNotAFolder = kNotAFolder;
+#endif
 
 // Collects what the preset library logs, from any thread.
 class CapturedLog final : public brisk::LogSink {
@@ -58,7 +84,7 @@ protected:
     CapturedLog log;
 };
 
-// The data folder $XDG_DATA_HOME of this process.
+// The user data folder of this process.
 fs::path data_folder();
 // A folder for files outside the library, fresh for every test.
 fs::path scratch_folder();
@@ -74,9 +100,16 @@ std::vector<std::uint8_t> journal(std::uint32_t revision, const Morvane::FolderM
                                   const std::vector<Morvane::Op>& ops = {});
 std::size_t count(const std::string& text, const std::string& part);
 
+// Starts this test program as a second process in one of the roles of
+// presets_test_main.cpp, on this process's library: its arguments.
+inline constexpr const char* kSecondProcessFlag = "--second-process";
+std::vector<std::string> as_second_process(const std::vector<std::string>& role);
+
+#ifndef _WIN32
 // Runs body in a child process that has none of root's powers (it runs as
 // "nobody" when this process is root), so that file permissions apply to
 // it; returns the text body returned, or a line saying how the child failed.
 std::string run_unprivileged(const std::function<std::string()>& body);
+#endif
 
 } // namespace presets_test

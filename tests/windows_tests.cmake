@@ -15,3 +15,21 @@ file(GLOB ENGINE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engi
 add_executable(engine_tests ${ENGINE_TEST_SOURCES})
 target_link_libraries(engine_tests PRIVATE morvane_engine GTest::gtest GTest::gtest_main)
 add_windows_test(engine_tests)
+
+# The plug-in core: parameters, state chunks, processing and the preset
+# file commands. Every plug-in instance opens the preset library, so these
+# keep a private one too (presets_test_library.cpp sets %APPDATA% before main).
+add_executable(core_tests chunk_test.cpp parameter_test.cpp plugin_modulation_test.cpp plugin_parameters_test.cpp
+  plugin_process_test.cpp plugin_state_test.cpp plugin_wavetable_test.cpp preset_tool_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/preset_commands.cpp presets_test_library.cpp test_process.cpp)
+target_link_libraries(core_tests PRIVATE morvane_presets GTest::gtest GTest::gtest_main)
+add_windows_test(core_tests)
+
+# The preset library. Its own main also plays the second process some tests
+# start. The endurance tests (killed writers, full file systems) and the
+# command-line tool's tests stay with the Linux build.
+add_executable(presets_tests presets_brisk_test.cpp presets_database_test.cpp presets_files_test.cpp
+  presets_index_format_test.cpp presets_index_names_test.cpp presets_scan_test.cpp
+  presets_test_library.cpp presets_test_main.cpp test_process.cpp)
+target_link_libraries(presets_tests PRIVATE morvane_presets GTest::gtest)
+add_windows_test(presets_tests)

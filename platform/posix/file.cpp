@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,10 +15,6 @@ std::string error_text(int code) { return std::strerror(code); }
 } // namespace
 
 std::string last_error_text() { return error_text(errno); }
-
-int rename_over(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);

@@ -17,17 +17,6 @@ HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::string last_error_text() { return system_error_text(static_cast<int>(::GetLastError())); }
 
-int rename_over(const std::string& from, const std::string& to) {
-    bool from_ok = false, to_ok = false;
-    const std::wstring wide_from = win32::widen(from, &from_ok);
-    const std::wstring wide_to = win32::widen(to, &to_ok);
-    if (!from_ok || !to_ok) return ERROR_INVALID_NAME;
-    // Fails while anyone holds the target open: files here are opened without sharing.
-    if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return static_cast<int>(::GetLastError());
-    return 0;
-}
-
 File::File(const std::string& path, Mode mode) : path_(path) {
     bool ok = false;
     const std::wstring wide = win32::widen(path, &ok);

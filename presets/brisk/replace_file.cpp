@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/file.h"
+#include "platform/file_rename.h"
 #include "presets/brisk/file.h"
 #include "presets/brisk/path_text.h"
 
@@ -74,21 +74,6 @@ void replace_file(const std::filesystem::path& path, std::span<const std::uint8_
         std::filesystem::remove(temporary, ec);
         throw;
     }
-}
-
-void replace_held_file(File& held, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-#ifdef _WIN32
-    // Windows renames nothing over a file that is open, and the caller's
-    // handle is the lock: the bytes go through it.
-    (void)path;
-    held.seek(0, SeekOrigin::Start);
-    held.write_all(bytes.data(), bytes.size());
-    held.truncate(bytes.size());
-    held.sync();
-#else
-    (void)held;
-    replace_file(path, bytes);
-#endif
 }
 
 void remove_leftovers(const std::filesystem::path& path) {

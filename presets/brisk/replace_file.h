@@ -6,19 +6,11 @@
 
 namespace brisk {
 
-class File;
-
 // Writes a file whole or not at all: the bytes go to a hidden file beside it,
 // which is synced, closed and then renamed over path. On failure path is
 // left as it was, no partial file remains, and IOError says why. A path that
 // is a symbolic link has its target replaced.
 void replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
-// Replaces the content of path, which the caller holds open for writing as
-// held (its exclusive lock). Where an open file may be renamed over (POSIX)
-// this is replace_file; on Windows, where it may not, the bytes are written
-// through held and the file is cut to their length.
-void replace_held_file(File& held, const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Removes the hidden files that replace_file left beside path in a process
 // that died before it could rename or remove them. Only for a caller that
