@@ -11,6 +11,17 @@
 
 namespace {
 
+// Where the tool looks for the plug-in when no --plugin is given.
+#ifdef _WIN32
+#define PLUGIN_OPTION_TEXT                                                              \
+    "  --plugin PATH    the plug-in (default %COMMONPROGRAMFILES%\\CLAP\\Morvane3.clap or\n" \
+    "                   %COMMONPROGRAMFILES%\\VST3\\Morvane3.vst3, else the build tree's)\n"
+#else
+#define PLUGIN_OPTION_TEXT                                                               \
+    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap or ~/.vst3/Morvane3.vst3,\n" \
+    "                   else the build tree's)\n"
+#endif
+
 const char* const kUsageText =
     "usage: morvane <command> [arguments]\n"
     "\n"
@@ -49,8 +60,7 @@ const char* const kEditorUsageText =
     "            wave display (--wave, 1 to 4: its slot's wave editor). Clicking needs the XTEST\n"
     "            extension, and moves the pointer. --area writes only that part of the window.\n"
     "  --format F       clap (default) or vst3\n"
-    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap or ~/.vst3/Morvane3.vst3,\n"
-    "                   else the build tree's)\n"
+    PLUGIN_OPTION_TEXT
     "  --state FILE     load a saved host state first\n"
     "  --preset FILE    load a preset file (.owp) first\n"
     "  --set KEY=VALUE  then change one setting of the sound by its state key\n"
@@ -65,8 +75,7 @@ const char* const kRenderUsageText =
     "Loads the plug-in through its CLAP entry or its VST3 factory, plays the MIDI file (type 0\n"
     "or 1, tempo map followed, 120 BPM when it sets none) and writes a stereo 32-bit float WAV file.\n"
     "  --format F       clap (default) or vst3\n"
-    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap or ~/.vst3/Morvane3.vst3,\n"
-    "                   else the build tree's)\n"
+    PLUGIN_OPTION_TEXT
     "  --rate HZ        sample rate (default 48000)\n"
     "  --block FRAMES   frames per process call (default 512)\n"
     "  --tail SECONDS   time rendered after the last event (default 2)\n"
