@@ -16,6 +16,8 @@
 #include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
 #include "tools/clap_host.h"
+#include "tools/player/live_engine.h"
+#include "tools/render_player.h"
 #include "tools/vst3_host.h"
 
 using allocation_counter::allocations;
@@ -344,6 +346,35 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_EQ(releases.load(), 0);
+}
+
+// The standalone player's audio callback: MIDI from the inputs' queues,
+// placed in the block and played through the CLAP road.
+TEST(AudioAllocation, LivePlayerBlocksNeverAllocate) {
+    morvane_tool::HostedPlugin hosted(Entry::factory, "allocation test");
+    const std::unique_ptr<morvane_tool::RenderPlayer> player = morvane_tool::clap_player_of(hosted);
+    player->start(48000, 256);
+    morvane_tool::LiveEngine engine(*player, 48000, 256, 120.0);
+    std::vector<float> left(1024), right(1024);
+    std::int64_t now = 1'000'000'000;
+    auto one_block = [&](int i) {
+        const auto key = static_cast<std::uint8_t>(40 + i % 30);
+        engine.input(static_cast<std::size_t>(i % 3)).push({now - 3'000'000, {0x90, key, 100}});
+        engine.input(7).push({now - 2'000'000, {0xE0, 0, static_cast<std::uint8_t>(i % 128)}});
+        engine.input(7).push({now - 1'000'000, {0x80, static_cast<std::uint8_t>(40 + (i + 15) % 30), 0}});
+        const auto frames = static_cast<std::uint32_t>(i % 5 == 0 ? 1024 : 256);   // longer blocks go in parts
+        engine.render(now, left.data(), right.data(), frames);
+        now += frames * 1'000'000'000LL / 48000;
+    };
+    for (int i = 0; i < 20; ++i) one_block(i);
+    allocations = releases = 0;
+    counting = true;
+    for (int i = 0; i < 1000; ++i) one_block(i);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(releases.load(), 0);
+    EXPECT_EQ(engine.messages_played(), 3u * 1020u);
+    EXPECT_FALSE(engine.plugin_failed());
 }
 
 // The VST3 road: note events, parameter and controller queues, and the

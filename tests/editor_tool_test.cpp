@@ -180,5 +180,88 @@ TEST_F(EditorTool, EditorRunsUntilItsWindowIsClosed) {
     }
 }
 
+// A JACK server of a test's own, on the dummy backend; unavailable() when
+// this machine has no jackd.
+class DummyJackServer {
+public:
+    DummyJackServer() : name_("morvane-editor-test-" + std::to_string(getpid())) {
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        const char* server[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "jackd", &quiet, nullptr, const_cast<char**>(server), environ) != 0) pid_ = -1;
+        const char* wait[] = {"jack_wait", "-w", "-t", "10", nullptr};
+        pid_t waiter = -1;
+        if (pid_ > 0 && posix_spawnp(&waiter, "jack_wait", &quiet, nullptr, const_cast<char**>(wait), environ) == 0) {
+            int status = 0;
+            waitpid(waiter, &status, 0);
+            running_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        posix_spawn_file_actions_destroy(&quiet);
+    }
+    ~DummyJackServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool running() const { return running_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+// morvane play shows the editor in its window, plays on until the window is
+// closed, and keeps the sound as it ends.
+TEST_F(EditorTool, PlayShowsTheEditorUntilItsWindowIsClosed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the JACK libraries are not built for the sanitizers";
+#endif
+    const DummyJackServer jack;
+    if (!jack.running()) GTEST_SKIP() << "no JACK server (jackd2) to play through";
+    const std::string data = (out / "data").string();
+    const char* saved_data = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved_data ? saved_data : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const pid_t pid = spawn({"play", "--audio", "jack", "--plugin", plugin_path("clap")});
+    ASSERT_GT(pid, 0);
+    ::Window window = 0;
+    EXPECT_TRUE(gui_test::wait_until([&] {
+        XSync(display, False);
+        return (window = find_tool_window(display)) != 0 && children_of(display, window).size() == 1;
+    }));
+    if (window) {
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
+        EXPECT_EQ(a.width, 1046);
+        EXPECT_EQ(a.height, 674);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended on its own";
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &e);
+        XSync(display, False);
+    } else {
+        kill(pid, SIGTERM);
+    }
+    EXPECT_EQ(wait_for(pid), 0);
+    EXPECT_EQ(find_tool_window(display), 0u);
+    EXPECT_TRUE(fs::exists(fs::path(data) / "morvane" / "player.state"));
+    if (saved_data) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
 } // namespace
 } // namespace editor_host_test

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "tools/clap_host.h"
 #include "tools/render_player.h"
@@ -11,9 +12,18 @@ namespace morvane_tool {
 
 namespace {
 
+// Room for this many events per block is made up front, so that a block
+// with no more events than that allocates nothing (the live player's audio
+// thread relies on it); a rendered file's busier blocks may grow it.
+constexpr std::size_t kReservedEvents = 1024;
+
 class ClapPlayer final : public RenderPlayer {
 public:
-    explicit ClapPlayer(const std::string& path) : library_(path), hosted_(library_) {}
+    explicit ClapPlayer(const std::string& path)
+        : library_(std::make_unique<ClapLibrary>(path)), owned_(std::make_unique<HostedPlugin>(*library_)), hosted_(*owned_) {
+        reserve();
+    }
+    explicit ClapPlayer(HostedPlugin& hosted) : hosted_(hosted) { reserve(); }
 
     bool load_state(const std::vector<std::uint8_t>& bytes) override { return hosted_.load_state(bytes); }
 
@@ -108,8 +118,14 @@ private:
         storage_.push_back(raw);
     }
 
-    ClapLibrary library_;
-    HostedPlugin hosted_;
+    void reserve() {
+        storage_.reserve(kReservedEvents);
+        list_.reserve(kReservedEvents);
+    }
+
+    std::unique_ptr<ClapLibrary> library_;
+    std::unique_ptr<HostedPlugin> owned_;
+    HostedPlugin& hosted_;
     std::vector<std::array<std::uint8_t, 64>> storage_;
     List list_;
 };
@@ -117,5 +133,7 @@ private:
 } // namespace
 
 std::unique_ptr<RenderPlayer> open_clap_player(const std::string& path) { return std::make_unique<ClapPlayer>(path); }
+
+std::unique_ptr<RenderPlayer> clap_player_of(HostedPlugin& hosted) { return std::make_unique<ClapPlayer>(hosted); }
 
 } // namespace morvane_tool

@@ -11,7 +11,6 @@
 // Ours first: Xlib's macros would reach into them.
 #include "editor/editor.h"
 #include "editor/layout_table.h"
-#include "framework/chunk/state_chunk.h"
 #include "tools/editor_session.h"
 #include "tools/host_options.h"
 #include "tools/host_commands.h"
@@ -111,22 +110,6 @@ EditorOptions::Click point_option(const std::string& text) {
     return c;
 }
 
-// "KEY=VALUE": a state key and its number.
-std::pair<std::uint32_t, float> setting(const std::string& text) {
-    const std::size_t equals = text.find('=');
-    try {
-        std::size_t used = 0;
-        if (equals == std::string::npos) throw std::invalid_argument(text);
-        const unsigned long key = std::stoul(text.substr(0, equals), &used);
-        if (used != equals) throw std::invalid_argument(text);
-        const float value = std::stof(text.substr(equals + 1), &used);
-        if (used != text.size() - equals - 1) throw std::invalid_argument(text);
-        return {static_cast<std::uint32_t>(key), value};
-    } catch (const std::logic_error&) {
-        throw UsageError("--set needs KEY=VALUE with a state key and a number, not \"" + text + "\"");
-    }
-}
-
 int digit(const std::string& option, const std::string& n, char last) {
     if (n.size() != 1 || n[0] < '1' || n[0] > last)
         throw UsageError(option + " needs a number from 1 to " + std::string(1, last));
@@ -144,7 +127,7 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
         };
         if (o.take(a, value)) continue;
         if (a == "--set") {
-            o.settings.push_back(setting(value()));
+            o.settings.push_back(setting_option(value()));
         } else if (screenshot && a == "--page") {
             o.page = value();
             if (o.page != "synth" && o.page != "effects") throw UsageError("--page needs synth or effects");
@@ -179,7 +162,8 @@ struct OpenEditor {
     explicit OpenEditor(const EditorOptions& o)
         : session(open_editor_session(o.format, o.plugin)), window(kWidth, kHeight, "Morvane3") {
         o.load_sound([&](const std::vector<std::uint8_t>& bytes) { return session->load_state(bytes); });
-        if (!o.settings.empty()) change_settings(o.settings);
+        change_settings(o.settings, [this] { return session->save_state(); },
+                        [this](const std::vector<std::uint8_t>& bytes) { return session->load_state(bytes); });
         session->loop().add_fd(window.event_fd(), [this] { window.dispatch_events(); });
         session->open_editor(window.handle());
     }
@@ -197,23 +181,6 @@ struct OpenEditor {
             session->turn(milliseconds(50));
             window.dispatch_events();
         }
-    }
-
-    // The sound as it is, with some settings changed, loaded back as a host would.
-    void change_settings(const std::vector<std::pair<std::uint32_t, float>>& settings) {
-        const std::vector<std::uint8_t> bytes = session->save_state();
-        qor::StateMap state;
-        try {
-            qor::SpanSource in(bytes);
-            state = qor::chunk::read_state_chunk(in);
-        } catch (const qor::chunk::FormatError& e) {
-            throw HostError(std::string("the plug-in's state cannot be read: ") + e.what());
-        }
-        for (const auto& [key, value] : settings) state.values[key] = value;
-        std::vector<std::uint8_t> changed;
-        qor::VectorOutputStream out(changed);
-        qor::chunk::write_state_chunk(out, state);
-        if (!session->load_state(changed)) throw HostError("the plug-in rejected the changed settings");
     }
 
     std::unique_ptr<EditorSession> session;

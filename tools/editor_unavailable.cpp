@@ -1,5 +1,6 @@
 // morvane editor and morvane screenshot show the editor on an X display,
-// which the Windows build of the tool has none of.
+// and morvane play plays through JACK or ALSA, which the Windows build of
+// the tool has none of.
 #include <ostream>
 
 #include "tools/host_commands.h"
@@ -18,6 +19,11 @@ int editor(const std::vector<std::string>&, const char*, std::ostream& err) { re
 
 int screenshot(const std::vector<std::string>&, const char*, std::ostream& err) {
     return unavailable("screenshot", err);
+}
+
+int play(const std::vector<std::string>&, const char*, std::ostream&, std::ostream& err) {
+    err << "morvane play: not available in this build of morvane (it plays through JACK or ALSA on Linux)\n";
+    return kFailed;
 }
 
 } // namespace morvane_tool

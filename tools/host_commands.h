@@ -16,4 +16,7 @@ int editor(const std::vector<std::string>& args, const char* usage, std::ostream
 // morvane screenshot [options] OUTPUT.png: a picture of the editor as the X server shows it.
 int screenshot(const std::vector<std::string>& args, const char* usage, std::ostream& err);
 
+// morvane play [options]: the plug-in as an instrument, from MIDI inputs to the audio output.
+int play(const std::vector<std::string>& args, const char* usage, std::ostream& out, std::ostream& err);
+
 } // namespace morvane_tool

@@ -1,5 +1,7 @@
 #include "tools/host_options.h"
 
+#include <stdexcept>
+
 #include "tools/clap_host.h"
 #include "tools/host_state_files.h"
 #include "tools/vst3_host.h"
@@ -31,6 +33,21 @@ void HostOptions::load_sound(const std::function<bool(const std::vector<std::uin
         throw HostError("\"" + state_file + "\": the plug-in rejected the state");
     if (!preset_file.empty() && !load(preset_as_host_state(preset_file)))
         throw HostError("\"" + preset_file + "\": the plug-in rejected the preset");
+}
+
+std::pair<std::uint32_t, float> setting_option(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    try {
+        std::size_t used = 0;
+        if (equals == std::string::npos) throw std::invalid_argument(text);
+        const unsigned long key = std::stoul(text.substr(0, equals), &used);
+        if (used != equals) throw std::invalid_argument(text);
+        const float value = std::stof(text.substr(equals + 1), &used);
+        if (used != text.size() - equals - 1) throw std::invalid_argument(text);
+        return {static_cast<std::uint32_t>(key), value};
+    } catch (const std::logic_error&) {
+        throw UsageError("--set needs KEY=VALUE with a state key and a number, not \"" + text + "\"");
+    }
 }
 
 } // namespace morvane_tool

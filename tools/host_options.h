@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvane_tool {
@@ -31,5 +32,8 @@ struct HostOptions {
     // plug-in took the bytes); throws HostError when it refuses one.
     void load_sound(const std::function<bool(const std::vector<std::uint8_t>&)>& load) const;
 };
+
+// "KEY=VALUE" of --set: a state key and its number; throws UsageError.
+std::pair<std::uint32_t, float> setting_option(const std::string& text);
 
 } // namespace morvane_tool

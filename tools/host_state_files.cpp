@@ -48,4 +48,23 @@ std::vector<std::uint8_t> preset_as_host_state(const std::string& path) {
     return out;
 }
 
+void change_settings(const std::vector<std::pair<std::uint32_t, float>>& settings,
+                     const std::function<std::vector<std::uint8_t>()>& save,
+                     const std::function<bool(const std::vector<std::uint8_t>&)>& load) {
+    if (settings.empty()) return;
+    const std::vector<std::uint8_t> bytes = save();
+    qor::StateMap state;
+    try {
+        qor::SpanSource in(bytes);
+        state = qor::chunk::read_state_chunk(in);
+    } catch (const qor::chunk::FormatError& e) {
+        throw HostError(std::string("the plug-in's state cannot be read: ") + e.what());
+    }
+    for (const auto& [key, value] : settings) state.values[key] = value;
+    std::vector<std::uint8_t> changed;
+    qor::VectorOutputStream out(changed);
+    qor::chunk::write_state_chunk(out, state);
+    if (!load(changed)) throw HostError("the plug-in rejected the changed settings");
+}
+
 } // namespace morvane_tool

@@ -31,6 +31,7 @@ const char* const kUsageText =
     "  info [--format clap|vst3] [--plugin PATH]\n"
     "                     describe the plug-in: ports and parameters\n"
     "  editor [options]   open the plug-in's editor in a window\n"
+    "  play [options]     play the plug-in from MIDI inputs through the audio output\n"
     "  screenshot [options] OUTPUT.png\n"
     "                     write a picture of the plug-in's editor\n"
     "  preset init FILE   write the initial sound as a preset file\n"
@@ -38,7 +39,38 @@ const char* const kUsageText =
     "  presets list|rescan|import\n"
     "                     the preset library: list it, rescan it, import a preset into it\n"
     "\n"
-    "Run 'morvane render --help', 'morvane editor --help' or 'morvane preset --help' for details.\n";
+    "Run 'morvane render --help', 'morvane editor --help', 'morvane play --help' or\n"
+    "'morvane preset --help' for details.\n";
+
+const char* const kPlayUsageText =
+    "usage: morvane play [--plugin PATH] [--state FILE | --preset FILE.owp] [--audio jack|alsa]\n"
+    "                    [--set KEY=VALUE]... [--device NAME] [--rate HZ] [--buffer FRAMES]\n"
+    "                    [--midi PORT]... [--tempo BPM] [--no-editor]\n"
+    "       morvane play --list [--audio jack|alsa]\n"
+    "\n"
+    "Plays the plug-in as an instrument: loads it through its CLAP entry, opens its editor in a\n"
+    "window on the X display and plays what the MIDI inputs send through the audio output, until\n"
+    "the window is closed or the program is interrupted (Ctrl-C). The sound is kept in\n"
+    "player.state in the library folder (see 'morvane presets --help') when it ends, and every\n"
+    "30 seconds while it changes, and the next start plays on with it.\n"
+    "  --plugin PATH    the plug-in (default ~/.clap/Morvane3.clap, else the build tree's)\n"
+    "  --state FILE     start with a saved host state instead of the last session's sound\n"
+    "  --preset FILE    start with a preset file (.owp) instead of the last session's sound\n"
+    "  --set KEY=VALUE  then change one setting of the sound by its state key, e.g. --set 129=2\n"
+    "                   for eight voices ('morvane preset show' lists the keys)\n"
+    "  --audio SYSTEM   jack or alsa (default jack when a JACK server is running, else alsa);\n"
+    "                   the MIDI inputs come from the same system (the ALSA sequencer for alsa)\n"
+    "  --device NAME    the audio output whose name contains NAME (default the system's default)\n"
+    "  --rate HZ        sample rate (default the device's; JACK plays at its server's rate)\n"
+    "  --buffer FRAMES  frames per buffer (default 256; JACK uses its server's period)\n"
+    "  --midi PORT      listen to the MIDI inputs whose names contain PORT (default every\n"
+    "                   input); inputs that appear later are connected as they come\n"
+    "  --tempo BPM      the tempo that synced LFOs and delays follow (default 120)\n"
+    "  --no-editor      play without a window\n"
+    "  --list           print the audio outputs and MIDI inputs, and exit\n"
+    "Other programs can also send MIDI to the player's own input, \"Morvane3 MIDI in\".\n"
+    "Errors print one line and exit with status 2 (the sound is still saved when playing stops\n"
+    "because the audio output went away).\n";
 
 const char* const kEditorUsageText =
     "usage: morvane editor [--format clap|vst3] [--plugin PATH] [--state FILE | --preset FILE.owp]\n"
@@ -136,6 +168,14 @@ int main(int argc, char** argv) {
             return kOk;
         }
         return argv[1][0] == 'e' ? editor(rest, kEditorUsageText, std::cerr) : screenshot(rest, kEditorUsageText, std::cerr);
+    }
+    if (std::strcmp(argv[1], "play") == 0) {
+        const std::vector<std::string> rest(argv + 2, argv + argc);
+        if (!rest.empty() && is_help(rest[0].c_str())) {
+            std::cout << kPlayUsageText;
+            return kOk;
+        }
+        return play(rest, kPlayUsageText, std::cout, std::cerr);
     }
     if (std::strcmp(argv[1], "presets") == 0) {
         const std::vector<std::string> rest(argv + 2, argv + argc);

@@ -48,4 +48,8 @@ public:
 std::unique_ptr<RenderPlayer> open_clap_player(const std::string& path);
 std::unique_ptr<RenderPlayer> open_vst3_player(const std::string& path);
 
+class HostedPlugin;
+// Plays a CLAP instance that the caller keeps (and whose editor it may show).
+std::unique_ptr<RenderPlayer> clap_player_of(HostedPlugin& hosted);
+
 } // namespace morvane_tool

@@ -1,0 +1,154 @@
+#include "tools/player/audio_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tools/clap_host.h"
+#include "tools/host_options.h"
+#include "tools/player/live_engine.h"
+
+namespace morvane_tool {
+
+namespace {
+
+// RtAudio's error callback carries no context; the tool has one stream at a
+// time. The first error after the start is kept, for the main thread.
+std::atomic<bool> g_lost{false};
+char g_reason[256] = {};
+
+bool contains_ignoring_case(const std::string& text, const std::string& part) {
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
+}
+
+std::int64_t steady_ns(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+} // namespace
+
+RtAudio::Api audio_api(const std::string& name) {
+    if (name == "jack") return RtAudio::UNIX_JACK;
+    if (name == "alsa") return RtAudio::LINUX_ALSA;
+    throw UsageError("--audio needs jack or alsa");
+}
+
+const char* audio_api_name(RtAudio::Api api) { return api == RtAudio::UNIX_JACK ? "jack" : "alsa"; }
+
+RtAudio::Api default_audio_api() {
+    try {
+        RtAudio jack(RtAudio::UNIX_JACK);
+        jack.showWarnings(false);
+        if (jack.getDeviceCount() > 0) return RtAudio::UNIX_JACK;
+    } catch (const RtAudioError&) {
+    }
+    return RtAudio::LINUX_ALSA;
+}
+
+AudioOutput::AudioOutput(RtAudio::Api api, const std::string& device, unsigned rate, unsigned buffer) try : audio_(api) {
+    audio_.showWarnings(false);
+    const unsigned count = audio_.getDeviceCount();
+    if (count == 0)
+        throw HostError(api == RtAudio::UNIX_JACK ? "no JACK server is running (start one, or play through --audio alsa)"
+                                                  : "ALSA has no audio devices");
+    unsigned id = count;
+    if (device.empty()) {
+        id = audio_.getDefaultOutputDevice();
+    } else {
+        for (unsigned i = 0; i < count && id == count; ++i) {
+            const RtAudio::DeviceInfo info = audio_.getDeviceInfo(i);
+            if (info.probed && info.outputChannels >= 2 && contains_ignoring_case(info.name, device)) id = i;
+        }
+        if (id == count)
+            throw HostError("no audio output with two channels matches \"" + device +
+                            "\" ('morvane play --list' shows them)");
+    }
+    const RtAudio::DeviceInfo info = audio_.getDeviceInfo(id);
+    if (!info.probed || info.outputChannels < 2)
+        throw HostError("the audio output \"" + info.name + "\" has no two channels to play into");
+    device_name_ = info.name;
+    rate_ = rate != 0 ? rate : info.preferredSampleRate != 0 ? info.preferredSampleRate : 48000;
+
+    RtAudio::StreamParameters out;
+    out.deviceId = id;
+    out.nChannels = 2;
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
+    options.numberOfBuffers = 2;
+    options.priority = 70;
+    options.streamName = "Morvane3";
+    buffer_ = buffer;
+    g_lost = false;
+    audio_.openStream(&out, nullptr, RTAUDIO_FLOAT32, rate_, &buffer_, callback, this, &options, error);
+    rate_ = audio_.getStreamSampleRate();
+    latency_ = audio_.getStreamLatency();
+} catch (const RtAudioError& e) {
+    throw HostError("cannot open the audio output: " + e.getMessage());
+}
+
+AudioOutput::~AudioOutput() { stop(); }
+
+void AudioOutput::start(LiveEngine& engine) {
+    engine_ = &engine;
+    try {
+        audio_.startStream();
+        started_ = true;
+    } catch (const RtAudioError& e) {
+        throw HostError("cannot start the audio output: " + e.getMessage());
+    }
+}
+
+void AudioOutput::stop() {
+    if (started_ && !g_lost.load(std::memory_order_acquire) && !audio_.isStreamRunning()) {
+        // RtAudio closes a stream whose JACK server went away on a thread of
+        // its own; stopping it here as well would wait for a callback that
+        // never comes. Let it finish.
+        for (int i = 0; i < 200 && audio_.isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started_ = false;
+        return;
+    }
+    try {
+        // Aborted, not drained: a drain waits for callbacks from a server
+        // that may be gone by now.
+        if (audio_.isStreamRunning()) audio_.abortStream();
+        if (audio_.isStreamOpen()) audio_.closeStream();
+    } catch (const RtAudioError&) {
+        // A stream the system already took away has nothing left to stop.
+    }
+    started_ = false;
+}
+
+bool AudioOutput::lost() const { return g_lost.load(std::memory_order_acquire) || (started_ && !audio_.isStreamRunning()); }
+
+std::string AudioOutput::reason() const {
+    if (g_lost.load(std::memory_order_acquire) && g_reason[0] != 0) return g_reason;
+    return "the audio system stopped the stream";
+}
+
+int AudioOutput::callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus status, void* user) {
+    auto& self = *static_cast<AudioOutput*>(user);
+    if (status & RTAUDIO_OUTPUT_UNDERFLOW) self.underflows_.fetch_add(1, std::memory_order_relaxed);
+    const auto begin = std::chrono::steady_clock::now();
+    auto* left = static_cast<float*>(output);
+    self.engine_->render(steady_ns(begin), left, left + frames, frames);
+    const auto took = std::chrono::steady_clock::now() - begin;
+    if (std::chrono::duration<double>(took).count() * self.rate_ > frames)
+        self.overloads_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+void AudioOutput::error(RtAudioError::Type type, const std::string& text) {
+    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    if (g_lost.load(std::memory_order_relaxed)) return;
+    const std::size_t n = std::min(text.size(), sizeof g_reason - 1);
+    std::memcpy(g_reason, text.data(), n);
+    g_reason[n] = 0;
+    g_lost.store(true, std::memory_order_release);
+}
+
+} // namespace morvane_tool

@@ -1,0 +1,48 @@
+#include "tools/player/player_state_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "presets/brisk/create_directories.h"
+#include "presets/brisk/io_error.h"
+#include "presets/brisk/path_text.h"
+#include "presets/brisk/replace_file.h"
+#include "presets/preset_locations.h"
+#include "tools/clap_host.h"
+
+namespace morvane_tool {
+
+std::filesystem::path PlayerStateFile::default_path() {
+    const std::filesystem::path& library = Morvane::library_folder();
+    return library.empty() ? library : library / "player.state";
+}
+
+std::optional<std::vector<std::uint8_t>> PlayerStateFile::read() const {
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return std::nullopt;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) throw HostError("\"" + brisk::utf8_of(path_) + "\": cannot read the file");
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path PlayerStateFile::set_aside() const {
+    std::filesystem::path aside = path_;
+    aside += ".refused";
+    std::error_code ec;
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) throw HostError("\"" + brisk::utf8_of(path_) + "\": cannot keep it aside: " + ec.message());
+    return aside;
+}
+
+void PlayerStateFile::write(const std::vector<std::uint8_t>& bytes) const {
+    if (path_.empty()) throw HostError("there is no folder for application data (HOME is not set)");
+    brisk::create_directories(path_.parent_path());
+    try {
+        brisk::replace_file(path_, bytes);
+    } catch (const brisk::IOError& e) {
+        throw HostError("\"" + brisk::utf8_of(path_) + "\": cannot save the sound: " + e.what());
+    }
+}
+
+} // namespace morvane_tool
