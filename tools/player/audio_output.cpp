@@ -14,9 +14,28 @@ namespace morvane_tool {
 namespace {
 
 // RtAudio's error callback carries no context; the tool has one stream at a
-// time. The first error after the start is kept, for the main thread.
+// time. The first error after the start is kept, for the main thread, and
+// warnings (such as ALSA's failed writes, after which RtAudio goes on) are
+// counted, the first one kept.
 std::atomic<bool> g_lost{false};
 char g_reason[256] = {};
+std::atomic<std::uint64_t> g_warnings{0};
+std::atomic<bool> g_warning_kept{false};
+char g_first_warning[256] = {};
+
+// A device that fails this often per second is taken as gone.
+constexpr std::uint64_t kFailingWarnings = 20;
+// Callbacks that stop for this long, over at least this many turns of the
+// main loop (so that a suspended machine waking up is not taken for it),
+// mean the output has stopped.
+constexpr std::chrono::seconds kStall{5};
+constexpr int kStallTurns = 50;
+
+void keep(char (&buffer)[256], const std::string& text) {
+    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
 
 bool contains_ignoring_case(const std::string& text, const std::string& part) {
     auto lower = [](std::string s) {
@@ -84,6 +103,8 @@ AudioOutput::AudioOutput(RtAudio::Api api, const std::string& device, unsigned r
     options.streamName = "Morvane3";
     buffer_ = buffer;
     g_lost = false;
+    g_warnings = 0;
+    g_warning_kept = false;
     audio_.openStream(&out, nullptr, RTAUDIO_FLOAT32, rate_, &buffer_, callback, this, &options, error);
     rate_ = audio_.getStreamSampleRate();
     latency_ = audio_.getStreamLatency();
@@ -95,6 +116,7 @@ AudioOutput::~AudioOutput() { stop(); }
 
 void AudioOutput::start(LiveEngine& engine) {
     engine_ = &engine;
+    progress_at_ = warnings_counted_at_ = std::chrono::steady_clock::now();
     try {
         audio_.startStream();
         started_ = true;
@@ -123,11 +145,27 @@ void AudioOutput::stop() {
     started_ = false;
 }
 
-bool AudioOutput::lost() const { return g_lost.load(std::memory_order_acquire) || (started_ && !audio_.isStreamRunning()); }
-
-std::string AudioOutput::reason() const {
-    if (g_lost.load(std::memory_order_acquire) && g_reason[0] != 0) return g_reason;
-    return "the audio system stopped the stream";
+std::optional<std::string> AudioOutput::watch() {
+    if (g_lost.load(std::memory_order_acquire)) return std::string(g_reason);
+    if (!started_) return std::nullopt;
+    if (!audio_.isStreamRunning()) return std::string("the audio system stopped the stream");
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t frames = engine_->frames_played();
+    if (frames != watched_frames_) {
+        watched_frames_ = frames;
+        progress_at_ = now;
+        turns_without_progress_ = 0;
+    } else if (++turns_without_progress_ >= kStallTurns && now - progress_at_ >= kStall) {
+        return std::string("the audio output stopped asking for sound");
+    }
+    if (now - warnings_counted_at_ >= std::chrono::seconds(1)) {
+        const std::uint64_t warnings = g_warnings.load(std::memory_order_relaxed);
+        if (warnings - warnings_counted_ >= kFailingWarnings && g_warning_kept.load(std::memory_order_acquire))
+            return "the audio device keeps failing: " + std::string(g_first_warning);
+        warnings_counted_ = warnings;
+        warnings_counted_at_ = now;
+    }
+    return std::nullopt;
 }
 
 int AudioOutput::callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus status, void* user) {
@@ -143,11 +181,17 @@ int AudioOutput::callback(void* output, void*, unsigned frames, double, RtAudioS
 }
 
 void AudioOutput::error(RtAudioError::Type type, const std::string& text) {
-    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    if (type == RtAudioError::DEBUG_WARNING) return;
+    if (type == RtAudioError::WARNING) {
+        if (!g_warning_kept.load(std::memory_order_relaxed)) {
+            keep(g_first_warning, text);
+            g_warning_kept.store(true, std::memory_order_release);
+        }
+        g_warnings.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     if (g_lost.load(std::memory_order_relaxed)) return;
-    const std::size_t n = std::min(text.size(), sizeof g_reason - 1);
-    std::memcpy(g_reason, text.data(), n);
-    g_reason[n] = 0;
+    keep(g_reason, text);
     g_lost.store(true, std::memory_order_release);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <RtAudio.h>
@@ -14,7 +16,7 @@ class LiveEngine;
 // The stereo output stream the player renders into, through RtAudio on
 // JACK or ALSA. Errors of the device after the start (a JACK server that
 // quits, a card that is unplugged) stop the stream and are kept for the
-// main thread, which asks lost().
+// main thread, which asks watch().
 class AudioOutput {
 public:
     // Opens the device whose name contains device (empty: the system's
@@ -41,9 +43,10 @@ public:
     // whose rendering took longer than their own duration.
     std::uint64_t underflows() const { return underflows_.load(std::memory_order_relaxed); }
     std::uint64_t overloads() const { return overloads_.load(std::memory_order_relaxed); }
-    // The stream stopped by itself; reason() says why.
-    bool lost() const;
-    std::string reason() const;
+    // The main thread asks now and then: why the output stopped playing,
+    // when it did (the system stopped the stream, the device keeps failing,
+    // or no callback came for a long time).
+    std::optional<std::string> watch();
 
 private:
     static int callback(void* output, void* input, unsigned frames, double stream_time, RtAudioStreamStatus status,
@@ -57,6 +60,12 @@ private:
     long latency_ = 0;
     LiveEngine* engine_ = nullptr;
     bool started_ = false;
+    // watch(): the progress and the device's warnings, by the main thread's turns.
+    std::uint64_t watched_frames_ = 0;
+    int turns_without_progress_ = 0;
+    std::chrono::steady_clock::time_point progress_at_{};
+    std::chrono::steady_clock::time_point warnings_counted_at_{};
+    std::uint64_t warnings_counted_ = 0;
     std::atomic<std::uint64_t> underflows_{0};
     std::atomic<std::uint64_t> overloads_{0};
 };

@@ -202,8 +202,8 @@ int run_player(const PlayOptions& o, std::ostream& log) {
     while (!g_stop && !(window && window->close_requested())) {
         session.hosted.loop.turn(milliseconds(50));
         const auto now = Clock::now();
-        if (audio.lost()) {
-            log << "morvane play: the audio output stopped: " << audio.reason() << '\n';
+        if (const std::optional<std::string> lost = audio.watch()) {
+            log << "morvane play: the audio output stopped: " << *lost << '\n';
             status = kFailed;
             break;
         }
