@@ -73,6 +73,19 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const fs::path& path) {
     return 0;
 }
 
+// The window manager's close: WM_DELETE_WINDOW.
+void close_as_the_window_manager_does(Display* display, ::Window window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &e);
+    XSync(display, False);
+}
+
 class EditorTool : public EditorHost {
 protected:
     void SetUp() override {
@@ -165,15 +178,7 @@ TEST_F(EditorTool, EditorRunsUntilItsWindowIsClosed) {
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the editor ended on its own";
 
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &e);
-        XSync(display, False);
+        close_as_the_window_manager_does(display, window);
         EXPECT_EQ(wait_for(pid), 0);
         XSync(display, False);
         EXPECT_EQ(find_tool_window(display), 0u);
@@ -244,15 +249,7 @@ TEST_F(EditorTool, PlayShowsTheEditorUntilItsWindowIsClosed) {
         EXPECT_EQ(a.height, 674);
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended on its own";
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &e);
-        XSync(display, False);
+        close_as_the_window_manager_does(display, window);
     } else {
         kill(pid, SIGTERM);
     }
