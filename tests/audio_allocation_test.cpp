@@ -28,10 +28,9 @@ using allocation_counter::releases;
 
 namespace {
 
-// Twenty blocks to warm up, then a thousand with this thread's allocations counted.
+// A thousand blocks with this thread's allocations counted.
 template <class OneBlock>
-void expect_steady_blocks_allocate_nothing(OneBlock one_block) {
-    for (int i = 0; i < 20; ++i) one_block(i);
+void expect_blocks_allocate_nothing(OneBlock one_block) {
     allocations = releases = 0;
     counting = true;
     for (int i = 0; i < 1000; ++i) one_block(i);
@@ -76,12 +75,7 @@ TEST(AudioAllocation, ProcessNeverAllocatesInSteadyState) {
         for (int v = 0; v < Morvane::Synth::kPolyVoices; ++v) sounding += p.synth.lane_sounding(v);
         EXPECT_EQ(sounding, Morvane::Synth::kPolyVoices);
 
-        allocations = releases = 0;
-        counting = true;
-        for (int i = 0; i < 1000; ++i) one_block(i);
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0);
-        EXPECT_EQ(releases.load(), 0);
+        expect_blocks_allocate_nothing(one_block);
     }
 }
 
@@ -351,7 +345,8 @@ TEST(AudioAllocation, ClapProcessNeverAllocatesInSteadyState) {
         const clap_process_t block{i, static_cast<std::uint32_t>(1 + (i * 41) % 512), &transport, nullptr, &output, 0, 1, &events.in, &events.out};
         hosted.process(block);
     };
-    expect_steady_blocks_allocate_nothing(one_block);
+    for (int i = 0; i < 20; ++i) one_block(i);
+    expect_blocks_allocate_nothing(one_block);
 }
 
 // The standalone player's audio callback: MIDI from the inputs' queues,
@@ -372,7 +367,8 @@ TEST(AudioAllocation, LivePlayerBlocksNeverAllocate) {
         engine.render(now, left.data(), right.data(), frames);
         now += frames * 1'000'000'000LL / 48000;
     };
-    expect_steady_blocks_allocate_nothing(one_block);
+    for (int i = 0; i < 20; ++i) one_block(i);
+    expect_blocks_allocate_nothing(one_block);
     EXPECT_EQ(engine.messages_played(), 3u * 1020u);
     EXPECT_FALSE(engine.plugin_failed());
 }

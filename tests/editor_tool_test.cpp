@@ -88,6 +88,28 @@ void close_as_the_window_manager_does(Display* display, ::Window window) {
 
 class EditorTool : public EditorHost {
 protected:
+    // Waits for the program's window with the plug-in's view in it, checks
+    // its size and that the program still runs, and closes it as a user does.
+    void close_the_window_of(pid_t pid, const char* program) {
+        ::Window window = 0;
+        const bool shown = gui_test::wait_until([&] {
+            XSync(display, False);
+            return (window = find_tool_window(display)) != 0 && children_of(display, window).size() == 1;
+        });
+        EXPECT_TRUE(shown) << "the " << program << " showed no window with the editor in it";
+        if (!shown) {
+            kill(pid, SIGTERM);
+            return;
+        }
+        XWindowAttributes a{};
+        EXPECT_TRUE(XGetWindowAttributes(display, window, &a));
+        EXPECT_EQ(a.width, 1046);
+        EXPECT_EQ(a.height, 674);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the " << program << " ended on its own";
+        close_as_the_window_manager_does(display, window);
+    }
+
     void SetUp() override {
         EditorHost::SetUp();
         if (IsSkipped()) return;
@@ -166,26 +188,14 @@ TEST_F(EditorTool, EditorRunsUntilItsWindowIsClosed) {
         SCOPED_TRACE(format);
         const pid_t pid = spawn({"editor", "--format", format, "--plugin", plugin_path(format)});
         ASSERT_GT(pid, 0);
-        ::Window window = 0;
-        ASSERT_TRUE(gui_test::wait_until([&] {
-            XSync(display, False);
-            return (window = find_tool_window(display)) != 0 && children_of(display, window).size() == 1;
-        }));
-        XWindowAttributes a{};
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
-        EXPECT_EQ(a.width, 1046);
-        EXPECT_EQ(a.height, 674);
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the editor ended on its own";
-
-        close_as_the_window_manager_does(display, window);
+        close_the_window_of(pid, "editor");
         EXPECT_EQ(wait_for(pid), 0);
         XSync(display, False);
         EXPECT_EQ(find_tool_window(display), 0u);
     }
 }
 
-// A JACK server of a test's own, on the dummy backend; unavailable() when
+// A JACK server of a test's own, on the dummy backend; not running() when
 // this machine has no jackd.
 class DummyJackServer {
 public:
@@ -237,22 +247,7 @@ TEST_F(EditorTool, PlayShowsTheEditorUntilItsWindowIsClosed) {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     const pid_t pid = spawn({"play", "--audio", "jack", "--plugin", plugin_path("clap")});
     ASSERT_GT(pid, 0);
-    ::Window window = 0;
-    EXPECT_TRUE(gui_test::wait_until([&] {
-        XSync(display, False);
-        return (window = find_tool_window(display)) != 0 && children_of(display, window).size() == 1;
-    }));
-    if (window) {
-        XWindowAttributes a{};
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
-        EXPECT_EQ(a.width, 1046);
-        EXPECT_EQ(a.height, 674);
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the player ended on its own";
-        close_as_the_window_manager_does(display, window);
-    } else {
-        kill(pid, SIGTERM);
-    }
+    close_the_window_of(pid, "player");
     EXPECT_EQ(wait_for(pid), 0);
     EXPECT_EQ(find_tool_window(display), 0u);
     EXPECT_TRUE(fs::exists(fs::path(data) / "morvane" / "player.state"));
