@@ -40,6 +40,7 @@ std::size_t LiveEngine::take_messages(std::int64_t block_ns, std::uint32_t block
 }
 
 void LiveEngine::render(std::int64_t block_ns, float* left, float* right, std::uint32_t frames) {
+    if (frames == 0) return;   // messages wait for a block they can be placed in
     const std::size_t count = take_messages(block_ns, frames);
     messages_.fetch_add(count, std::memory_order_relaxed);
     std::size_t first = 0;

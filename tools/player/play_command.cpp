@@ -168,6 +168,12 @@ int run_player(const PlayOptions& o, std::ostream& log) {
         log << "morvane play: no MIDI input matches \"" << w << "\" yet; it is connected when it appears\n";
 
     audio.start(engine);
+    // However this function ends, the callbacks stop before the engine and
+    // the inputs that feed it go.
+    struct StopAudio {
+        AudioOutput& audio;
+        ~StopAudio() { audio.stop(); }
+    } stop_audio{audio};
     const double key_to_sound = audio.buffer() + static_cast<double>(audio.output_latency());
     char figures[160];
     std::snprintf(figures, sizeof figures, "%u Hz, %u frames per buffer (%.1f ms); from key to sound %.1f ms",
