@@ -236,9 +236,6 @@ private:
 // morvane play shows the editor in its window, plays on until the window is
 // closed, and keeps the sound as it ends.
 TEST_F(EditorTool, PlayShowsTheEditorUntilItsWindowIsClosed) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the JACK libraries are not built for the sanitizers";
-#endif
     const DummyJackServer jack;
     if (!jack.running()) GTEST_SKIP() << "no JACK server (jackd2) to play through";
     const std::string data = (out / "data").string();
