@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tools/clap_host.h"
+#include "tools/player/computer_keyboard.h"
 #include "tools/player/live_engine.h"
 #include "tools/player/live_midi_message.h"
 #include "tools/player/player_state_file.h"
@@ -175,6 +176,43 @@ TEST_F(LiveEngineTest, AFailingPluginLeavesSilenceAndSaysSo) {
     engine.render(2, left.data(), right.data(), 128);
     EXPECT_EQ(left[0], 0.0f);
     EXPECT_EQ(engine.messages_played(), 1u);   // still taken from the queue
+}
+
+TEST(ComputerKeyboard, PlaysTheRowsAsAPianoAndEndsWhatItStarted) {
+    using Message = morvane_tool::ComputerKeyboard::Message;
+    morvane_tool::ComputerKeyboard keys;
+    struct Case {
+        char key;
+        int note;   // -1: plays nothing
+    };
+    const Case cases[] = {{'a', 60}, {'w', 61}, {'h', 69}, {'k', 72}, {';', 76}, {'\'', 77}, {'q', -1}, {'1', -1}, {'A', -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto on = keys.press(c.key);
+        ASSERT_EQ(on.has_value(), c.note >= 0);
+        if (!on) continue;
+        EXPECT_EQ(*on, (Message{0x90, static_cast<std::uint8_t>(c.note), 100}));
+        EXPECT_FALSE(keys.press(c.key)) << "a repeat";
+        EXPECT_EQ(keys.release(c.key), (Message{0x80, static_cast<std::uint8_t>(c.note), 0}));
+        EXPECT_FALSE(keys.release(c.key));
+    }
+
+    // Octave and velocity change what comes next, not what is held.
+    ASSERT_TRUE(keys.press('a'));
+    EXPECT_FALSE(keys.press('x'));
+    EXPECT_FALSE(keys.press('c'));
+    EXPECT_EQ(keys.press('s'), (Message{0x90, 74, 80}));
+    EXPECT_EQ(keys.release('a'), (Message{0x80, 60, 0}));
+    for (int i = 0; i < 9; ++i) keys.press('x');
+    EXPECT_EQ(keys.lowest_note(), 120);
+    EXPECT_FALSE(keys.press('y')) << "above the highest MIDI note";
+    EXPECT_EQ(keys.press('g'), (Message{0x90, 127, 80}));
+    for (int i = 0; i < 9; ++i) keys.press('c');
+    EXPECT_EQ(keys.velocity(), 1);
+
+    // Losing the keyboard ends every held note once.
+    EXPECT_EQ(keys.release_all(), (std::vector<Message>{{0x80, 127, 0}, {0x80, 74, 0}}));
+    EXPECT_TRUE(keys.release_all().empty());
 }
 
 struct PlayerStateFileTest : testing::Test {

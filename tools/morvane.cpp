@@ -68,7 +68,9 @@ const char* const kPlayUsageText =
     "  --tempo BPM      the tempo that synced LFOs and delays follow (default 120)\n"
     "  --no-editor      play without a window\n"
     "  --list           print the audio outputs and MIDI inputs, and exit\n"
-    "Other programs can also send MIDI to the player's own input, \"Morvane3 MIDI in\".\n"
+    "Other programs can also send MIDI to the player's own input, \"Morvane3 MIDI in\". In the\n"
+    "window the computer keyboard plays too: A W S E D F T G Y H U J K O L P ; ' from C4, Z and X\n"
+    "an octave down or up, C and V softer or louder.\n"
     "Errors print one line and exit with status 2 (the sound is still saved when playing stops\n"
     "because the audio output went away).\n";
 

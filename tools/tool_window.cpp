@@ -1,5 +1,6 @@
 #include "tools/tool_window.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 #include "tools/clap_host.h"
@@ -26,7 +27,9 @@ ToolWindow::ToolWindow(int width, int height, const std::string& title) {
     wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     wm_delete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display_, window_, &wm_delete_, 1);
-    XSelectInput(display_, window_, StructureNotifyMask);
+    XSelectInput(display_, window_, StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    // A held key repeats as presses only, not as release-press pairs.
+    XkbSetDetectableAutoRepeat(display_, True, nullptr);
     XMapWindow(display_, window_);
     XSync(display_, False);
     dispatch_events();   // what the sync read no longer makes the descriptor readable
@@ -44,6 +47,11 @@ void ToolWindow::dispatch_events() {
         if (e.type == MapNotify && e.xmap.window == window_) mapped_ = true;
         else if (e.type == UnmapNotify && e.xunmap.window == window_) mapped_ = false;
         else if (e.type == DestroyNotify && e.xdestroywindow.window == window_) close_requested_ = true;
+        else if ((e.type == KeyPress || e.type == KeyRelease) && on_key) {
+            // The key's own symbol, whatever Shift or Caps Lock do to it.
+            const KeySym sym = XLookupKeysym(&e.xkey, 0);
+            if (sym > 0 && sym < 0x80) on_key(static_cast<char>(sym), e.type == KeyPress);
+        } else if (e.type == FocusOut && on_keyboard_lost) on_keyboard_lost();
         else if (e.type == ClientMessage && e.xclient.message_type == wm_protocols_ &&
                  static_cast<Atom>(e.xclient.data.l[0]) == wm_delete_)
             close_requested_ = true;

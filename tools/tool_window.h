@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -26,6 +27,13 @@ public:
     bool mapped() const { return mapped_; }
     // The plug-in's window inside this one (the first child), or 0.
     ::Window embedded() const;
+
+    // The keys typed into the window (the embedded editor takes none), as
+    // the characters of their unshifted symbols, without the keyboard's own
+    // repeats; and the moment the window loses the keyboard, after which no
+    // release comes.
+    std::function<void(char key, bool pressed)> on_key;
+    std::function<void()> on_keyboard_lost;
 
 private:
     Display* display_ = nullptr;

@@ -30,6 +30,11 @@ inline std::uint32_t frame_of_arrival(std::int64_t arrival_ns, std::int64_t bloc
 class LiveEngine {
 public:
     static constexpr std::size_t kMaxInputs = 32;
+    // Inputs 0 and 1 are the player's own MIDI port and the computer
+    // keyboard; the MIDI ports it connects to take the others.
+    static constexpr std::size_t kOwnPortInput = 0;
+    static constexpr std::size_t kComputerKeyboardInput = 1;
+    static constexpr std::size_t kFirstPortInput = 2;
     // More messages in one block wait for the next.
     static constexpr std::size_t kMaxEventsPerBlock = 512;
 

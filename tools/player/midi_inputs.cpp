@@ -62,7 +62,8 @@ MidiInputs::MidiInputs(RtMidi::Api api, LiveEngine& engine, std::vector<std::str
     try {
         probe_ = std::make_unique<RtMidiIn>(api_, kClientName);
         auto own = std::make_unique<Input>();
-        own->queue = &engine_.input(0);
+        own->slot = LiveEngine::kOwnPortInput;
+        own->queue = &engine_.input(own->slot);
         own->in = std::make_unique<RtMidiIn>(api_, kClientName);
         own->in->setCallback(receive, own.get());
         own->in->openVirtualPort(kOwnPortName);
@@ -113,7 +114,7 @@ std::vector<std::string> MidiInputs::refresh() {
         const std::string& name = present[index];
         const bool open = std::any_of(inputs_.begin(), inputs_.end(), [&](const auto& i) { return i->port == name; });
         if (open || !wanted(name)) continue;
-        std::size_t slot = 1;
+        std::size_t slot = LiveEngine::kFirstPortInput;
         while (slot < LiveEngine::kMaxInputs &&
                std::any_of(inputs_.begin(), inputs_.end(), [&](const auto& i) { return i->slot == slot; }))
             ++slot;

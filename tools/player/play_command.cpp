@@ -14,6 +14,7 @@
 #include "tools/host_state_files.h"
 #include "tools/preset_commands.h"
 #include "tools/player/audio_output.h"
+#include "tools/player/computer_keyboard.h"
 #include "tools/player/live_engine.h"
 #include "tools/player/midi_inputs.h"
 #include "tools/player/player_state_file.h"
@@ -194,6 +195,23 @@ int run_player(const PlayOptions& o, std::ostream& log) {
             window.reset();
             log << "morvane play: " << e.what() << "; playing without the editor\n";
         }
+    }
+    // The computer keyboard plays into the window as well.
+    ComputerKeyboard keys;
+    if (window) {
+        auto send = [&engine](const ComputerKeyboard::Message& m) {
+            const auto now = Clock::now().time_since_epoch();
+            engine.input(LiveEngine::kComputerKeyboardInput)
+                .push({std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), {m[0], m[1], m[2]}});
+        };
+        window->on_key = [&keys, send](char key, bool pressed) {
+            if (const auto m = pressed ? keys.press(key) : keys.release(key)) send(*m);
+        };
+        window->on_keyboard_lost = [&keys, send] {
+            for (const auto& m : keys.release_all()) send(m);
+        };
+        log << "morvane play: the computer keyboard plays in the window: A W S E D F T G Y H U J K O L P ; '"
+               " from C4, Z X an octave down or up, C V softer or louder\n";
     }
     log << "morvane play: " << (window ? "close the window" : "press Ctrl-C") << " to stop\n";
 
