@@ -66,6 +66,8 @@ start_player play1.log --preset "$work/Chord Test.owp" --set 129=2
 wait "$client_pid" || fail "the chord did not come back as played"
 cat "$work/client.log"
 grep -q "MIDI input: morvane-test:keys" "$work/play1.log" || fail "the player did not name the MIDI input it took"
+for _ in $(seq 50); do grep -q "MIDI input gone: morvane-test:keys" "$work/play1.log" && break; sleep 0.1; done
+grep -q "MIDI input gone: morvane-test:keys" "$work/play1.log" || fail "the player did not notice its MIDI input go"
 stop_player 0
 [ -s "$state" ] && grep -q "Chord Test" "$state" || fail "the sound was not kept in $state"
 "$morvane" preset show "$state" >/dev/null || fail "the kept sound is not a valid state"

@@ -106,6 +106,11 @@ std::vector<std::string> MidiInputs::refresh() {
             continue;
         }
         input.in->closePort();
+        // Its thread has ended, so this thread may write its queue: the notes
+        // it left sounding stop.
+        input.queue->push({std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch()).count(),
+                           {0xB0, 123, 0}});
         news.push_back("MIDI input gone: " + input.port);
         it = inputs_.erase(it);
     }

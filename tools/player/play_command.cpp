@@ -165,6 +165,8 @@ int run_player(const PlayOptions& o, std::ostream& log) {
 
     MidiInputs midi(api == RtAudio::UNIX_JACK ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA, engine, o.midi);
     for (const std::string& line : midi.refresh()) log << "morvane play: " << line << '\n';
+    if (o.midi.empty() && midi.open_ports().empty())
+        log << "morvane play: no MIDI device yet; one that appears is connected as it comes\n";
     for (const std::string& w : midi.unmatched())
         log << "morvane play: no MIDI input matches \"" << w << "\" yet; it is connected when it appears\n";
 
