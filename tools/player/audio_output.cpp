@@ -8,6 +8,7 @@
 #include "tools/clap_host.h"
 #include "tools/host_options.h"
 #include "tools/player/live_engine.h"
+#include "tools/player/name_match.h"
 
 namespace morvane_tool {
 
@@ -35,18 +36,6 @@ void keep(char (&buffer)[256], const std::string& text) {
     const std::size_t n = std::min(text.size(), sizeof buffer - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
-}
-
-bool contains_ignoring_case(const std::string& text, const std::string& part) {
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    };
-    return lower(text).find(lower(part)) != std::string::npos;
-}
-
-std::int64_t steady_ns(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
 } // namespace
@@ -81,7 +70,7 @@ AudioOutput::AudioOutput(RtAudio::Api api, const std::string& device, unsigned r
     } else {
         for (unsigned i = 0; i < count && id == count; ++i) {
             const RtAudio::DeviceInfo info = audio_.getDeviceInfo(i);
-            if (info.probed && info.outputChannels >= 2 && contains_ignoring_case(info.name, device)) id = i;
+            if (info.probed && info.outputChannels >= 2 && name_contains(info.name, device)) id = i;
         }
         if (id == count)
             throw HostError("no audio output with two channels matches \"" + device +
@@ -171,11 +160,10 @@ std::optional<std::string> AudioOutput::watch() {
 int AudioOutput::callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus status, void* user) {
     auto& self = *static_cast<AudioOutput*>(user);
     if (status & RTAUDIO_OUTPUT_UNDERFLOW) self.underflows_.fetch_add(1, std::memory_order_relaxed);
-    const auto begin = std::chrono::steady_clock::now();
+    const std::int64_t begin = steady_now_ns();
     auto* left = static_cast<float*>(output);
-    self.engine_->render(steady_ns(begin), left, left + frames, frames);
-    const auto took = std::chrono::steady_clock::now() - begin;
-    if (std::chrono::duration<double>(took).count() * self.rate_ > frames)
+    self.engine_->render(begin, left, left + frames, frames);
+    if (static_cast<double>(steady_now_ns() - begin) * 1e-9 * self.rate_ > frames)
         self.overloads_.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }

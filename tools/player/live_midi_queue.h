@@ -2,10 +2,17 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 namespace morvane_tool {
+
+// The steady clock in nanoseconds: the time messages arrive and blocks begin.
+inline std::int64_t steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // One channel message from a MIDI input and when it arrived, in nanoseconds
 // of the steady clock.

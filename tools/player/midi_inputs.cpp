@@ -1,10 +1,10 @@
 #include "tools/player/midi_inputs.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "tools/clap_host.h"
 #include "tools/player/live_engine.h"
+#include "tools/player/name_match.h"
 #include "tools/player/live_midi_message.h"
 
 namespace morvane_tool {
@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char* kClientName = "Morvane3 MIDI";
 constexpr const char* kOwnPortName = "Morvane3 MIDI in";
-
-bool contains_ignoring_case(const std::string& text, const std::string& part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](unsigned char a, unsigned char b) {
-               return std::tolower(a) == std::tolower(b);
-           }) != text.end();
-}
 
 std::vector<std::string> port_names(RtMidiIn& in) {
     std::vector<std::string> names;
@@ -78,16 +72,15 @@ MidiInputs::~MidiInputs() {
 }
 
 void MidiInputs::receive(double, std::vector<unsigned char>* message, void* user) {
-    const auto arrival = std::chrono::steady_clock::now().time_since_epoch();
+    const std::int64_t arrival = steady_now_ns();
     LiveMidiMessage m;
-    if (read_channel_message(message->data(), message->size(),
-                             std::chrono::duration_cast<std::chrono::nanoseconds>(arrival).count(), m))
+    if (read_channel_message(message->data(), message->size(), arrival, m))
         static_cast<Input*>(user)->queue->push(m);
 }
 
 bool MidiInputs::wanted(const std::string& port) const {
     if (wanted_.empty()) return true;
-    return std::any_of(wanted_.begin(), wanted_.end(), [&](const std::string& w) { return contains_ignoring_case(port, w); });
+    return std::any_of(wanted_.begin(), wanted_.end(), [&](const std::string& w) { return name_contains(port, w); });
 }
 
 std::vector<std::string> MidiInputs::refresh() {
@@ -108,9 +101,7 @@ std::vector<std::string> MidiInputs::refresh() {
         input.in->closePort();
         // Its thread has ended, so this thread may write its queue: the notes
         // it left sounding stop.
-        input.queue->push({std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch()).count(),
-                           {0xB0, 123, 0}});
+        input.queue->push({steady_now_ns(), {0xB0, 123, 0}});
         news.push_back("MIDI input gone: " + input.port);
         it = inputs_.erase(it);
     }
@@ -148,7 +139,7 @@ std::vector<std::string> MidiInputs::refresh() {
 std::vector<std::string> MidiInputs::unmatched() const {
     std::vector<std::string> missing;
     for (const std::string& w : wanted_)
-        if (std::none_of(inputs_.begin(), inputs_.end(), [&](const auto& i) { return contains_ignoring_case(i->port, w); }))
+        if (std::none_of(inputs_.begin(), inputs_.end(), [&](const auto& i) { return name_contains(i->port, w); }))
             missing.push_back(w);
     return missing;
 }

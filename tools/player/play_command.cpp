@@ -202,9 +202,7 @@ int run_player(const PlayOptions& o, std::ostream& log) {
     ComputerKeyboard keys;
     if (window) {
         auto send = [&engine](const ComputerKeyboard::Message& m) {
-            const auto now = Clock::now().time_since_epoch();
-            engine.input(LiveEngine::kComputerKeyboardInput)
-                .push({std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), {m[0], m[1], m[2]}});
+            engine.input(LiveEngine::kComputerKeyboardInput).push({steady_now_ns(), {m[0], m[1], m[2]}});
         };
         window->on_key = [&keys, send](char key, bool pressed) {
             if (const auto m = pressed ? keys.press(key) : keys.release(key)) send(*m);
