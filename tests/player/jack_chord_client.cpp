@@ -3,9 +3,10 @@
 // connects the player's audio outputs to its inputs, plays an A major chord
 // (A3, C#4, E4) and records what comes back. Exit status 0 when the
 // recording is silent before the chord, sounds soon after it and holds the
-// three notes in tune; 1, with the reason, otherwise. A recording that an
-// xrun cut (the server does not run in real time here, and a busy machine
-// delays it) judges nothing: the chord is played again.
+// three notes in tune; 1, with the reason, otherwise. It records with the
+// server freewheeling: the graph runs as fast as it can, without deadlines,
+// so however busy the machine is no cycle is cut, and every time is told in
+// frames.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -29,7 +30,9 @@ constexpr double kChordEnd = 2.0;
 constexpr double kRecording = 2.5;
 constexpr std::uint8_t kKeys[] = {57, 61, 64};
 constexpr double kInTuneCents = 3.0;
-constexpr int kAttempts = 5;
+// For the player to connect, and for the recording (a busy machine runs the
+// freewheeling graph slowly).
+constexpr double kPatience = 60.0;
 
 struct Client {
     jack_client_t* jack = nullptr;
@@ -40,6 +43,7 @@ struct Client {
     std::size_t recorded = 0;             // the process thread's
     std::size_t chord_on = 0, chord_off = 0;
     std::atomic<bool> done{false};
+    std::atomic<bool> freewheeling{false};
     std::atomic<int> xruns{0};
 };
 
@@ -123,6 +127,9 @@ int main() {
     c.chord_on = static_cast<std::size_t>(kChordStart * rate) + period / 3;
     c.chord_off = static_cast<std::size_t>(kChordEnd * rate);
     jack_set_process_callback(c.jack, process, &c);
+    jack_set_freewheel_callback(c.jack, [](int starting, void* arg) {
+        static_cast<Client*>(arg)->freewheeling.store(starting != 0, std::memory_order_release);
+    }, &c);
     jack_set_xrun_callback(c.jack, [](void* arg) {
         static_cast<Client*>(arg)->xruns.fetch_add(1);
         return 0;
@@ -130,28 +137,22 @@ int main() {
     if (!c.keys || !c.in[0] || !c.in[1] || jack_activate(c.jack) != 0) return fail("cannot set up the client's ports");
 
     // The player connects to every MIDI output, ours among them.
-    if (!wait_for([&] { return jack_port_connected(c.keys) > 0 && outputs_of(c.jack, "Morvane3:").size() == 2; }, 30.0))
+    if (!wait_for([&] { return jack_port_connected(c.keys) > 0 && outputs_of(c.jack, "Morvane3:").size() == 2; }, kPatience))
         return fail("the player did not connect to our MIDI output, or has no two audio outputs");
     const std::vector<std::string> outputs = outputs_of(c.jack, "Morvane3:");
     for (int i = 0; i < 2; ++i)
         if (jack_connect(c.jack, outputs[i].c_str(), jack_port_name(c.in[i])) != 0)
             return fail("cannot connect " + outputs[i]);
-    bool clean = false;
-    for (int attempt = 1; attempt <= kAttempts && !clean; ++attempt) {
-        // Between attempts the process thread leaves the recording alone.
-        c.recording_on.store(false, std::memory_order_release);
-        // The graph settles after the connections; later, the last chord's release.
-        std::this_thread::sleep_for(std::chrono::milliseconds(attempt == 1 ? 500 : 1000));
-        c.recorded = 0;
-        c.done.store(false, std::memory_order_release);
-        const int xruns = c.xruns.load();
-        c.recording_on.store(true, std::memory_order_release);
-        if (!wait_for([&] { return c.done.load(std::memory_order_acquire); }, 30.0)) return fail("the recording did not end");
-        clean = c.xruns.load() == xruns;
-        if (!clean) std::printf("jack_chord_client: an xrun cut recording %d; playing the chord again\n", attempt);
-    }
+    if (jack_set_freewheel(c.jack, 1) != 0) return fail("the server does not freewheel");
+    if (!wait_for([&] { return c.freewheeling.load(std::memory_order_acquire); }, kPatience))
+        return fail("the server did not start to freewheel");
+    const int xruns = c.xruns.load();
+    c.recording_on.store(true, std::memory_order_release);
+    const bool ended = wait_for([&] { return c.done.load(std::memory_order_acquire); }, kPatience);
+    jack_set_freewheel(c.jack, 0);
     jack_client_close(c.jack);
-    if (!clean) return fail("every recording was cut by xruns: the machine is too busy to judge the sound");
+    if (!ended) return fail("the recording did not end");
+    if (c.xruns.load() != xruns) return fail("an xrun cut the recording, although the server freewheeled");
 
     const std::vector<float>& x = c.recording;
     float before = 0.0f;

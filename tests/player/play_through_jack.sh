@@ -26,11 +26,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Runs the command until it succeeds, for at most a minute (a busy machine
+# runs the player slowly); fails then.
+eventually() {
+  local until=$((SECONDS + 60))
+  until "$@"; do
+    [ "$SECONDS" -lt "$until" ] || return 1
+    sleep 0.1
+  done
+}
+
 start_jack() {
   jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >>"$work/jackd.log" 2>&1 &
   jackd_pid=$!
   pids+=("$jackd_pid")
-  jack_wait -w -t 10 >/dev/null || skip "the JACK server did not start: $(tail -n 1 "$work/jackd.log")"
+  jack_wait -w -t 60 >/dev/null || skip "the JACK server did not start: $(tail -n 1 "$work/jackd.log")"
 }
 
 # Starts the player with the given options; waits until it plays.
@@ -39,13 +49,14 @@ start_player() {   # LOG OPTIONS...
   "$morvane" play --no-editor --audio jack "$@" >"$work/$log" 2>&1 &
   player_pid=$!
   pids+=("$player_pid")
-  for _ in $(seq 200); do
-    grep -q "to stop" "$work/$log" && return 0
-    kill -0 "$player_pid" 2>/dev/null || fail "the player ended early"
-    sleep 0.1
-  done
-  fail "the player did not start"
+  eventually playing "$log" || fail "the player did not start"
 }
+playing() {   # LOG
+  grep -q "to stop" "$work/$1" && return 0
+  kill -0 "$player_pid" 2>/dev/null || fail "the player ended early"
+  return 1
+}
+player_ended() { ! kill -0 "$player_pid" 2>/dev/null; }
 
 # Stops the player as Ctrl-C does; expects exit status $1.
 stop_player() {
@@ -66,8 +77,8 @@ start_player play1.log --preset "$work/Chord Test.owp" --set 129=2
 wait "$client_pid" || fail "the chord did not come back as played"
 cat "$work/client.log"
 grep -q "MIDI input: morvane-test:keys" "$work/play1.log" || fail "the player did not name the MIDI input it took"
-for _ in $(seq 50); do grep -q "MIDI input gone: morvane-test:keys" "$work/play1.log" && break; sleep 0.1; done
-grep -q "MIDI input gone: morvane-test:keys" "$work/play1.log" || fail "the player did not notice its MIDI input go"
+eventually grep -q "MIDI input gone: morvane-test:keys" "$work/play1.log" ||
+  fail "the player did not notice its MIDI input go"
 stop_player 0
 [ -s "$state" ] && grep -q "Chord Test" "$state" || fail "the sound was not kept in $state"
 "$morvane" preset show "$state" >/dev/null || fail "the kept sound is not a valid state"
@@ -90,8 +101,7 @@ stop_player 0
 echo "== the JACK server goes away while the player plays"
 start_player play4.log --preset "$work/Chord Test.owp" --set 129=2
 kill "$jackd_pid"
-for _ in $(seq 100); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$player_pid" 2>/dev/null && fail "the player went on without its audio output"
+eventually player_ended || fail "the player went on without its audio output"
 wait "$player_pid"
 status=$?
 [ "$status" -eq 2 ] || fail "the player ended with status $status, not 2"
