@@ -66,7 +66,7 @@ protected:
     }
     void prepare() override { make_library(); }
     void TearDown() override {
-        EditorHostInBothFormats::TearDown();
+        EditorUser::TearDown();
         fs::remove_all(test_root());
     }
 

@@ -1,6 +1,7 @@
 // The user at the editor of the real plug-in library, in both formats,
 // through XTEST: the first ticks paint the window, a knob dragged upward
-// raises its parameter and the host hears of the edit, the effects page's
+// raises its parameter and the host hears of the edit, two clicks on it
+// leave it and a double click resets it, the effects page's
 // distortion switch changes the sound's state and marks it dirty, and a
 // modulator header's menu changes the modulator's type, a wave drawn in
 // the wave editor is what the saved sound plays, and a modulator dragged
@@ -139,6 +140,27 @@ TEST_P(EditorInteraction, DraggingTheCutoffKnobUpRaisesItAndTheHostHearsOfTheEdi
         ASSERT_NE(last, edits.rend());
         EXPECT_NEAR(last->value, after, 1e-6);
     }
+}
+
+// Two clicks on a knob leave its value alone, however long the editor takes
+// over the first: a double click, which resets the knob, is two presses
+// close together in the server's clock.
+TEST_P(EditorInteraction, TwoClicksOnAKnobLeaveItADoubleClickResetsIt) {
+    const layout::ControlPlace* knob = layout::find_control(kFilter1CutoffKnob);
+    ASSERT_NE(knob, nullptr);
+    const qor::Point origin = layout::knob_origin(*knob);
+    const XPoint centre = in_window(knob->container, origin.x + 18, origin.y + 18);
+    cutoff_to_middle_from_host();
+    const double middle = cutoff_value();
+
+    click(centre);
+    click(centre);
+    EXPECT_EQ(cutoff_value(), middle) << "the two clicks became a double click";
+    double_click(centre);
+    // The cutoff knob resets to middle C (CLAP shows its log2, VST3 the hertz).
+    const double hz = clap() ? std::exp2(cutoff_value())
+                             : instance().controller().normalizedParamToPlain(kCutoffParameter, cutoff_value());
+    EXPECT_NEAR(hz, 261.6, 0.1) << "the double click did not reset the knob";
 }
 
 TEST_P(EditorInteraction, TheDistortionSwitchChangesTheStateAndMarksItDirty) {

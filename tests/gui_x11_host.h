@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include <poll.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -77,6 +79,76 @@ inline std::vector<std::uint32_t> server_pixels(Display* display, ::Window windo
         for (int col = 0; col < w; ++col) out.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFFu);
     XDestroyImage(image);
     return out;
+}
+
+// The X server's clock, in milliseconds. It stamps every event the editor
+// reads, and the editor tells a double click from two clicks by those
+// stamps, however late it reads them. A property change on a window of
+// this connection comes back stamped with it.
+class ServerClock {
+public:
+    explicit ServerClock(Display* display)
+        : display_(display), window_(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)),
+          property_(XInternAtom(display, "MORVANE_TEST_CLOCK", False)) {
+        XSelectInput(display_, window_, PropertyChangeMask);
+    }
+    ~ServerClock() { XDestroyWindow(display_, window_); }
+    ServerClock(const ServerClock&) = delete;
+    ServerClock& operator=(const ServerClock&) = delete;
+
+    // No earlier than any event the server made before the call.
+    std::uint32_t now() {
+        const unsigned char byte = 0;
+        XChangeProperty(display_, window_, property_, XA_INTEGER, 8, PropModeReplace, &byte, 1);
+        XEvent event;
+        XWindowEvent(display_, window_, PropertyChangeMask, &event);   // the server sends it as it changes the property
+        return static_cast<std::uint32_t>(event.xproperty.time);
+    }
+
+private:
+    Display* display_;
+    ::Window window_;
+    Atom property_;
+};
+
+// Waits until the editor of window has handled every event the server sent
+// it before the call, while turn() runs the editor's side (the host's loop,
+// or nothing when another thread runs it). The window's first pixel is
+// painted over from this connection and its exposure sent after those
+// events: the editor handles its events in order, so when it has painted
+// the pixel back it has seen them all. False on timeout.
+inline bool editor_caught_up(Display* display, ::Window window, const std::function<void()>& turn,
+                             milliseconds patience = kPatience) {
+    const auto deadline = Clock::now() + patience;
+    auto pixel = [&] {
+        const std::vector<std::uint32_t> shown = server_pixels(display, window, 0, 0, 1, 1);
+        return shown.empty() ? 0xFFFFFFFFu : shown[0];
+    };
+    // The mark is the pixel's complement; painted again while the editor
+    // (on another thread) paints over it first.
+    std::uint32_t mark = 0;
+    for (;;) {
+        mark = pixel() ^ 0xFFFFFFu;
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XSetForeground(display, gc, mark);
+        XFillRectangle(display, window, gc, 0, 0, 1, 1);
+        XFreeGC(display, gc);
+        if (pixel() == mark) break;
+        if (Clock::now() > deadline) return false;   // the corner is hidden
+        turn();
+    }
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.display = display;
+    expose.xexpose.window = window;
+    expose.xexpose.width = expose.xexpose.height = 1;
+    XSendEvent(display, window, False, ExposureMask, &expose);
+    XFlush(display);
+    while (pixel() == mark) {
+        if (Clock::now() > deadline) return false;
+        turn();
+    }
+    return true;
 }
 
 class X11Host : public ::testing::Test {
