@@ -46,6 +46,7 @@ XPoint in_window(std::uint32_t id, std::int32_t dx, std::int32_t dy) {
 // The user's hand, from a connection and a thread of its own, until told to
 // stop: it moves the pointer in circles over the whole window, or opens the
 // first wave slot's wave editor and paints steps into it with the pencil.
+// A click waits until the editor has handled it.
 class Hand {
 public:
     enum class Gesture { Circles, DrawWave };
@@ -62,6 +63,10 @@ private:
     void run(::Window over, int width, int height, Gesture gesture) {
         Display* display = gui_test::open_test_display();
         if (!display) return;
+        ::Window root = 0, parent = 0, *children = nullptr, editor = 0;
+        unsigned count = 0;
+        if (XQueryTree(display, over, &root, &parent, &children, &count) && count == 1) editor = children[0];
+        if (children) XFree(children);
         auto move = [&](int x, int y) {
             int rx = 0, ry = 0;
             ::Window child = 0;
@@ -73,8 +78,8 @@ private:
         };
         auto button = [&](bool down) {
             XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));   // a few of the editor's ticks
+            // The host's main thread runs the editor meanwhile.
+            if (editor) gui_test::editor_caught_up(display, editor, [] { poll(nullptr, 0, 5); });
         };
         auto click = [&](XPoint at) {
             move(at.x, at.y);
@@ -95,7 +100,9 @@ private:
             button(true);
             for (int i = 0; !stop_; ++i)   // steps up and down, left to right and back
                 move(corner.x + 20 + (i * 7) % 590, corner.y + 30 + (i * 37) % 220);
-            button(false);
+            // The host's loop has stopped: nothing handles the release any more.
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XSync(display, False);
         }
         XCloseDisplay(display);
     }
@@ -156,21 +163,31 @@ TEST_P(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
         counting = false;
     };
 
-    std::atomic<bool> audio_done{false};
+    // The blocks run until the editor has been in use for a while, however
+    // slowly this machine runs the hand and the editor.
+    std::atomic<int> blocks{0};
+    std::atomic<bool> enough{false};
     {
         Hand hand(parent, kWidth, kHeight, GetParam());
         std::thread audio([&] {
             for (int i = 0; i < 20; ++i) one_block(i);   // warm-up
             allocations = releases = 0;
-            for (int i = 0; i < 3000; ++i) {
+            for (int i = 0; !enough; ++i) {
                 one_block(i);
+                blocks = i + 1;
                 if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            audio_done = true;
         });
         // The host's main thread meanwhile: the editor's timer and events.
-        hosted.loop.run_until([&] { return audio_done.load(); }, std::chrono::seconds(60));
+        const bool used = hosted.loop.run_until(
+            [&] {
+                return blocks >= 3000 && hand.moves() > 10 &&
+                       (GetParam() != Hand::Gesture::DrawWave || hosted.save_state() != sound_before);
+            },
+            std::chrono::seconds(120));
+        enough = true;
         audio.join();
+        EXPECT_TRUE(used) << "the blocks ended before the editor had been in use";
         EXPECT_GT(hand.moves(), 10) << "the pointer hardly moved while the blocks ran";
     }
     EXPECT_EQ(allocations.load(), 0);
