@@ -181,7 +181,7 @@ TEST_P(EditorAllocation, ClapProcessNeverAllocatesWhileTheEditorIsInUse) {
         // The host's main thread meanwhile: the editor's timer and events.
         const bool used = hosted.loop.run_until(
             [&] {
-                return blocks >= 3000 && hand.moves() > 10 &&
+                return blocks >= 3000 && hand.moves() > 10 && hosted.loop.timer_firings() > 10 &&
                        (GetParam() != Hand::Gesture::DrawWave || hosted.save_state() != sound_before);
             },
             std::chrono::seconds(120));
