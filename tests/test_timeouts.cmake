@@ -1,9 +1,10 @@
 # Every test has a timeout, so that a hang fails within minutes and names
-# itself instead of running into CI's limit. The bounds are for the slowest
-# case: the sanitizer builds on a 2-core machine whose cores are busy with
-# other work, where no test case takes more than a minute (the longest, the
-# editor's and the player's through XTEST and JACK, take about 10 to 30 s
-# under AddressSanitizer on a machine kept busy by stress-ng).
+# itself instead of running into CI's limit. The bounds leave room for the
+# slowest case, the sanitizer builds on a 2-core machine whose cores are
+# busy with other work: under AddressSanitizer, with stress-ng keeping every
+# core of a 15-core machine busy, no test case took more than half a minute
+# (the longest, the player's JACK script and the editor's allocation tests,
+# took 5 to 10 s; the Windows programs take up to 20 s under Wine).
 set(MORVANE_TEST_TIMEOUT 300)           # one test case, or one script
 set(MORVANE_TEST_PROGRAM_TIMEOUT 600)   # a whole test program in one run (the Windows build's under Wine)
 
