@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -139,9 +140,14 @@ int main() {
     // The player connects to every MIDI output, ours among them.
     if (!wait_for([&] { return jack_port_connected(c.keys) > 0 && outputs_of(c.jack, "Morvane3:").size() == 2; }, kPatience))
         return fail("the player did not connect to our MIDI output, or has no two audio outputs");
+    // Its audio client has its ports before it is active, and takes no
+    // connections until then.
     const std::vector<std::string> outputs = outputs_of(c.jack, "Morvane3:");
     for (int i = 0; i < 2; ++i)
-        if (jack_connect(c.jack, outputs[i].c_str(), jack_port_name(c.in[i])) != 0)
+        if (!wait_for([&] {
+                const int status = jack_connect(c.jack, outputs[i].c_str(), jack_port_name(c.in[i]));
+                return status == 0 || status == EEXIST;
+            }, kPatience))
             return fail("cannot connect " + outputs[i]);
     if (jack_set_freewheel(c.jack, 1) != 0) return fail("the server does not freewheel");
     if (!wait_for([&] { return c.freewheeling.load(std::memory_order_acquire); }, kPatience))
