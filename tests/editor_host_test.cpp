@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
@@ -93,6 +94,37 @@ TEST_P(EditorHostInBothFormats, StateLoadsAndAParentDestroyedFirstAreHarmless) {
     ASSERT_TRUE(run_ticks(session, 3));
     session.close_editor();
     EXPECT_EQ(session.loop().timer_count() + session.loop().fd_count(), 0u);
+}
+
+// The host as an XEmbed embedder, as the SDK's editorhost, GtkSocket and
+// JUCE are: the editor's window carries _XEMBED_INFO when it appears, says
+// it is mapped once embedded, and takes the focus and activation messages
+// through the host's loop.
+TEST_P(EditorHostInBothFormats, SpeaksXEmbedWithAnEmbeddingHost) {
+    namespace xembed = gui_test::xembed;
+    EditorSession& session = load();
+    const ::Window parent = make_parent();
+    session.open_editor(parent);
+    const ::Window client = expect_one_editor_window(parent);
+    ASSERT_NE(client, 0u);
+    const std::optional<xembed::Info> first = xembed::read_info(display, client);
+    ASSERT_TRUE(first) << "no _XEMBED_INFO: the SDK's editorhost exits";
+    EXPECT_EQ(first->version, 0);
+    EXPECT_EQ(first->flags, 0);
+
+    xembed::send(display, client, xembed::kEmbeddedNotify, 0, static_cast<long>(parent), 0);
+    for (long message : {xembed::kWindowActivate, xembed::kFocusIn, xembed::kFocusOut, xembed::kWindowDeactivate})
+        xembed::send(display, client, message, xembed::kFocusCurrent);
+    EXPECT_TRUE(session.loop().run_until(
+        [&] {
+            const auto info = xembed::read_info(display, client);
+            return info && info->flags == xembed::kMapped;
+        },
+        gui_test::kPatience));
+    ASSERT_TRUE(run_ticks(session, 3));
+    expect_one_editor_window(parent);
+    session.close_editor();
+    EXPECT_TRUE(children(parent).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorHostInBothFormats, ::testing::Values("clap", "vst3"),

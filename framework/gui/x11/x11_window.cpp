@@ -31,7 +31,7 @@ namespace qor::x11 {
 namespace {
 
 constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                               EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                               EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
 constexpr std::size_t kSharedPutMinPixels = 128 * 128;
 constexpr unsigned kCaptureEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
@@ -114,6 +114,8 @@ bool X11Window::open(std::uintptr_t parent) {
     handle_ = XCreateWindow(display_, static_cast<::Window>(parent), 0, 0, window_.width, window_.height, 0, 24,
                             InputOutput, visual_, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask,
                             &attributes);
+    // In the same request batch as the window: an embedder reads it on CreateNotify.
+    xembed_.start(display_, handle_);
     XSync(display_, False);
     if (errors_.count != errors_before) {
         std::fprintf(stderr, "Cannot create the editor window inside the host's window 0x%lx\n",
@@ -161,6 +163,7 @@ void X11Window::close() {
     tooltip_ = 0;
     tooltip_size_ = {};
     clicks_.reset();
+    xembed_.stop();
 }
 
 XImage* X11Window::create_image(std::uint32_t* pixels, Size size) {
@@ -365,6 +368,13 @@ void X11Window::handle(const XEvent& event) {
     case DestroyNotify:
         if (event.xdestroywindow.window == handle_) destroyed_ = true;
         break;
+    case FocusIn:
+    case FocusOut:
+        handle_focus(event.xfocus);
+        break;
+    case ClientMessage:
+        handle_xembed(event.xclient);
+        break;
     default:
         break;
     }
@@ -393,6 +403,27 @@ void X11Window::handle_button(const XButtonEvent& e, bool press) {
     default:
         // Other buttons are not reported, but they break a double click.
         if (press) clicks_.press(static_cast<int>(e.button), e.x, e.y, static_cast<std::uint32_t>(e.time));
+        break;
+    }
+}
+
+void X11Window::handle_focus(const XFocusChangeEvent& e) {
+    // A keyboard grab (a menu's) moves the focus only for a while, and a
+    // move into one of the window's own children keeps it.
+    if (e.mode == NotifyGrab || e.mode == NotifyUngrab) return;
+    if (e.type == FocusOut && e.detail == NotifyInferior) return;
+    window_.focus_changed(e.type == FocusIn);
+}
+
+void X11Window::handle_xembed(const XClientMessageEvent& e) {
+    switch (xembed_.read(e)) {
+    case XEmbedClient::Message::focus_in:
+        window_.focus_changed(true);
+        break;
+    case XEmbedClient::Message::focus_out:
+        window_.focus_changed(false);
+        break;
+    default:   // the embedder and its activation are kept in xembed_
         break;
     }
 }

@@ -13,13 +13,16 @@
 #include "framework/gui/double_click.h"
 #include "framework/gui/native_window.h"
 #include "framework/gui/x11/error_trap.h"
+#include "framework/gui/x11/xembed_client.h"
 
 namespace qor::x11 {
 
 // A child window of the host's window on a display connection of its own,
 // driven by the host's loop through the connection's file descriptor, the
-// event dispatch and the 16 ms tick; it has no thread. The tooltip and the
-// popup menus are override-redirect windows drawn by the toolkit.
+// event dispatch and the 16 ms tick; it has no thread. It takes part in the
+// XEmbed protocol (xembed_client.h), and the keyboard focus it is given,
+// by XEmbed or as the X input focus, reaches qor::Window. The tooltip and
+// the popup menus are override-redirect windows drawn by the toolkit.
 class X11Window final : public NativeWindow {
 public:
     explicit X11Window(qor::Window& window) : window_(window) {}
@@ -54,6 +57,7 @@ public:
     const DoubleClickDetector::Settings& double_click_settings() const { return clicks_.settings(); }
     // Whether the server reads the buffer from shared memory (MIT-SHM).
     bool shares_memory() const { return shm_attached_; }
+    const XEmbedClient& xembed() const { return xembed_; }
 
 private:
     void handle(const XEvent& event);
@@ -63,6 +67,8 @@ private:
     // the host's that may have read some ends with this.
     void handle_queued();
     void handle_button(const XButtonEvent& event, bool press);
+    void handle_focus(const XFocusChangeEvent& event);
+    void handle_xembed(const XClientMessageEvent& event);
     // Paints area into the buffer and copies it to the window.
     void flush(Rect area);
     void flush_dirty();
@@ -90,6 +96,7 @@ private:
     XImage* image_ = nullptr;
     Rect exposed_{};
     DoubleClickDetector clicks_;
+    XEmbedClient xembed_;
 
     // The buffer: a shared-memory segment when the system gives one, else the heap.
     int shm_id_ = -1;
