@@ -110,12 +110,12 @@ bool X11Window::open(std::uintptr_t parent) {
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;   // every pixel comes from the buffer
     attributes.event_mask = kEditorEvents;
+    xembed_.prepare(display_);
     const unsigned errors_before = errors_.count;
     handle_ = XCreateWindow(display_, static_cast<::Window>(parent), 0, 0, window_.width, window_.height, 0, 24,
                             InputOutput, visual_, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask,
                             &attributes);
-    // In the same request batch as the window: an embedder reads it on CreateNotify.
-    xembed_.start(display_, handle_);
+    xembed_.start(handle_);
     XSync(display_, False);
     if (errors_.count != errors_before) {
         std::fprintf(stderr, "Cannot create the editor window inside the host's window 0x%lx\n",

@@ -17,11 +17,14 @@ enum : long {
 
 } // namespace
 
-void XEmbedClient::start(Display* display, ::Window window) {
+void XEmbedClient::prepare(Display* display) {
     display_ = display;
-    window_ = window;
     info_atom_ = XInternAtom(display, "_XEMBED_INFO", False);
     message_atom_ = XInternAtom(display, "_XEMBED", False);
+}
+
+void XEmbedClient::start(::Window window) {
+    window_ = window;
     embedder_ = 0;
     version_ = kVersion;
     active_ = false;
@@ -45,7 +48,7 @@ void XEmbedClient::write_info(long flags) {
 }
 
 XEmbedClient::Message XEmbedClient::read(const XClientMessageEvent& e) {
-    if (!display_ || e.window != window_ || e.message_type != message_atom_ || e.format != 32) return Message::none;
+    if (!display_ || !window_ || e.window != window_ || e.message_type != message_atom_ || e.format != 32) return Message::none;
     switch (e.data.l[1]) {
     case kEmbeddedNotify:
         embedder_ = static_cast<::Window>(e.data.l[3]);

@@ -5,7 +5,7 @@
 // which embedders such as GtkSocket (Ardour), JUCE's XEmbedComponent and the
 // VST3 SDK's editorhost speak: the _XEMBED_INFO property on the window, and
 // the embedder's _XEMBED client messages read into what they tell the
-// editor. Hosts that do not speak it (Qtractor, REAPER, every CLAP host)
+// editor. Hosts that do not speak it (Qtractor and REAPER, for instance)
 // send nothing and are not affected. Runs on the window's thread; only the
 // X11 sources and tests include this header.
 //
@@ -38,9 +38,13 @@ public:
         focus_out,    // XEMBED_FOCUS_OUT
     };
 
-    // Puts _XEMBED_INFO on a window just made, before anything else can
-    // look at it: embedders read it as soon as they see the window appear.
-    void start(Display* display, ::Window window);
+    // Learns the protocol's atoms on the connection, before the window is
+    // made: asking the server for them waits for its answer, which would let
+    // the window appear before it carries _XEMBED_INFO.
+    void prepare(Display* display);
+    // Puts _XEMBED_INFO on the window just made, in the same batch of
+    // requests: embedders read it as soon as they see the window appear.
+    void start(::Window window);
     void stop();
 
     // Reads a client message; for XEMBED_EMBEDDED_NOTIFY it also sets
@@ -52,8 +56,6 @@ public:
     ::Window embedder() const { return embedder_; }
     long version() const { return version_; }
     bool active() const { return active_; }
-    // The flags last written to _XEMBED_INFO.
-    long flags() const { return flags_; }
 
 private:
     void write_info(long flags);
