@@ -171,7 +171,7 @@ TEST(Concurrency, AnInstanceSoundsTheSameBesideABusyInstanceOnAnotherThread) {
 }
 
 // A VST3 host's main thread sets parameters and the controller parameters,
-// saves and loads states while its audio thread processes blocks that
+// saves and loads both states while its audio thread processes blocks that
 // deliver the same controllers: the hand-over takes no lock either waits on.
 TEST(Concurrency, Vst3ControllerAndStateCallsRaceTheAudioThread) {
     using namespace Steinberg;
@@ -223,6 +223,10 @@ TEST(Concurrency, Vst3ControllerAndStateCallsRaceTheAudioThread) {
             EXPECT_EQ(component->getState(&saved), kResultOk);
             morvane_tool::MemoryStream load(initial.bytes());
             EXPECT_EQ(component->setState(&load), kResultOk);
+            morvane_tool::MemoryStream controller_state;
+            EXPECT_EQ(controller->getState(&controller_state), kResultOk);
+            morvane_tool::MemoryStream back(controller_state.bytes());
+            EXPECT_EQ(controller->setState(&back), kResultOk);
         }
     }
     while (blocks.load() < 100) std::this_thread::yield();
