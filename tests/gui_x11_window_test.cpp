@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -246,6 +247,44 @@ TEST_F(EditorWindow, FollowsTheXInputFocusButNotAGrabsBorrowing) {
     XSync(host, False);
     ASSERT_TRUE(pump_until(editor, [&] { return !editor.has_focus(); }));
     EXPECT_EQ(native().errors().count, 0u);
+}
+
+// A control whose moves call back, for handlers that take their time.
+class MoveHandler : public qor::Control {
+public:
+    MoveHandler(qor::Editor& editor, std::function<void()> moved)
+        : Control(editor, 0, 0, kWidth, kHeight), moved_(std::move(moved)) {}
+    void draw(qor::Canvas canvas, qor::Rect) override { qor::fill_rect(canvas, {0, 0, canvas.width, canvas.height}, 0xFF203040); }
+    void on_mouse_move(std::int32_t, std::int32_t, qor::MouseFlags) override {
+        ++moves;
+        moved_();
+    }
+    int moves = 0;
+
+private:
+    std::function<void()> moved_;
+};
+
+// Moves that come faster than they are handled: each handled move brings
+// the next one before its handler returns, as a pointer that moves every
+// 2 ms does to handlers slower than that. A dispatch handles what had
+// arrived when it began and returns; the next ones wait for the next call.
+TEST_F(EditorWindow, ADispatchReturnsWhileMovesKeepComing) {
+    constexpr int kMoves = 40;
+    MoveHandler handler{editor, [&] {
+                            if (handler.moves >= kMoves) return;
+                            pointer_to(20 + handler.moves % 2 * 10, 20);   // from another client
+                            pollfd fd{editor.event_fd(), POLLIN, 0};
+                            poll(&fd, 1, static_cast<int>(gui_test::kPatience.count()));
+                        }};
+    editor.root = &handler;
+    pointer_to(60, 60);
+    pollfd fd{editor.event_fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, static_cast<int>(gui_test::kPatience.count())), 1);
+    editor.dispatch_events();
+    EXPECT_LE(handler.moves, 2) << "one dispatch chased the stream";
+    ASSERT_TRUE(pump_until(editor, [&] { return handler.moves >= kMoves; })) << "the moves after it were lost";
+    editor.root = &tree;
 }
 
 TEST_F(EditorWindow, ClosingTwiceAndReopeningWork) {

@@ -79,12 +79,13 @@ void ModHeaderWidget::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseFlag
     }
     if (has_menu_ && active_) {
         const qor::Point at = to_window(kLabel.x, height());
-        const int chosen = menu_.show_at(at.x, at.y) - 1;
-        if (chosen >= 0 && chosen != type_) {
+        menu_.show_at(at.x, at.y, [this](int id) {
+            const int chosen = id - 1;
+            if (chosen < 0 || chosen == type_) return;
             type_ = chosen;
             invalidate();
             editor.control_changed(id_);
-        }
+        });
         return;
     }
     active_ = true;

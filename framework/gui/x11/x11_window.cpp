@@ -137,6 +137,7 @@ bool X11Window::open(std::uintptr_t parent) {
 
 void X11Window::close() {
     if (!display_) return;
+    close_menu();   // nobody is left to hear the answer
     destroy_image(tooltip_image_);
     if (tooltip_) XDestroyWindow(display_, tooltip_);
     if (shm_attached_) XShmDetach(display_, &shm_info_);
@@ -273,26 +274,36 @@ Rect X11Window::screen_rect() const {
 }
 
 void X11Window::dispatch_events() {
-    while (display_ && XPending(display_) > 0) {
+    // What arrives while these are handled waits for the next call: a
+    // pointer that moves faster than its moves are handled must not keep
+    // the host's thread here.
+    if (display_) handle_events(XPending(display_));
+}
+
+void X11Window::handle_queued() {
+    if (display_) handle_events(XQLength(display_));
+}
+
+bool X11Window::handle_events(int count) {
+    const std::weak_ptr<char> alive = alive_;
+    // A handler may take events out of the queue (a shared-memory
+    // completion): the queue's length bounds the count too.
+    while (count > 0 && display_ && XQLength(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        --count;
         // Of consecutive moves only the last one counts.
-        while (event.type == MotionNotify && XEventsQueued(display_, QueuedAlready) > 0) {
+        while (event.type == MotionNotify && count > 0 && XQLength(display_) > 0) {
             XEvent next;
             XPeekEvent(display_, &next);
             if (next.type != MotionNotify || next.xany.window != event.xany.window) break;
             XNextEvent(display_, &event);
+            --count;
         }
         handle(event);
+        if (alive.expired()) return false;
     }
-}
-
-void X11Window::handle_queued() {
-    while (display_ && XQLength(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        handle(event);
-    }
+    return true;
 }
 
 void X11Window::sync() {
@@ -303,8 +314,12 @@ void X11Window::sync() {
 
 void X11Window::tick() {
     if (!display_) return;
+    const std::weak_ptr<char> alive = alive_;
     dispatch_events();
-    if (display_) flush_dirty();
+    if (alive.expired() || !display_) return;
+    if (menu_ && !menu_->grabbed && !grab_for_menu()) return;
+    if (!display_) return;
+    flush_dirty();
     handle_queued();
 }
 
@@ -333,6 +348,10 @@ void X11Window::flush_dirty() {
 }
 
 void X11Window::handle(const XEvent& event) {
+    if (menu_ && event.xany.window == menu_->window) {
+        handle_menu(event);
+        return;
+    }
     if (tooltip_ && event.xany.window == tooltip_) {
         if (event.type == Expose && event.xexpose.count == 0) put_tooltip();
         return;
