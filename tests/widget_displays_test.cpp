@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -421,6 +422,48 @@ TEST_F(WaveBench, HoverShowsTheIconOfTheStateOnlyWhenClickableAndEnabled) {
     bench.editor.mouse_move(150, 80, kNoKeys);
     EXPECT_FALSE(wave.hovered());
     EXPECT_EQ(bench.pixel(in_square.x, in_square.y), lit);
+}
+
+// Samples no oscillator should make still draw: a wave beyond the widget
+// runs off its edge, a sample that is no number sits on the middle line, and
+// the rest of the wave looks as it would without them.
+TEST_F(WaveBench, SamplesFarOutOfRangeOrNotNumbersRunOffTheEdge) {
+    constexpr int kOdd = 10;   // at x = 20
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float sample;
+        int edge_row;   // a row at the widget's edge the wave reaches at the odd point, or -1
+    };
+    const Case cases[] = {{1e5f, 0},  {-1e5f, kH - 1}, {inf, 0}, {-inf, kH - 1}, {3.4e38f, 0},
+                          {-3.4e38f, kH - 1}, {std::nanf(""), -1}};
+    auto wave_with = [](float odd) {
+        return marked_table([odd](int i) { return i == kOdd ? odd : 0.5f * std::sin(static_cast<float>(i) * 0.2f); });
+    };
+    auto widget_pixels = [this] {
+        bench.pixel(0, 0);
+        std::vector<std::uint32_t> out;
+        for (std::int32_t y = 0; y < kH; ++y)
+            for (std::int32_t x = 0; x < kW; ++x) out.push_back(bench.editor.pixels()[static_cast<std::size_t>(y) * 200 + x]);
+        return out;
+    };
+    wave.set_wave(wave_with(0.0f), false);
+    const std::vector<std::uint32_t> on_middle = widget_pixels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        wave.set_wave(wave_with(c.sample), false);
+        const std::vector<std::uint32_t> drawn = widget_pixels();
+        if (c.edge_row < 0) {
+            EXPECT_EQ(drawn, on_middle);
+            continue;
+        }
+        EXPECT_NE(drawn[static_cast<std::size_t>(c.edge_row * kW + 2 * kOdd)], kBlack);
+        for (std::int32_t y = 0; y < kH; ++y)
+            for (std::int32_t x = 0; x < kW; ++x) {
+                if (std::abs(x - 2 * kOdd) < 4) continue;
+                ASSERT_EQ(drawn[static_cast<std::size_t>(y * kW + x)], on_middle[static_cast<std::size_t>(y * kW + x)])
+                    << x << "," << y;
+            }
+    }
 }
 
 // An 11-frame strip of 16 x 16 frames; frame f lights its own column f on

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,8 +36,12 @@ struct PathPoint {
 
 // Pixels to 1/256 pixel, halves rounded away from zero. In double both the
 // scaling and the added half are exact, so truncation rounds correctly.
+// What lies beyond the rasterizer's limit is taken as lying there, and a
+// point that is no number at all as the origin.
 inline std::int32_t to_subpixel(float v) {
-    const double scaled = static_cast<double>(v) * 256.0;
+    if (std::isnan(v)) return 0;
+    const double limit = kSubpixelLimit;
+    const double scaled = std::clamp(static_cast<double>(v) * 256.0, -limit, limit);
     return static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
 }
 

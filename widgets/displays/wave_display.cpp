@@ -1,6 +1,7 @@
 #include "widgets/displays/wave_display.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
@@ -20,6 +21,14 @@ constexpr std::uint32_t kIconBackground = 0xFF000000;
 // Point i shows the middle of the i-th 32-sample stretch of the table.
 constexpr std::size_t kStride = WaveDisplay::kTableSize / WaveDisplay::kPoints;
 constexpr std::size_t kOffset = kStride / 2;
+// A sample no oscillator should make still draws: one that is no number sits
+// on the middle line, and one beyond this many times full scale is drawn at
+// it, long past the widget's edge, where the stroke's arithmetic stays finite.
+constexpr float kFarthestSample = 64.0f;
+
+float drawable(float sample) {
+    return std::isnan(sample) ? 0.0f : std::clamp(sample, -kFarthestSample, kFarthestSample);
+}
 
 } // namespace
 
@@ -37,7 +46,7 @@ void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {
         const std::int32_t middle = height() / 2;
         const float swing = static_cast<float>(middle - 2);
         for (std::size_t i = 0; i < kPoints; ++i)
-            rows_[i] = static_cast<float>(middle) - table[kStride * i + kOffset] * swing;
+            rows_[i] = static_cast<float>(middle) - drawable(table[kStride * i + kOffset]) * swing;
         dirty_ = true;
     }
     invalidate();
@@ -66,12 +75,19 @@ void WaveDisplay::rebuild() {
     outline_[kPoints] = {w, middle};
     outline_[kPoints + 1] = {0.0f, middle};
 
+    // What runs off the widget is cut a widget's height beyond its edges,
+    // further than a wave in range reaches, so such a wave draws as before.
+    const std::int32_t margin = height();
+    const std::int32_t left = -margin * 256, top = -margin * 256;
+    const std::int32_t right = (width() + margin) * 256, bottom = (height() + margin) * 256;
     area_.reset();
+    area_.set_clip_box(left, top, right, bottom);
     qor::PolylinePath area(outline_, true);
     qor::add_path(area_, area);
     area_.sort();
 
     line_.reset();
+    line_.set_clip_box(left, top, right, bottom);
     qor::PolylinePath wave(std::span<const qor::PathPoint>(outline_.data(), kPoints));
     qor::add_stroke(line_, stroker_, wave);
     line_.sort();
