@@ -32,6 +32,7 @@ inline constexpr bool is_closing(unsigned cmd) {
 struct PathPoint {
     float x = 0.0f;
     float y = 0.0f;
+    bool operator==(const PathPoint&) const = default;
 };
 
 // Pixels to 1/256 pixel, halves rounded away from zero. In double both the

@@ -117,6 +117,17 @@ void Rasterizer::reset() {
     current_flags_ = 0;
 }
 
+void Rasterizer::reserve(std::size_t cells, std::int32_t width, std::int32_t height) {
+    cells_.reserve(cells);
+    by_column_.reserve(cells);
+    sorted_.reserve(cells);
+    counts_.reserve(static_cast<std::size_t>(std::max(width, 0)) + 2);
+    row_start_.reserve(static_cast<std::size_t>(std::max(height, 0)) + 2);
+    if (coverage_.size() < static_cast<std::size_t>(std::max(width, 0))) {
+        coverage_.resize(static_cast<std::size_t>(width));
+    }
+}
+
 void Rasterizer::reserve_cells(std::size_t extra) {
     const std::size_t needed = cells_.size() + extra;
     if (needed > cells_.capacity()) {

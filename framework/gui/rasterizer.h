@@ -56,6 +56,11 @@ public:
     void set_clip_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
     void reset_clipping() { clipping_ = false; }
 
+    // Room for this many cells within a bounding box of width x height
+    // pixels, so that outlines within both feed, sort and render without
+    // touching the heap.
+    void reserve(std::size_t cells, std::int32_t width, std::int32_t height);
+
     // Orders the cells by row, then column. Does nothing when already sorted.
     void sort();
 
