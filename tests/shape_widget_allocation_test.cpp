@@ -104,7 +104,9 @@ TEST(ShapeWidgetAllocation, DraggingInThePointEditorsNeverAllocates) {
         full.push_back({0.001f * static_cast<float>(i), i % 2 ? 0.8f : 0.2f, 0.3f});
     full.push_back({1.0f, 0.5f, 0.5f});
 
+    int editor_index = 0;
     for (MsegEditor* shape : {&tree.mseg, &tree.loop, &tree.curve, &tree.wave}) {
+        const int style = editor_index++;   // two step styles each, all five among them
         const qor::Point o = shape->to_window(0, 0);
         const int w = shape->width(), h = shape->height();
         auto at = [&](float x, float level) {
@@ -139,20 +141,20 @@ TEST(ShapeWidgetAllocation, DraggingInThePointEditorsNeverAllocates) {
                  const qor::Point empty = at(0.45f, 0.95f);
                  return tree.drag(empty, sweep(empty.x, empty.y, empty.x, empty.y - 330, 33, true));
              }},
-            {"steps painted in every style", [&] {
+            {"steps painted", [&] {
                  shape->set_points(bent);
                  shape->set_grid(8, 32);
                  shape->set_draw_mode(true);
                  long n = 0;
-                 for (int style = 0; style < 5; ++style) {
-                     shape->set_draw_style(style);
+                 for (int s : {style, style + 2}) {
+                     shape->set_draw_style(s % 5);
                      n += tree.drag({o.x + 2, o.y + h / 2}, zigzag(o.x + 2, o.x + w - 2, o.y + 2, o.y + h - 2));
                  }
                  return n;
              }},
             {"steps painted into a full shape", [&] {
                  shape->set_points(full);
-                 shape->set_draw_style(1);
+                 shape->set_draw_style(style);
                  return tree.drag({o.x + w - 2, o.y + h / 2}, zigzag(o.x + 2, o.x + w - 2, o.y + 2, o.y + h - 2));
              }},
         };

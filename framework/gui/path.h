@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +39,11 @@ struct PathPoint {
 // What lies beyond the rasterizer's limit is taken as lying there, and a
 // point that is no number at all as the origin.
 inline std::int32_t to_subpixel(float v) {
-    if (std::isnan(v)) return 0;
-    const double limit = kSubpixelLimit;
-    const double scaled = std::clamp(static_cast<double>(v) * 256.0, -limit, limit);
+    const double scaled = static_cast<double>(v) * 256.0;
+    if (!(std::fabs(scaled) < kSubpixelLimit)) {
+        if (std::isnan(scaled)) return 0;
+        return scaled < 0.0 ? -kSubpixelLimit : kSubpixelLimit;
+    }
     return static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
 }
 

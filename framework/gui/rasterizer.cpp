@@ -217,11 +217,11 @@ void Rasterizer::line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     if (y1 == y2) {
         return;
     }
-    if (in_cell_range(x1) && in_cell_range(y1) && in_cell_range(x2) && in_cell_range(y2)) {
-        walk(x1, y1, x2, y2);
-    } else {
+    if (!in_cell_range(x1) || !in_cell_range(y1) || !in_cell_range(x2) || !in_cell_range(y2)) [[unlikely]] {
         walk_inside_cell_range(x1, y1, x2, y2);
+        return;
     }
+    walk(x1, y1, x2, y2);
 }
 
 // The edge's rows inside the cells' range, split where it crosses a side;
@@ -362,13 +362,13 @@ unsigned Rasterizer::clip_flags(std::int32_t x, std::int32_t y) const {
 }
 
 void Rasterizer::move_to(std::int32_t x, std::int32_t y) {
-    x = limited(x);
-    y = limited(y);
-    start_x_ = current_x_ = x;
-    start_y_ = current_y_ = y;
     if (clipping_) {
+        x = limited(x);
+        y = limited(y);
         current_flags_ = clip_flags(x, y);
     }
+    start_x_ = current_x_ = x;
+    start_y_ = current_y_ = y;
 }
 
 // A part already inside the box horizontally: drop it when it lies wholly
@@ -405,16 +405,19 @@ void Rasterizer::clip_vertically(std::int32_t x1, std::int32_t y1, std::int32_t 
 }
 
 void Rasterizer::line_to(std::int32_t x2, std::int32_t y2) {
-    x2 = limited(x2);
-    y2 = limited(y2);
-    const std::int32_t x1 = current_x_;
-    const std::int32_t y1 = current_y_;
-    current_x_ = x2;
-    current_y_ = y2;
     if (!clipping_) {
-        line(x1, y1, x2, y2);
+        line(current_x_, current_y_, x2, y2);
+        current_x_ = x2;
+        current_y_ = y2;
         return;
     }
+    // The clipper's differences stay within 32 bits.
+    const std::int32_t x1 = limited(current_x_);
+    const std::int32_t y1 = limited(current_y_);
+    x2 = limited(x2);
+    y2 = limited(y2);
+    current_x_ = x2;
+    current_y_ = y2;
 
     const unsigned f1 = current_flags_;
     const unsigned f2 = clip_flags(x2, y2);

@@ -75,19 +75,23 @@ void WaveDisplay::rebuild() {
     outline_[kPoints] = {w, middle};
     outline_[kPoints + 1] = {0.0f, middle};
 
-    // What runs off the widget is cut a widget's height beyond its edges,
-    // further than a wave in range reaches, so such a wave draws as before.
+    // A wave that runs far off the widget is cut a widget's height beyond
+    // its edges, so its outline stays small; one nearer is drawn whole.
     const std::int32_t margin = height();
-    const std::int32_t left = -margin * 256, top = -margin * 256;
-    const std::int32_t right = (width() + margin) * 256, bottom = (height() + margin) * 256;
+    const float lowest = static_cast<float>(-margin), highest = static_cast<float>(height() + margin);
+    const bool far = std::any_of(rows_.begin(), rows_.end(), [=](float r) { return r < lowest || r > highest; });
+    auto clip = [&](qor::Rasterizer& cells) {
+        if (far) cells.set_clip_box(-margin * 256, -margin * 256, (width() + margin) * 256, (height() + margin) * 256);
+        else cells.reset_clipping();
+    };
     area_.reset();
-    area_.set_clip_box(left, top, right, bottom);
+    clip(area_);
     qor::PolylinePath area(outline_, true);
     qor::add_path(area_, area);
     area_.sort();
 
     line_.reset();
-    line_.set_clip_box(left, top, right, bottom);
+    clip(line_);
     qor::PolylinePath wave(std::span<const qor::PathPoint>(outline_.data(), kPoints));
     qor::add_stroke(line_, stroker_, wave);
     line_.sort();
