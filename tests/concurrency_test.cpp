@@ -155,9 +155,10 @@ TEST(Concurrency, StateLoadsSwitchingEffectMemoryRaceTheAudioThread) {
                 blocks.fetch_add(1);
             }
         });
-        // Each load is followed by blocks that render what it switched in.
+        // Each load is followed by blocks that render what it switched in;
+        // the last switches it on.
         bool rendering = true;
-        for (int load = 0; load < 8 && rendering; ++load) {
+        for (int load = 0; load < 9 && rendering; ++load) {
             p.apply_state(sounds[(load + 1) % 2], false);
             const long wanted = blocks.load() + 20;
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -166,7 +167,17 @@ TEST(Concurrency, StateLoadsSwitchingEffectMemoryRaceTheAudioThread) {
         }
         done = true;
         audio.join();
-        EXPECT_TRUE(rendering) << "the audio thread stopped rendering blocks";
+        ASSERT_TRUE(rendering) << "the audio thread stopped rendering blocks";
+        const Morvane::SynthSettings& engine = p.synth.settings();
+        using SE = Morvane::SynthSettings;
+        EXPECT_EQ(engine.effect_enabled[SE::Distortion], p.effects.distortion_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Phaser], p.effects.phaser_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Chorus], p.effects.chorus_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Reverb], p.effects.reverb_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Delay], p.effects.delay_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Eq], p.effects.eq_on);
+        EXPECT_EQ(engine.filters[1].type, p.filters[1].on ? p.filters[1].type : 255);
+        EXPECT_EQ(p.synth.sample_rate(), p.oversampling ? 96000 : 48000);
     }
 }
 
