@@ -152,12 +152,12 @@ void Plugin::set_sample_rate(double rate) {
     std::lock_guard lock(command_lock_);
     sample_rate = rate;
     engine_rate_ = static_cast<std::int64_t>(rate * (oversampling_active_ ? 2.0 : 1.0));
-    // No audio thread runs: the engine takes its lines for the new rate at
-    // once, and those of the old one are freed here.
-    line_memory_.prepare(line_memory_.held(), engine_rate_);
+    set_engine_rate();
+    // No audio thread runs: the engine takes its lines for the rate it runs
+    // at now at once, and those of the old one are freed here.
+    line_memory_.prepare(line_memory_.held(), synth.sample_rate());
     line_memory_.hand_over(synth);
     line_memory_.release_given_back();
-    set_engine_rate();
     // An oversampling switch still waiting for the audio thread finds its lines ready.
     if (oversampling != oversampling_active_) line_memory_.prepare(line_memory_.held(), coming_engine_rate());
 }
@@ -170,8 +170,9 @@ void Plugin::set_engine_rate() {
 }
 
 std::int64_t Plugin::coming_engine_rate() const {
-    if (oversampling == oversampling_active_) return synth.sample_rate();
-    return static_cast<std::int64_t>(sample_rate * (oversampling ? 2.0 : 1.0));
+    const auto coming = static_cast<std::int64_t>(sample_rate * (oversampling ? 2.0 : 1.0));
+    // The engine keeps its rate without a switch waiting, or for a rate it refuses.
+    return oversampling == oversampling_active_ || coming <= 0 ? synth.sample_rate() : coming;
 }
 
 // ---------------------------------------------------------------- apply

@@ -30,10 +30,11 @@ namespace Morvane {
 // The sound engine. It renders audio in sub-blocks of 16 stereo frames and
 // never allocates while rendering: everything it needs is allocated with it,
 // except the delay lines of its effects and comb filters. An engine made
-// with LineAllocation::OnDemand allocates those itself when an effect is
-// switched on, a filter becomes a comb or the rate changes; one made with
-// LineAllocation::Lent runs them on memory its owner lends it
-// (lend_lines) and then never allocates, resizes or frees any.
+// with LineAllocation::OnDemand allocates those itself: the reverb's and the
+// delay's when first switched on, the others with it, and all of them again
+// when the rate or a filter type needs them; one made with
+// LineAllocation::Lent runs them on memory its owner lends it (lend_lines)
+// and then never allocates, resizes or frees any.
 // Besides the DSP state it keeps a record of every setting it was handed
 // (settings()), in the units it received them.
 class Synth {

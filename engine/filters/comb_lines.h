@@ -38,19 +38,33 @@ public:
         lent_ = true;
         memory_ = memory;
         place(frames_);
+        written_ = data_ == spare_.data() ? spare_.size() : 0;
     }
     // Lines for this rate, silent. Memory of their own grows (allocating) as
     // the rate needs; lent memory too small for the rate (only between its
     // hand-over and the rate change that follows it) gives shorter lines.
     void resize(float rate) {
-        if (!lent_) own_.assign(floats_for(rate), 0.0f);
+        if (!lent_) {
+            own_.assign(floats_for(rate), 0.0f);
+            written_ = 0;
+        }
         place(frames_for(rate));
         clear();
     }
-    void clear() { std::fill(data_, data_ + floats_for_frames(frames_), 0.0f); }
+    // Clears only what was written since the last clear or the lending:
+    // clearing the fresh memory of a rate change again would cost the audio
+    // thread megabytes of writes.
+    void clear() {
+        std::fill(data_, data_ + written_, 0.0f);
+        written_ = 0;
+    }
 
     std::uint32_t frames() const { return frames_; }
-    float* line(int channel) { return data_ + std::size_t{frames_} * 4 * static_cast<std::size_t>(channel); }
+    // For the comb that reads and writes them.
+    float* line(int channel) {
+        written_ = std::max(written_, floats_for_frames(frames_));
+        return data_ + std::size_t{frames_} * 4 * static_cast<std::size_t>(channel);
+    }
 
 private:
     static std::size_t floats_for_frames(std::uint32_t frames) { return std::size_t{2} * frames * 4; }
@@ -65,6 +79,7 @@ private:
     std::vector<float> own_;
     std::span<float> memory_;
     bool lent_ = false;
+    std::size_t written_ = 0;   // the floats from data_ on that may hold a signal
     // Two frames for a comb installed before any memory came.
     std::array<float, 16> spare_{};
     float* data_ = spare_.data();
