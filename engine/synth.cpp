@@ -37,7 +37,12 @@ float Synth::Voice::detune() { return engine->random_.note_detune(); }
 
 // --- construction, rate, reset --------------------------------------------
 
-Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make_unique<Shapes>()) {
+Synth::Synth(LineAllocation lines)
+    : slots_(new WavetableSlot[kWavetableSlots]()),
+      shapes_(std::make_unique<Shapes>()),
+      chorus_(shared_.values.data(), lines == LineAllocation::Lent ? LineAllocation::Lent : LineAllocation::WithObject),
+      reverb_(shared_.values.data(), lines == LineAllocation::Lent ? LineAllocation::Lent : LineAllocation::OnDemand),
+      delay_(shared_.values.data(), lines == LineAllocation::Lent ? LineAllocation::Lent : LineAllocation::OnDemand) {
     prepare_wavetable_fft();
     shared_.slots = slots_.get();
     shared_.random = &random_;
@@ -55,6 +60,10 @@ Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make
     }
     retrigger_manager_.emplace(mono_.get(), true);
     mono_manager_ = &*retrigger_manager_;
+    if (lines == LineAllocation::Lent) {
+        lend_lines(Lines::Filter1Combs, {});
+        lend_lines(Lines::Filter2Combs, {});
+    }
 
     // Every drawn shape starts as a single point until the plug-in sends its own.
     const ShapePoint single{0.0f, 0.0f, 0.5f};
@@ -100,15 +109,32 @@ void Synth::set_sample_rate(std::int64_t rate) {
     update_xform_coefficients();
 }
 
-void Synth::reserve_sample_rate(std::int64_t max_rate) {
-    if (max_rate <= 0) return;
-    const float r = static_cast<float>(max_rate);
-    for (auto& g : groups_)
-        for (auto& f : g->filters) f.reserve_sample_rate(r);
-    for (auto& f : mono_->filters) f.reserve_sample_rate(r);
-    chorus_.reserve(r);
-    reverb_.reserve(r);
-    delay_.reserve(r);
+std::size_t Synth::line_floats(Lines lines, std::int64_t rate) {
+    const float r = static_cast<float>(rate);
+    switch (lines) {
+    case Lines::Chorus: return Chorus::line_floats(r);
+    case Lines::Reverb: return Reverb::line_floats(r);
+    case Lines::Delay: return Delay::line_floats(r);
+    case Lines::Filter1Combs:
+    case Lines::Filter2Combs: return 3 * FilterSlot::comb_line_floats(r);
+    }
+    return 0;
+}
+
+void Synth::lend_lines(Lines lines, std::span<float> memory) {
+    switch (lines) {
+    case Lines::Chorus: chorus_.lend_line(memory); return;
+    case Lines::Reverb: reverb_.lend_lines(memory); return;
+    case Lines::Delay: delay_.lend_lines(memory); return;
+    case Lines::Filter1Combs:
+    case Lines::Filter2Combs: {
+        const int f = lines == Lines::Filter1Combs ? 0 : 1;
+        FilterSlot* const users[3] = {&groups_[0]->filters[f], &groups_[1]->filters[f], &mono_->filters[f]};
+        const std::size_t each = memory.size() / 3;
+        for (int u = 0; u < 3; ++u) users[u]->lend_comb_lines(memory.subspan(each * static_cast<std::size_t>(u), each));
+        return;
+    }
+    }
 }
 
 void Synth::reset() {

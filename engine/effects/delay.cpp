@@ -27,32 +27,30 @@ bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
 Delay::Delay(const ModValue* values, LineAllocation lines)
     : factor_mod_(values[static_cast<int>(ModDestination::DelayFactor)]),
       feedback_(values[static_cast<int>(ModDestination::DelayFeedback)]),
-      mix_(values[static_cast<int>(ModDestination::DelayMix)]) {
+      mix_(values[static_cast<int>(ModDestination::DelayMix)]),
+      memory_(lines) {
     set_sample_rate(48000.0f);
-    if (lines == LineAllocation::WithObject) prepare_lines();
 }
 
-void Delay::reserve(float max_rate) {
-    reserved_rate_ = std::max(reserved_rate_, max_rate);
-    if (!lines_ready_) return;   // prepare_lines makes the room
-    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, max_rate)));
-    mono_line_.reserve(line_frames(8.0f, max_rate));
+std::size_t Delay::line_floats(float rate) {
+    return 2 * static_cast<std::size_t>(line_frames(4.0f, rate)) + line_frames(8.0f, rate);
 }
 
 void Delay::prepare_lines() {
-    if (lines_ready_) return;
-    const float room = std::max(sample_rate_, reserved_rate_);
-    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, room)));
-    mono_line_.reserve(line_frames(8.0f, room));
-    lines_ready_ = true;
+    if (!memory_.want()) return;
     size_lines();
     stereo_write_ = mono_write_ = 0;
 }
 
+void Delay::lend_lines(std::span<float> memory) {
+    memory_.lend(memory);
+    size_lines();
+    reset();
+}
+
 void Delay::size_lines() {
-    if (!lines_ready_) return;
-    stereo_line_.assign(2 * (static_cast<std::size_t>(stereo_mask_) + 1), 0.0f);
-    mono_line_.assign(static_cast<std::size_t>(mono_mask_) + 1, 0.0f);
+    stereo_line_ = memory_.fit(line_floats(sample_rate_));
+    mono_line_ = stereo_line_ ? stereo_line_ + 2 * (static_cast<std::size_t>(stereo_mask_) + 1) : nullptr;
 }
 
 void Delay::set_sample_rate(float rate) {
@@ -142,6 +140,7 @@ void Delay::update_filters() {
 }
 
 float* Delay::process(const float* sources, float* block) {
+    if (!stereo_line_) return block;
     // Slow modulation, about 0.47 Hz, kept on the unit circle.
     const float c = mod_cos_ * rotate_cos_ - mod_sin_ * rotate_sin_;
     const float s = mod_cos_ * rotate_sin_ + mod_sin_ * rotate_cos_;
@@ -185,7 +184,7 @@ float* Delay::process(const float* sources, float* block) {
 template <bool Unwritten> void Delay::render_single(float* block, float step, float feedback) {
     // Working copies: the block and the line are written through pointers,
     // which would otherwise make every member a memory round trip per frame.
-    float* line = stereo_line_.data();
+    float* line = stereo_line_;
     const std::uint32_t mask = stereo_mask_;
     std::uint32_t write = stereo_write_;
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
@@ -226,7 +225,7 @@ template <bool Unwritten> void Delay::render_single(float* block, float step, fl
 }
 
 template <bool Unwritten> void Delay::render_ping_pong(float* block, float step, float feedback) {
-    float* line = mono_line_.data();
+    float* line = mono_line_;
     const std::uint32_t mask = mono_mask_;
     // Both taps at once: lane 0 left, lane 1 right.
     const F4 ratios(kTapRatios[mode_][0], kTapRatios[mode_][1], 0.0f, 0.0f);
