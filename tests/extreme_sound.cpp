@@ -188,41 +188,48 @@ std::uint64_t fingerprint(const std::vector<float>& samples) {
 
 std::string describe(const ExtremeSound& sound) {
     std::ostringstream out;
-    out << "{{";
-    const char* sep = "";
-    for (const StateValue& v : sound.values) {
-        out << sep << "{" << key_text(v.key) << ", " << v.value << "f}";
-        sep = ", ";
-    }
-    out << "},\n {";
-    sep = "";
-    for (const WaveChoice& w : sound.waves) {
-        out << sep << "{" << w.slot << ", " << w.waveform << "}";
-        sep = ", ";
-    }
-    out << "},\n {";
-    sep = "";
-    for (const Routing& r : sound.routings) {
-        out << sep << "{" << destination_text(r.destination) << ", S::" << kSourceNames[static_cast<int>(r.source)]
-            << ", " << r.amount << "f}";
-        sep = ", ";
-    }
-    out << "},\n {";
-    sep = "";
-    for (const HostOffset& o : sound.offsets) {
-        out << sep << "{" << key_text(o.key) << ", " << o.amount << "f}";
-        sep = ", ";
-    }
+    const char* field = "{";
+    // A list field, left out when empty.
+    auto list = [&](const char* name, const auto& items, auto item) {
+        if (items.empty()) return;
+        out << field << "." << name << " = {";
+        const char* sep = "";
+        for (const auto& i : items) {
+            out << sep << "{";
+            item(i);
+            out << "}";
+            sep = ", ";
+        }
+        out << "}";
+        field = ",\n ";
+    };
+    list("values", sound.values, [&](const StateValue& v) { out << key_text(v.key) << ", " << v.value; });
+    list("waves", sound.waves, [&](const WaveChoice& w) { out << w.slot << ", " << w.waveform; });
+    list("routings", sound.routings, [&](const Routing& r) {
+        out << destination_text(r.destination) << ", S::" << kSourceNames[static_cast<int>(r.source)] << ", "
+            << r.amount;
+    });
+    list("offsets", sound.offsets, [&](const HostOffset& o) { out << key_text(o.key) << ", " << o.amount; });
+
+    // The performance, its fields where they differ from the defaults.
     const Performance& play = sound.performance;
-    out << "},\n {{";
-    sep = "";
+    const Performance plain;
+    out << field << ".performance = {.keys = {";
+    const char* sep = "";
     for (std::uint8_t k : play.keys) {
         out << sep << static_cast<int>(k);
         sep = ", ";
     }
-    out << "}, " << static_cast<int>(play.velocity) << ", " << play.bend << "f, " << play.wheel << "f, "
-        << play.pressure << "f, " << play.tempo << "f, " << play.sample_rate << ", " << play.hold_seconds << ", "
-        << play.tail_seconds << "}}";
+    out << "}";
+    if (play.velocity != plain.velocity) out << ", .velocity = " << static_cast<int>(play.velocity);
+    if (play.bend != plain.bend) out << ", .bend = " << play.bend;
+    if (play.wheel != plain.wheel) out << ", .wheel = " << play.wheel;
+    if (play.pressure != plain.pressure) out << ", .pressure = " << play.pressure;
+    if (play.tempo != plain.tempo) out << ", .tempo = " << play.tempo;
+    if (play.sample_rate != plain.sample_rate) out << ", .sample_rate = " << play.sample_rate;
+    if (play.hold_seconds != plain.hold_seconds) out << ", .hold_seconds = " << play.hold_seconds;
+    if (play.tail_seconds != plain.tail_seconds) out << ", .tail_seconds = " << play.tail_seconds;
+    out << "}}";
     return out.str();
 }
 
