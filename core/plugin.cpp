@@ -5,6 +5,7 @@
 
 #include "core/default_waves.h"
 #include "engine/filters/filter_type.h"
+#include "engine/signal_bound.h"
 #include "engine/units.h"
 
 namespace Morvane {
@@ -139,6 +140,9 @@ void Plugin::refill_out_block() {
         synth.render_block(oversampled_block_.data());
         synth.render_block(oversampled_block_.data() + 2 * Synth::kBlockFrames);
         decimator_.process(oversampled_block_.data(), out_block_.data(), Synth::kBlockFrames);
+        // The half-band filter rings past a signal held at the engine's
+        // bound; its gain of two is made up by the master gain.
+        bound_signal(out_block_.data(), 2 * Synth::kBlockFrames, 2.0f * synth.signal_bound());
     }
     out_pos_ = 0;
 }
@@ -146,6 +150,9 @@ void Plugin::refill_out_block() {
 void Plugin::update_master_gain() {
     const float gain = units::master_db_to_gain(master_volume.modulated());
     master_gain_ = oversampling_active_ ? gain * 0.5f : gain;
+    // What this gain takes to the output bound; with oversampling the half
+    // above undoes the decimator's gain of two.
+    synth.set_signal_bound(kOutputBound / gain);
 }
 
 void Plugin::set_sample_rate(double rate) {

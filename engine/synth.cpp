@@ -6,6 +6,7 @@
 
 #include "engine/fast_math.h"
 #include "engine/oscillators/real_fft.h"
+#include "engine/signal_bound.h"
 #include "engine/voices/voice_render.h"
 #include "engine/units.h"
 
@@ -79,6 +80,7 @@ Synth::Synth(LineAllocation lines)
     for (int unit = 0; unit < kModUnits; ++unit) shared_.values[amp_destination(unit)].base = 1.0f;
     update_unison();
     set_sample_rate(48000);
+    set_signal_bound(kOutputBound);
     rebuild_routing();
 }
 
@@ -215,6 +217,9 @@ void Synth::render_block(float* out) {
     } else {
         mono_->render(out);
     }
+    // Voices in unison with their levels modulated up can add up far beyond
+    // any sound; the effects then start from a bounded signal.
+    bound_signal(out, 2 * kBlockFrames, signal_bound_);
 
     float* result = effects_.process(out);
     if (result != out) std::memcpy(out, result, sizeof(float) * 2 * kBlockFrames);
@@ -625,6 +630,14 @@ void Synth::set_eq_type(int band, std::int32_t type) {
     if (band < 0 || band > 1) return;
     settings_.eq_type[band] = type;
     equalizer_.set_band_type(band, type);
+}
+
+void Synth::set_signal_bound(float level) {
+    // Also when not a number.
+    if (!(level >= kOutputBound)) level = kOutputBound;
+    signal_bound_ = level;
+    ChainMember* const effects[] = {&distortion_, &phaser_, &chorus_, &reverb_, &delay_, &equalizer_};
+    for (ChainMember* effect : effects) effect->signal_bound = level;
 }
 
 } // namespace Morvane

@@ -19,6 +19,7 @@
 #include "engine/random.h"
 #include "engine/effects/reverb.h"
 #include "engine/modulators/shape_point.h"
+#include "engine/signal_bound.h"
 #include "engine/synth_settings.h"
 #include "engine/voices/voice_group.h"
 #include "framework/voices/mono_legato_voice_manager.h"
@@ -215,6 +216,12 @@ public:
     void set_eq_gain(int band, float log2_gain);
     void set_eq_type(int band, std::int32_t type);
 
+    // The level that the master gain after the engine takes to +24 dBFS
+    // (engine/signal_bound.h): the voices' sum and every effect's output are
+    // held to it. Never below kOutputBound, which it is until set.
+    void set_signal_bound(float level);
+    float signal_bound() const { return signal_bound_; }
+
     // Inspection.
     const SynthSettings& settings() const { return settings_; }
     float pitch_base() const { return shared_.pitch_base; }
@@ -282,6 +289,7 @@ private:
     std::uint32_t oversampling_ = 0;
     std::array<float, 4> mod_rate_factor_{1.0f, 1.0f, 1.0f, 1.0f};
     float tempo_ = 120.0f;
+    float signal_bound_ = kOutputBound;
     bool routing_dirty_ = true;
     // The effects read their modulated values from shared_.values and the
     // global sources, so they are built after both.

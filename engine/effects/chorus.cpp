@@ -8,6 +8,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 
 namespace Morvane {
@@ -141,6 +142,7 @@ template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
     F4 low = lowpass_state_, high = highpass_state_;
     MixRamp ramp = mix_ramp_;
+    const F4 bound(signal_bound);
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
         const F4 x = F4::load2(frame);
@@ -166,7 +168,7 @@ template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
         if constexpr (TwoVoices) wet = taps + high_pair(taps);
         wet = highpass.process(lowpass.process(wet, low), high);
         ramp.step();
-        (F4(ramp.dry()) * x + F4(ramp.wet()) * wet).store2(frame);
+        bound_signal(F4(ramp.dry()) * x + F4(ramp.wet()) * wet, bound).store2(frame);
         write = (write + 1) & mask;
     }
     write_ = write;

@@ -8,6 +8,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 
 namespace Morvane {
@@ -137,6 +138,14 @@ void Delay::update_filters() {
     feedback_scale_ = static_cast<float>((lo + hi) / hi);
     lowpass_ = FirstOrderCoefficients::lowpass(hi, sample_rate_);
     highpass_ = FirstOrderCoefficients::highpass(lo, sample_rate_);
+    // The scale makes up the analog band's loss; the digital filters lose
+    // less towards the top (their band's peak times the scale exceeds one by
+    // up to 0.3 % at 44.1 kHz and 11 % at 8 kHz), and a loop gaining on every
+    // pass grows without end where the time holds still. Full feedback keeps
+    // the loop's gain at one at most.
+    const double limit = 1.0 / cascade_peak_gain(lowpass_, highpass_);
+    feedback_limit_ = static_cast<float>(limit);
+    if (feedback_limit_ > limit) feedback_limit_ = std::nextafter(feedback_limit_, 0.0f);
 }
 
 float* Delay::process(const float* sources, float* block) {
@@ -156,7 +165,8 @@ float* Delay::process(const float* sources, float* block) {
     // can ask for more than it holds.
     const float target = std::clamp(smooth2_ * factor * (1.0f + 0.001f * mod_cos_), 1.0f, max_time());
     const float step = (target - time_) * (1.0f / kSubBlockFrames);
-    const float feedback = std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_;
+    const float feedback =
+        std::min(std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_, feedback_limit_);
     const float mix = mix_.evaluate(sources);
     mix_ramp_.begin(mix);
     // Until every frame of the line has been written once since the last reset.
@@ -191,7 +201,7 @@ template <bool Unwritten> void Delay::render_single(float* block, float step, fl
     F4 low = stereo_lowpass_, high = stereo_highpass_;
     MixRamp ramp = mix_ramp_;
     float time = time_;
-    const F4 fb(feedback);
+    const F4 fb(feedback), bound(signal_bound);
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
         time += step;
@@ -210,7 +220,7 @@ template <bool Unwritten> void Delay::render_single(float* block, float step, fl
         const F4 x = F4::load2(frame);
         flush_denormal(x + fb * filtered).store2(line + 2 * write);
         ramp.step();
-        (F4(ramp.dry()) * x + F4(ramp.wet()) * filtered).store2(frame);
+        bound_signal(F4(ramp.dry()) * x + F4(ramp.wet()) * filtered, bound).store2(frame);
         write = (write + 1) & mask;
     }
     // The tap was written seconds ago and has left the cache; fetch what the
@@ -236,6 +246,7 @@ template <bool Unwritten> void Delay::render_ping_pong(float* block, float step,
     MixRamp ramp = mix_ramp_;
     float low = mono_lowpass_, high = mono_highpass_;
     std::uint32_t write = mono_write_;
+    const F4 bound(signal_bound);
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
         times += time_step;
@@ -261,7 +272,7 @@ template <bool Unwritten> void Delay::render_ping_pong(float* block, float step,
         const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
         line[write] = flush_denormal(highpass.process(lowpass.process(input, low), high));
         ramp.step();
-        (F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps).store2(frame);
+        bound_signal(F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps, bound).store2(frame);
         write = (write + 1) & mask;
     }
     // The taps were written seconds ago and have left the cache; fetch what

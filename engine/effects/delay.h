@@ -80,6 +80,7 @@ private:
     float time_ = 1.0f;
 
     float feedback_scale_ = 1.0f;   // (lo + hi) / hi, makes up the band's loss
+    float feedback_limit_ = 1.0f;   // the feedback that keeps the loop's peak gain at one
     FirstOrderCoefficients lowpass_, highpass_;
     F4 stereo_lowpass_, stereo_highpass_;   // lanes: left, right
     float mono_lowpass_ = 0.0f, mono_highpass_ = 0.0f;

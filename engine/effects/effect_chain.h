@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 
 namespace Morvane {
 
@@ -61,6 +62,11 @@ inline constexpr float kLongestLineRate = 1536000.0f;
 // tail) from one that comes back and must start from silence.
 struct ChainMember {
     bool in_chain = false;
+    // What the effect's output is held to: the engine's signal bound
+    // (engine/signal_bound.h). Its gain, its mix of dry and wet and its
+    // resonances may legally reach far beyond it. An effect on its own runs
+    // without one.
+    float signal_bound = std::numeric_limits<float>::infinity();
 };
 
 // The chain entry of an effect P with `float* process(const float* sources,

@@ -8,6 +8,7 @@
 #include "engine/fast_math.h"
 #include "engine/effects/mix_ramp.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 
 namespace Morvane {
 
@@ -396,6 +397,7 @@ float* Reverb::process(const float* sources, float* block) {
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
     F4 lowpass_state = lowpass_state_, highpass_state = highpass_state_;
     float dry = dry_, wet = wet_;
+    const F4 bound(signal_bound);
     std::uint32_t write = first_write;
     for (int n = 0; n < kFrames; ++n) {
         F4 o[kLines];
@@ -433,7 +435,7 @@ float* Reverb::process(const float* sources, float* block) {
         dry += dry_step;
         wet += wet_step;
         float* frame = block + 2 * n;
-        (F4(dry) * F4::load2(frame) + F4(wet) * wet_signal).store2(frame);
+        bound_signal(F4(dry) * F4::load2(frame) + F4(wet) * wet_signal, bound).store2(frame);
     }
     for (int l = 0; l < kLines; ++l) {
         interpolation_[l] = previous[l];
