@@ -124,6 +124,105 @@ BENCHMARK(BM_BlockAfterStateLoad)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// A sound that runs on every kind of delay line: the chorus, the reverb, the
+// delay and two comb filters; the caller holds command_lock.
+void use_every_line(Morvane::Plugin& p) {
+    p.set_voice_mode(2);
+    p.effects.chorus_on = p.effects.reverb_on = p.effects.delay_on = true;
+    p.filters[0] = {true, 8};
+    p.filters[1] = {true, 9};
+    for (std::uint32_t k : {Morvane::key::ChorusOn, Morvane::key::ReverbOn, Morvane::key::DelayOn,
+                            Morvane::key::Filter1Type, Morvane::key::Filter2Type})
+        p.queue_key(k);
+}
+
+// The oversampling switch, on and off in turn, of an instance whose sound
+// runs on every kind of line, with four notes playing. The time is the CPU
+// time of the 480-frame process call that takes the switch, mean over
+// switches, "worst_us" the slowest, "steady_us" the mean of the calls
+// between switches; "edit_us" is the mean CPU time of the editor's call that
+// makes the switch, on the editing thread, uncounted in the time.
+void BM_OversamplingSwitch(benchmark::State& state) {
+    Instance i;
+    Morvane::Plugin& p = *i.plugin;
+    {
+        std::lock_guard lock(p.command_lock());
+        use_every_line(p);
+    }
+    constexpr std::uint32_t frames = 480;
+    std::vector<float> left(frames), right(frames);
+    std::array<float*, 2> channels{left.data(), right.data()};
+    qor::AudioBus<float> bus{false, channels.data(), 2};
+    auto block = [&] {
+        p.clear_events();
+        for (std::uint8_t n = 0; n < 4; ++n) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + 7 * n), 100));
+        p.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), frames);
+    };
+    block();
+    double edits = 0.0, worst = 0.0, steady = 0.0;
+    for (auto _ : state) {
+        const double edit_start = thread_seconds();
+        {
+            std::lock_guard lock(p.command_lock());
+            p.set_oversampling(!p.oversampling);
+        }
+        edits += thread_seconds() - edit_start;
+        const double start = thread_seconds();
+        block();
+        const double seconds = thread_seconds() - start;
+        benchmark::DoNotOptimize(left.data());
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds);
+        const double steady_start = thread_seconds();
+        for (int b = 0; b < 4; ++b) block();   // the lines given back are freed by the next edit
+        steady += (thread_seconds() - steady_start) / 4.0;
+    }
+    state.counters["edit_us"] = edits / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["steady_us"] = steady / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["worst_us"] = worst * 1e6;
+}
+BENCHMARK(BM_OversamplingSwitch)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A host state load (the full form) into a fresh instance that switches on
+// every kind of line for the first time, with oversampling off (x1, a 48 kHz
+// engine) or on (x2, 96 kHz): the time is the loading thread's CPU time for
+// the load, "block_us" the CPU time of the 480-frame process call after it.
+void BM_StateLoadSwitchingEveryLineOn(benchmark::State& state) {
+    qor::StateMap sound;
+    {
+        Instance maker;
+        Morvane::Plugin& m = *maker.plugin;
+        std::lock_guard lock(m.command_lock());
+        use_every_line(m);
+        m.oversampling = state.range(0) == 2;
+        m.collect_state(sound, false);
+    }
+    constexpr std::uint32_t frames = 480;
+    std::vector<float> left(frames), right(frames);
+    std::array<float*, 2> channels{left.data(), right.data()};
+    qor::AudioBus<float> bus{false, channels.data(), 2};
+    double blocks = 0.0;
+    for (auto _ : state) {
+        Instance i;
+        Morvane::Plugin& p = *i.plugin;
+        const double start = thread_seconds();
+        p.apply_state(sound, false);
+        state.SetIterationTime(thread_seconds() - start);
+        const double block_start = thread_seconds();
+        p.process<float>({}, std::span<qor::AudioBus<float>>(&bus, 1), frames);
+        blocks += thread_seconds() - block_start;
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["block_us"] = blocks / static_cast<double>(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_StateLoadSwitchingEveryLineOn)
+    ->ArgName("x")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_SaveState(benchmark::State& state) {
     Instance i;
     std::vector<std::uint8_t> bytes;

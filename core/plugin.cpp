@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "core/default_waves.h"
+#include "engine/filters/filter_type.h"
+#include "engine/signal_bound.h"
 #include "engine/units.h"
 
 namespace Morvane {
@@ -62,10 +64,13 @@ void Plugin::build_parameter_tables() {
 // ---------------------------------------------------------------- audio thread
 
 void Plugin::apply_pending() {
-    // Guards, so that a throw below (a filter's allocation failing) cannot
-    // leave a lock held and the editor waiting on it for ever.
+    // Guards, so that a throw below cannot leave a lock held and the editor
+    // waiting on it for ever.
     std::unique_lock commands(command_lock_, std::try_to_lock);
     if (!commands.owns_lock()) return;   // an edit or a load is in progress
+    // Lines first: an effect or comb switched on below, or the rate a
+    // command below sets, finds its lines lent already.
+    line_memory_.hand_over(synth);
     bool took_keys = false;
     {
         std::unique_lock keys(param_lock_, std::try_to_lock);
@@ -102,10 +107,11 @@ void Plugin::execute_command(std::uint8_t code) {
         decimator_.reset();
         // Every full state load posts this. At an unchanged engine rate the
         // rate-dependent state is what it was, and setting it again would
-        // clear megabytes of effect lines here on the audio thread.
+        // restart every effect. A new rate's lines were lent above.
         if (oversampling_active_ != oversampling) {
             oversampling_active_ = oversampling;
-            set_sample_rate(sample_rate);
+            engine_rate_ = static_cast<std::int64_t>(sample_rate * (oversampling_active_ ? 2.0 : 1.0));
+            set_engine_rate();
         }
         update_master_gain();
     } else if (code == kCommandReset) {
@@ -134,6 +140,9 @@ void Plugin::refill_out_block() {
         synth.render_block(oversampled_block_.data());
         synth.render_block(oversampled_block_.data() + 2 * Synth::kBlockFrames);
         decimator_.process(oversampled_block_.data(), out_block_.data(), Synth::kBlockFrames);
+        // The half-band filter rings past a signal held at the engine's
+        // bound; its gain of two is made up by the master gain.
+        bound_signal(out_block_.data(), 2 * Synth::kBlockFrames, 2.0f * synth.signal_bound());
     }
     out_pos_ = 0;
 }
@@ -141,18 +150,36 @@ void Plugin::refill_out_block() {
 void Plugin::update_master_gain() {
     const float gain = units::master_db_to_gain(master_volume.modulated());
     master_gain_ = oversampling_active_ ? gain * 0.5f : gain;
+    // What this gain takes to the output bound; with oversampling the half
+    // above undoes the decimator's gain of two.
+    synth.set_signal_bound(kOutputBound / gain);
 }
 
 void Plugin::set_sample_rate(double rate) {
+    std::lock_guard lock(command_lock_);
     sample_rate = rate;
-    // The host calls this on the main thread: room for the oversampled rate
-    // now keeps the oversampling switch from allocating on the audio thread.
-    synth.reserve_sample_rate(static_cast<std::int64_t>(rate * 2.0));
     engine_rate_ = static_cast<std::int64_t>(rate * (oversampling_active_ ? 2.0 : 1.0));
+    set_engine_rate();
+    // No audio thread runs: the engine takes its lines for the rate it runs
+    // at now at once, and those of the old one are freed here.
+    line_memory_.prepare(line_memory_.held(), synth.sample_rate());
+    line_memory_.hand_over(synth);
+    line_memory_.release_given_back();
+    // An oversampling switch still waiting for the audio thread finds its lines ready.
+    if (oversampling != oversampling_active_) line_memory_.prepare(line_memory_.held(), coming_engine_rate());
+}
+
+void Plugin::set_engine_rate() {
     synth.set_sample_rate(engine_rate_);
     for (const Setting& s : settings())
         if (s.rate_dependent)
             for (int i = 0; i < s.count; ++i) s.apply(*this, i);
+}
+
+std::int64_t Plugin::coming_engine_rate() const {
+    const auto coming = static_cast<std::int64_t>(sample_rate * (oversampling ? 2.0 : 1.0));
+    // The engine keeps its rate without a switch waiting, or for a rate it refuses.
+    return oversampling == oversampling_active_ || coming <= 0 ? synth.sample_rate() : coming;
 }
 
 // ---------------------------------------------------------------- apply
@@ -180,22 +207,38 @@ void Plugin::apply(std::uint32_t k) {
 // ---------------------------------------------------------------- user-interface thread
 
 void Plugin::queue_key(std::uint32_t k) {
-    prepare_effect_for(k);
+    prepare_lines_for(k);
+    enqueue_key(k);
+}
+
+void Plugin::enqueue_key(std::uint32_t k) {
     std::lock_guard guard(param_lock_);
     pending_ids_.insert(k);
 }
 
-// An effect being switched on gets its memory here, before the audio thread
-// can see the switch, so that applying it allocates nothing.
-void Plugin::prepare_effect_for(std::uint32_t k) {
-    using SE = SynthSettings;
+void Plugin::prepare_switched_on_lines() {
+    for (std::uint32_t k : {key::ChorusOn, key::ReverbOn, key::DelayOn, key::Filter1On, key::Filter2On})
+        prepare_lines_for(k);
+}
+
+// What a switch turns on gets its lines here, before the audio thread can
+// see the switch: applying it allocates nothing. The distortion, the phaser
+// and the EQ run on their own state alone. Only switches, which only the
+// editing thread queues, prepare anything.
+void Plugin::prepare_lines_for(std::uint32_t k) {
+    using L = Synth::Lines;
+    const auto prepare = [&](L lines, bool on) {
+        if (on) line_memory_.prepare(LineMemoryHandover::kind(lines), coming_engine_rate());
+    };
+    const auto combs = [&](int f) { return filters[f].on && is_comb_type(filters[f].type); };
     switch (k) {
-    case key::DistortOn: if (effects.distortion_on) synth.prepare_effect(SE::Distortion); return;
-    case key::PhaserOn: if (effects.phaser_on) synth.prepare_effect(SE::Phaser); return;
-    case key::ChorusOn: if (effects.chorus_on) synth.prepare_effect(SE::Chorus); return;
-    case key::ReverbOn: if (effects.reverb_on) synth.prepare_effect(SE::Reverb); return;
-    case key::DelayOn: if (effects.delay_on) synth.prepare_effect(SE::Delay); return;
-    case key::EqOn: if (effects.eq_on) synth.prepare_effect(SE::Eq); return;
+    case key::ChorusOn: prepare(L::Chorus, effects.chorus_on); return;
+    case key::ReverbOn: prepare(L::Reverb, effects.reverb_on); return;
+    case key::DelayOn: prepare(L::Delay, effects.delay_on); return;
+    case key::Filter1On:
+    case key::Filter1Type: prepare(L::Filter1Combs, combs(0)); return;
+    case key::Filter2On:
+    case key::Filter2Type: prepare(L::Filter2Combs, combs(1)); return;
     default: return;
     }
 }
@@ -405,6 +448,9 @@ void Plugin::set_voice_mode(std::int32_t mode) {
 
 void Plugin::set_oversampling(bool on) {
     oversampling = on;
+    // Lines for the coming rate, lent to the engine right before it takes
+    // the switch (nothing when the rate stays).
+    line_memory_.prepare(line_memory_.held(), coming_engine_rate());
     post_command(kCommandOversampling);
 }
 

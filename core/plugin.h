@@ -12,6 +12,7 @@
 #include <boost/container/flat_set.hpp>
 
 #include "core/half_band_decimator.h"
+#include "core/line_memory_handover.h"
 #include "core/setting.h"
 #include "core/sound_records.h"
 #include "core/state_keys.h"
@@ -110,6 +111,8 @@ public:
     // them: the host hears of edits, not of loads.
     const boost::container::flat_set<std::uint32_t>& edited_keys() const { return processing_edits_; }
 
+    // The host's main thread, while the plug-in does not process; takes
+    // command_lock.
     void set_sample_rate(double rate);
     void reset() { synth.reset(); }
 
@@ -158,6 +161,8 @@ public:
     platform::ExclusiveLock& param_lock() { return param_lock_; }
     float master_gain() const { return master_gain_; }
     bool oversampling_active() const { return oversampling_active_; }
+    // The bytes of delay lines held for the engine; the caller holds command_lock.
+    std::size_t line_memory_bytes() const { return line_memory_.bytes(); }
     std::int64_t engine_rate() const { return engine_rate_; }
 
 private:
@@ -169,7 +174,18 @@ private:
     void apply_unison();
     void apply_phaser_feedback();
     void rebuild_wave_table(int slot);
-    void prepare_effect_for(std::uint32_t key);
+    // Lines for what a switch turns on, or for every switch a sound has on;
+    // the caller holds command_lock.
+    void prepare_lines_for(std::uint32_t key);
+    void prepare_switched_on_lines();
+    // queue_key without preparing lines.
+    void enqueue_key(std::uint32_t key);
+    // The rate the engine runs at once the audio thread has applied what
+    // waits; the caller holds command_lock.
+    std::int64_t coming_engine_rate() const;
+    // The engine at engine_rate_, with every rate-dependent setting; no
+    // audio thread applies anything meanwhile.
+    void set_engine_rate();
     void use_default_wave(int slot, std::int32_t waveform);
 
     // State helpers (plugin_state.cpp).
@@ -180,7 +196,8 @@ private:
 public:
     // ---- The sound. Written by the user-interface thread under command_lock.
     qor::IHost* host;
-    Synth synth;
+    // Its lines come from line_memory_.
+    Synth synth{LineAllocation::Lent};
 
     qor::ParameterPercent macro_x{key::MacroX, "Macro X", "%", 0, 100, 0};
     qor::ParameterPercent macro_y{key::MacroY, "Macro Y", "%", 0, 100, 0};
@@ -286,6 +303,7 @@ private:
     boost::container::flat_set<std::uint8_t> processing_commands_;
     std::uint64_t matrix_dirty_ = 0;   // destinations to hand to the engine; under command_lock
     WavetableHandover wave_tables_;     // under command_lock
+    LineMemoryHandover line_memory_;    // under command_lock
 
     HalfBandDecimator decimator_;
     std::array<float, 2 * Synth::kBlockFrames> out_block_{};

@@ -216,6 +216,7 @@ void Plugin::apply_state(const StateMap& in, bool compact) {
         std::lock_guard keys(param_lock_);
         pending_edits_.clear();
     }
+    line_memory_.release_given_back();
     post_command(kCommandReset);
     // In key order, so a setting whose fallback depends on others (an
     // Xform's polarity on its source) sees them loaded.
@@ -230,9 +231,12 @@ void Plugin::apply_state(const StateMap& in, bool compact) {
                 s.set(*this, i, *v);
             else
                 s.parameter(*this, i).set_display(*v);
-            if (s.apply && s.queued_on_load) queue_key(k);
+            // Lines once the whole sound is read: a switch may come before
+            // the type or the rate it needs lines for.
+            if (s.apply && s.queued_on_load) enqueue_key(k);
         }
     }
+    prepare_switched_on_lines();
     read_blob(in, compact);
 }
 

@@ -12,8 +12,10 @@ namespace {
 
 using Adapter = qor::vst3::PluginWithEditor<Morvane::Plugin>;
 
-// Hosts store the class id in their projects: it never changes.
-constexpr Steinberg::TUID kClassId = {'M', 'o', 'r', 'v', 'a', 'n', 'e', '3', 0x4F, 0x72, 0x6C, 0x65, 0x6E, 0x77, 0x61, 0x6C};
+// Hosts store the class id in their projects as the SDK's string of it,
+// 4D6F7276616E65334F726C656E77616C, which never changes. INLINE_UID lays the
+// bytes out in COM order on Windows, so that both systems show that string.
+constexpr Steinberg::TUID kClassId = INLINE_UID(0x4D6F7276, 0x616E6533, 0x4F726C65, 0x6E77616C);
 
 Steinberg::FUnknown* create_adapter(void*) {
     return static_cast<Steinberg::Vst::IComponent*>(new Adapter());

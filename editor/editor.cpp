@@ -38,6 +38,7 @@ Editor::Editor(Plugin& p)
 }
 
 Editor::~Editor() {
+    write_waiting_wave_edit();
     plugin.database->remove_listener(listener_id_);
     close();   // the native window goes before the controls it routes to
 }
@@ -160,6 +161,7 @@ void Editor::show_panel() {
 
 void Editor::open_wave_editor(int slot) {
     if (slot < 0 || slot > 3) return;
+    write_waiting_wave_edit();   // into the slot it was made in
     wave_slot_ = slot;
     fill_wave_editor();
     set_shown(container(Container::HeaderStrip), false);
@@ -195,6 +197,7 @@ void Editor::fill_wave_editor() {
 }
 
 void Editor::close_wave_editor() {
+    write_waiting_wave_edit();
     set_shown(container(Container::WaveEditor), false);
     wave_slot_ = -1;
     set_shown(container(Container::HeaderStrip), true);
@@ -230,9 +233,16 @@ void Editor::mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) {
     qor::Editor::mouse_down(x, y, flags);
 }
 
+void Editor::mouse_up(std::int32_t x, std::int32_t y) {
+    qor::Editor::mouse_up(x, y);
+    write_waiting_wave_edit();
+}
+
 // ---------------------------------------------------------------- refresh
 
 void Editor::refresh_all() {
+    // The sound was replaced: an edit of the one before must not reach it.
+    waiting_wave_edit_ = 0;
     plugin.host_changes.clear();
     {
         std::lock_guard lock(plugin.command_lock());
@@ -253,6 +263,7 @@ void Editor::refresh_all() {
 }
 
 void Editor::idle() {
+    write_waiting_wave_edit();
     plugin.host_changes.take([this](std::uint32_t id) { parameter_changed(id); });
     if (index_changed_.exchange(false)) refresh_from_index();
     check_library();

@@ -63,6 +63,8 @@ public:
     void control_changed(std::uint32_t id) override;
     // Closes an open overlay when the press lands outside it.
     void mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) override;
+    // A wave editor's edit still waiting for the tick reaches the sound as the gesture ends.
+    void mouse_up(std::int32_t x, std::int32_t y) override;
     // The browser's folders and selection from the index (after a save, too).
     void refresh_browser() override;
     // File thread: the tick refreshes the browser.
@@ -182,6 +184,9 @@ private:
     // One control from the plug-in (no notification), and back.
     void show_value(std::uint32_t id);
     qor::Parameter* write_value(std::uint32_t id);
+    // A control's edit into the sound, with what follows from it in the editor.
+    void write_control(std::uint32_t id);
+    void write_waiting_wave_edit();
     // The controls whose row reads key, for the selected modulator and Xform.
     void show_key(std::uint32_t key);
     // The browser's content and its reactions (editor_browser.cpp).
@@ -234,6 +239,7 @@ private:
 
     template <class W> W& as(std::uint32_t id) const { return static_cast<W&>(*controls_[id]); }
 
+    std::uint32_t waiting_wave_edit_ = 0;   // 49 or 55: the wave editor's edit the tick writes; 0: none
     std::array<qor::Control*, kControlCount> controls_{};
     std::vector<std::unique_ptr<qor::Control>> owned_;
     std::array<std::unique_ptr<WidgetContainer>, 17> containers_;

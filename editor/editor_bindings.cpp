@@ -3,6 +3,7 @@
 // from the plug-in without notifying anyone.
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "core/default_waves.h"
 #include "editor/control_bindings.h"
@@ -173,6 +174,24 @@ void Editor::show_fixed_pitch() {
 // ---------------------------------------------------------------- control to plug-in
 
 void Editor::control_changed(std::uint32_t id) {
+    // An edit in the wave editor builds the slot's tables, which takes long
+    // next to the moves of a drag that make it: the tick (or the gesture's
+    // end) writes the latest one. Any other edit writes it first, so the
+    // edits reach the sound in their order.
+    if ((id == 49 || id == 55) && wave_editor_open()) {
+        if (waiting_wave_edit_ != id) write_waiting_wave_edit();
+        waiting_wave_edit_ = id;
+        return;
+    }
+    write_waiting_wave_edit();
+    write_control(id);
+}
+
+void Editor::write_waiting_wave_edit() {
+    if (const std::uint32_t id = std::exchange(waiting_wave_edit_, 0)) write_control(id);
+}
+
+void Editor::write_control(std::uint32_t id) {
     if (id == 148) id = 146;
     if (id < 4) {
         if (id == 0) show_page(as<HSwitchControl>(0).selected());

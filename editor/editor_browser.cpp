@@ -11,7 +11,6 @@
 
 #include "editor/editor.h"
 #include "presets/brisk/path_text.h"
-#include "presets/brisk/log.h"
 #include "presets/desktop_calls.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
@@ -145,7 +144,6 @@ void Editor::show_folder(const std::string& folder) {
         if (found == index.end()) return;
         names.assign(found->second.begin(), found->second.end());
     }
-    brisk::log_progress("Folder " + folder + "\n");
     as<DropdownWidget>(kPresetDropdown).set_items(names);
     preset_list_->set_items(names);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/fast_math.h"
 #include "engine/oscillators/real_fft.h"
+#include "engine/signal_bound.h"
 #include "engine/voices/voice_render.h"
 #include "engine/units.h"
 
@@ -37,7 +38,12 @@ float Synth::Voice::detune() { return engine->random_.note_detune(); }
 
 // --- construction, rate, reset --------------------------------------------
 
-Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make_unique<Shapes>()) {
+Synth::Synth(LineAllocation lines)
+    : slots_(new WavetableSlot[kWavetableSlots]()),
+      shapes_(std::make_unique<Shapes>()),
+      chorus_(shared_.values.data(), lines == LineAllocation::Lent ? LineAllocation::Lent : LineAllocation::WithObject),
+      reverb_(shared_.values.data(), lines == LineAllocation::Lent ? LineAllocation::Lent : LineAllocation::OnDemand),
+      delay_(shared_.values.data(), lines == LineAllocation::Lent ? LineAllocation::Lent : LineAllocation::OnDemand) {
     prepare_wavetable_fft();
     shared_.slots = slots_.get();
     shared_.random = &random_;
@@ -55,6 +61,10 @@ Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make
     }
     retrigger_manager_.emplace(mono_.get(), true);
     mono_manager_ = &*retrigger_manager_;
+    if (lines == LineAllocation::Lent) {
+        lend_lines(Lines::Filter1Combs, {});
+        lend_lines(Lines::Filter2Combs, {});
+    }
 
     // Every drawn shape starts as a single point until the plug-in sends its own.
     const ShapePoint single{0.0f, 0.0f, 0.5f};
@@ -70,6 +80,7 @@ Synth::Synth() : slots_(new WavetableSlot[kWavetableSlots]()), shapes_(std::make
     for (int unit = 0; unit < kModUnits; ++unit) shared_.values[amp_destination(unit)].base = 1.0f;
     update_unison();
     set_sample_rate(48000);
+    set_signal_bound(kOutputBound);
     rebuild_routing();
 }
 
@@ -100,15 +111,32 @@ void Synth::set_sample_rate(std::int64_t rate) {
     update_xform_coefficients();
 }
 
-void Synth::reserve_sample_rate(std::int64_t max_rate) {
-    if (max_rate <= 0) return;
-    const float r = static_cast<float>(max_rate);
-    for (auto& g : groups_)
-        for (auto& f : g->filters) f.reserve_sample_rate(r);
-    for (auto& f : mono_->filters) f.reserve_sample_rate(r);
-    chorus_.reserve(r);
-    reverb_.reserve(r);
-    delay_.reserve(r);
+std::size_t Synth::line_floats(Lines lines, std::int64_t rate) {
+    const float r = static_cast<float>(rate);
+    switch (lines) {
+    case Lines::Chorus: return Chorus::line_floats(r);
+    case Lines::Reverb: return Reverb::line_floats(r);
+    case Lines::Delay: return Delay::line_floats(r);
+    case Lines::Filter1Combs:
+    case Lines::Filter2Combs: return 3 * FilterSlot::comb_line_floats(r);
+    }
+    return 0;
+}
+
+void Synth::lend_lines(Lines lines, std::span<float> memory) {
+    switch (lines) {
+    case Lines::Chorus: chorus_.lend_line(memory); return;
+    case Lines::Reverb: reverb_.lend_lines(memory); return;
+    case Lines::Delay: delay_.lend_lines(memory); return;
+    case Lines::Filter1Combs:
+    case Lines::Filter2Combs: {
+        const int f = lines == Lines::Filter1Combs ? 0 : 1;
+        FilterSlot* const users[3] = {&groups_[0]->filters[f], &groups_[1]->filters[f], &mono_->filters[f]};
+        const std::size_t each = memory.size() / 3;
+        for (int u = 0; u < 3; ++u) users[u]->lend_comb_lines(memory.subspan(each * static_cast<std::size_t>(u), each));
+        return;
+    }
+    }
 }
 
 void Synth::reset() {
@@ -189,6 +217,9 @@ void Synth::render_block(float* out) {
     } else {
         mono_->render(out);
     }
+    // Voices in unison with their levels modulated up can add up far beyond
+    // any sound; the effects then start from a bounded signal.
+    bound_signal(out, 2 * kBlockFrames, signal_bound_);
 
     float* result = effects_.process(out);
     if (result != out) std::memcpy(out, result, sizeof(float) * 2 * kBlockFrames);
@@ -599,6 +630,14 @@ void Synth::set_eq_type(int band, std::int32_t type) {
     if (band < 0 || band > 1) return;
     settings_.eq_type[band] = type;
     equalizer_.set_band_type(band, type);
+}
+
+void Synth::set_signal_bound(float level) {
+    // Also when not a number.
+    if (!(level >= kOutputBound)) level = kOutputBound;
+    signal_bound_ = level;
+    ChainMember* const effects[] = {&distortion_, &phaser_, &chorus_, &reverb_, &delay_, &equalizer_};
+    for (ChainMember* effect : effects) effect->signal_bound = level;
 }
 
 } // namespace Morvane

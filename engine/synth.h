@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "engine/random.h"
 #include "engine/effects/reverb.h"
 #include "engine/modulators/shape_point.h"
+#include "engine/signal_bound.h"
 #include "engine/synth_settings.h"
 #include "engine/voices/voice_group.h"
 #include "framework/voices/mono_legato_voice_manager.h"
@@ -27,7 +29,13 @@
 namespace Morvane {
 
 // The sound engine. It renders audio in sub-blocks of 16 stereo frames and
-// never allocates while rendering: everything it needs is allocated with it.
+// never allocates while rendering: everything it needs is allocated with it,
+// except the delay lines of its effects and comb filters. An engine made
+// with LineAllocation::OnDemand allocates those itself: the reverb's and the
+// delay's when first switched on, the others with it, and all of them again
+// when the rate or a filter type needs them; one made with
+// LineAllocation::Lent runs them on memory its owner lends it (lend_lines)
+// and then never allocates, resizes or frees any.
 // Besides the DSP state it keeps a record of every setting it was handed
 // (settings()), in the units it received them.
 class Synth {
@@ -63,16 +71,25 @@ public:
     };
     static constexpr int kInputLogSize = 64;
 
-    Synth();
+    // What runs on delay lines: one memory each, the comb lines of a filter
+    // shared by the two voice groups and the mono voice.
+    enum class Lines : std::uint8_t { Chorus, Reverb, Delay, Filter1Combs, Filter2Combs };
+    static constexpr int kLineKinds = 5;
+
+    explicit Synth(LineAllocation lines = LineAllocation::OnDemand);
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;
 
     void set_sample_rate(std::int64_t rate);
-    // Makes room in the comb filters' and the effects' lines for rates up to
-    // max_rate, so that neither a later set_sample_rate within it
-    // (oversampling switched on between two blocks) nor a switch of a filter
-    // to a comb type allocates.
-    void reserve_sample_rate(std::int64_t max_rate);
+    // The floats a kind of lines takes at a rate.
+    static std::size_t line_floats(Lines lines, std::int64_t rate);
+    // Lends silent memory (empty: none) to what runs on these lines, which
+    // starts from silence. The engine is heard through them only while the
+    // memory holds line_floats at its rate: memory for a coming rate may
+    // arrive first, the rate change right after it. Pointer stores and what
+    // starting from silence costs: for the audio thread too. The owner keeps
+    // the memory alive until it lends another.
+    void lend_lines(Lines lines, std::span<float> memory);
     void reset();
     // Puts the engine's random stream back where a fresh engine's starts, so
     // that a render can be repeated sample for sample.
@@ -166,12 +183,9 @@ public:
 
     // Effects.
     //
-    // Gives an effect the memory it runs in (megabytes for the reverb and the
-    // delay), so that switching it on later allocates nothing; nothing when
-    // it has it already. Allocates and clears: call it where that is allowed,
-    // while the audio thread applies no settings (the plug-in's command_lock
-    // keeps it from doing so). It touches only an effect that has never run,
-    // which the audio thread does not touch outside applying settings.
+    // Gives an effect of an OnDemand engine the memory it runs in (megabytes
+    // for the reverb and the delay), so that switching it on later allocates
+    // nothing; nothing when it has it already, or when its lines are lent.
     void prepare_effect(Effect effect);
     // Switching on an effect that was not prepared prepares it here.
     void set_effect_enabled(Effect effect, bool on);
@@ -201,6 +215,12 @@ public:
     void set_eq_q(int band, float q);
     void set_eq_gain(int band, float log2_gain);
     void set_eq_type(int band, std::int32_t type);
+
+    // The level that the master gain after the engine takes to +24 dBFS
+    // (engine/signal_bound.h): the voices' sum and every effect's output are
+    // held to it. Never below kOutputBound, which it is until set.
+    void set_signal_bound(float level);
+    float signal_bound() const { return signal_bound_; }
 
     // Inspection.
     const SynthSettings& settings() const { return settings_; }
@@ -269,14 +289,15 @@ private:
     std::uint32_t oversampling_ = 0;
     std::array<float, 4> mod_rate_factor_{1.0f, 1.0f, 1.0f, 1.0f};
     float tempo_ = 120.0f;
+    float signal_bound_ = kOutputBound;
     bool routing_dirty_ = true;
     // The effects read their modulated values from shared_.values and the
     // global sources, so they are built after both.
     Distortion distortion_{shared_.values.data()};
     Phaser phaser_{shared_.values.data()};
-    Chorus chorus_{shared_.values.data()};
-    Reverb reverb_{shared_.values.data(), LineAllocation::OnDemand};
-    Delay delay_{shared_.values.data(), LineAllocation::OnDemand};
+    Chorus chorus_;
+    Reverb reverb_;
+    Delay delay_;
     Equalizer equalizer_{shared_.values.data()};
     EffectChain effects_;
     std::int64_t sample_rate_ = 48000;

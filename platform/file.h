@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,7 +18,7 @@ public:
 class File {
 public:
     enum class Mode {
-        Read,          // existing file, read only
+        Read,          // existing regular file, read only (a pipe or a device is refused)
         CreateWrite,   // created or truncated, write only
     };
 
@@ -45,5 +46,14 @@ private:
 
 // The system's text for the last error of the calling thread.
 std::string last_error_text();
+
+// The whole of a regular file, as Mode::Read opens it; throws FileError.
+inline std::vector<std::uint8_t> read_whole_file(const std::string& path) {
+    File file(path, File::Mode::Read);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    while (const std::size_t n = file.read(buffer, sizeof buffer)) bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+}
 
 } // namespace platform

@@ -227,6 +227,8 @@ void Database::load() {
         writable = false;
         code = try_open_index_file(file, brisk::OpenMode::Read);
     }
+    // No index yet is every new library's first start: the scan writes one.
+    if (platform::is_not_found(code)) return;
     if (code != 0) throw brisk::IOError(code);
 
     const std::vector<std::uint8_t> bytes = file.read_to_end(kMaxIndexFileBytes + 1);

@@ -1,8 +1,10 @@
 #include "presets/preset_files.h"
 #include "presets/brisk/path_text.h"
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "core/plugin.h"
@@ -95,9 +97,14 @@ void load_preset(Plugin& plugin, PresetEditor& editor, const std::string& folder
     try {
         std::optional<std::vector<std::uint8_t>> bytes;
         if (path) {
-            try {
-                bytes = read_preset_file(*path);
-            } catch (const brisk::IOError&) {
+            // INIT has no file, nor has a preset removed since the last scan:
+            // no error of the user's, so nothing to report.
+            std::error_code ec;
+            if (std::filesystem::exists(*path, ec)) {
+                try {
+                    bytes = read_preset_file(*path);
+                } catch (const brisk::IOError&) {
+                }
             }
         } else {
             brisk::log_error("Refusing preset " + brisk::quoted(shown) + " outside the presets folder\n");

@@ -248,6 +248,69 @@ TEST(AudioAllocation, StateLoadsNeverAllocateOnTheAudioPath) {
     EXPECT_EQ(p.synth.settings().wave_slots[3].noise, p.wave_slots[3].source == Morvane::WaveSource::RandomTable);
 }
 
+// Host state loads between blocks that switch oversampling on and off, each
+// with the effects that have lines and the comb filters switched on for the
+// first time at one rate or the other: the loading thread prepares every
+// line, the audio thread only takes them and frees none it gives back.
+TEST(AudioAllocation, StateLoadsSwitchingOversamplingAndEffectLinesNeverAllocateOrFreeOnTheAudioPath) {
+    struct Sound {
+        const char* what;
+        bool oversampling, chorus, reverb, delay;
+        std::int32_t filter1, filter2;   // 8, 9: the combs
+    };
+    const Sound sounds[] = {
+        {"oversampling on, the reverb on for the first time", true, false, true, false, 0, 5},
+        {"oversampling off, the delay and the first comb on for the first time", false, false, true, true, 8, 5},
+        {"oversampling on, the chorus and the second comb on for the first time", true, true, true, true, 8, 9},
+        {"oversampling off, everything off", false, false, false, false, 0, 5},
+        {"oversampling on, everything back on", true, true, true, true, 9, 8},
+        {"oversampling staying on, the reverb off", true, true, false, true, 9, 8},
+    };
+    std::vector<qor::StateMap> states(std::size(sounds));
+    {
+        morvane_test::PluginFixture maker;
+        auto& m = maker.p();
+        std::lock_guard lock(m.command_lock());
+        m.set_voice_mode(2);
+        for (std::size_t s = 0; s < std::size(sounds); ++s) {
+            const Sound& sound = sounds[s];
+            m.oversampling = sound.oversampling;
+            m.effects.chorus_on = sound.chorus;
+            m.effects.reverb_on = sound.reverb;
+            m.effects.delay_on = sound.delay;
+            m.filters[0] = {true, sound.filter1};
+            m.filters[1] = {true, sound.filter2};
+            m.collect_state(states[s], false);   // a host's full form, which holds oversampling
+        }
+    }
+    morvane_test::PluginFixture f;
+    auto& p = f.p();
+    f.host.transport_info = {true, true, true, 120.0f, 0, 0.0};
+    long blocks_allocating = 0;
+    const Sound* last = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 20 == 0) {
+            const std::size_t s = static_cast<std::size_t>(i / 20) % std::size(sounds);
+            p.apply_state(states[s], false);
+            last = &sounds[s];
+        }
+        p.clear_events();
+        for (int n = 0; n < 3; ++n)
+            p.push_event(qor::Event::note_on(static_cast<std::uint32_t>(n), static_cast<std::uint8_t>(48 + 4 * n + i % 12), 100));
+        allocations = releases = 0;
+        counting = true;
+        f.block(static_cast<std::uint32_t>(1 + (i * 37) % 600));
+        counting = false;
+        if ((allocations.load() != 0 || releases.load() != 0) && ++blocks_allocating <= 5) {
+            ADD_FAILURE() << "block " << i << " allocated " << allocations.load() << " and freed " << releases.load()
+                          << " times after the load with " << last->what;
+        }
+    }
+    EXPECT_EQ(blocks_allocating, 0);
+    EXPECT_EQ(p.synth.sample_rate(), last->oversampling ? 96000 : 48000);
+    EXPECT_EQ(p.synth.settings().filters[1].type, last->filter2);
+}
+
 // The comb filters' delay lines are sized with the plug-in, for the doubled
 // rate too: notes keep sounding through both comb types while filters switch
 // into and out of them and oversampling switches on and off between blocks.

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,107 @@ TEST(Concurrency, EditorAndStateLoadsRaceTheAudioThread) {
     done = true;
     audio.join();
     EXPECT_GE(blocks.load(), 100);
+}
+
+// Host state loads that switch an effect's memory in (an effect on for the
+// first time, the comb filters, the oversampling switch doubling or halving
+// the engine rate) while the audio thread renders blocks whose automation
+// keeps moving that effect's parameters. Each case starts from a fresh
+// instance, so the first switch-on races too. The loading thread prepares
+// the memory and the audio thread only takes it: under the thread sanitizer
+// no access of either races the other's.
+TEST(Concurrency, StateLoadsSwitchingEffectMemoryRaceTheAudioThread) {
+    namespace key = Morvane::key;
+    using Sound = std::function<void(Morvane::Plugin&, bool on)>;
+    struct Case {
+        const char* what;
+        Sound sound;                           // the loaded sound, with the effect on or off
+        std::vector<std::uint32_t> automated;  // parameters the host automates all along
+    };
+    const std::vector<std::uint32_t> reverb = {key::ReverbSize, key::ReverbColor, key::ReverbTime, key::ReverbMix};
+    const std::vector<std::uint32_t> delay = {key::DelayFactor, key::DelayColor, key::DelayFeedback, key::DelayMix};
+    const std::vector<std::uint32_t> chorus = {key::ChorusRate, key::ChorusDepth, key::ChorusMix};
+    auto everything = [](Morvane::Plugin& p, bool on) {
+        auto& fx = p.effects;
+        fx.distortion_on = fx.phaser_on = fx.chorus_on = fx.reverb_on = fx.delay_on = fx.eq_on = true;
+        p.filters[0] = {true, 8};   // "Comb+"
+        p.filters[1] = {true, 9};   // "Comb-"
+        p.oversampling = on;
+    };
+    std::vector<std::uint32_t> all_automated = reverb;
+    all_automated.insert(all_automated.end(), delay.begin(), delay.end());
+    all_automated.insert(all_automated.end(), chorus.begin(), chorus.end());
+    for (std::uint32_t k : {key::DistortDrive, key::DistortOutput, key::PhaserFreq, key::PhaserFeedback, key::EqFreq1,
+                            key::EqGain1, key::EqQ2, key::Filter1Cutoff, key::Filter2Q})
+        all_automated.push_back(k);
+    const Case cases[] = {
+        {"distortion", [](Morvane::Plugin& p, bool on) { p.effects.distortion_on = on; },
+         {key::DistortDrive, key::DistortOutput}},
+        {"phaser", [](Morvane::Plugin& p, bool on) { p.effects.phaser_on = on; }, {key::PhaserFreq, key::PhaserFeedback}},
+        {"chorus", [](Morvane::Plugin& p, bool on) { p.effects.chorus_on = on; }, chorus},
+        {"reverb", [](Morvane::Plugin& p, bool on) { p.effects.reverb_on = on; }, reverb},
+        {"delay", [](Morvane::Plugin& p, bool on) { p.effects.delay_on = on; }, delay},
+        {"EQ", [](Morvane::Plugin& p, bool on) { p.effects.eq_on = on; },
+         {key::EqFreq1, key::EqQ1, key::EqGain1, key::EqFreq2, key::EqQ2, key::EqGain2}},
+        {"comb filters", [](Morvane::Plugin& p, bool on) {
+             p.filters[0] = {on, 8};
+             p.filters[1] = {on, 9};
+         }, {key::Filter1Cutoff, key::Filter1Q, key::Filter2Cutoff, key::Filter2Q}},
+        {"oversampling with every effect and both combs", everything, all_automated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        morvane_test::PluginFixture f;
+        auto& p = f.p();
+        qor::StateMap sounds[2];
+        for (int on = 0; on < 2; ++on) {
+            std::lock_guard lock(p.command_lock());
+            c.sound(p, on == 1);
+            p.collect_state(sounds[on], false);   // a host's full form, which holds oversampling
+        }
+        p.apply_state(sounds[0], false);
+        f.block(64);
+
+        std::atomic<bool> done{false};
+        std::atomic<long> blocks{0};
+        std::thread audio([&] {
+            morvane_test::StereoOut<float> out;
+            for (int i = 0; !done.load(); ++i) {
+                p.clear_events();
+                if (i % 8 == 0) p.push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + i % 24), 100));
+                for (std::size_t a = 0; a < c.automated.size(); ++a) {
+                    qor::Parameter& q = *p.parameter_by_key(c.automated[a]);
+                    q.set_normalized(static_cast<float>((i + 3 * static_cast<int>(a)) % 11) * 0.1f);
+                    p.apply(q.id);
+                }
+                out.render(p, static_cast<std::uint32_t>(1 + (i * 53) % 512));
+                blocks.fetch_add(1);
+            }
+        });
+        // Each load is followed by blocks that render what it switched in;
+        // the last switches it on.
+        bool rendering = true;
+        for (int load = 0; load < 9 && rendering; ++load) {
+            p.apply_state(sounds[(load + 1) % 2], false);
+            const long wanted = blocks.load() + 20;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (blocks.load() < wanted && (rendering = std::chrono::steady_clock::now() < give_up))
+                std::this_thread::yield();
+        }
+        done = true;
+        audio.join();
+        ASSERT_TRUE(rendering) << "the audio thread stopped rendering blocks";
+        const Morvane::SynthSettings& engine = p.synth.settings();
+        using SE = Morvane::SynthSettings;
+        EXPECT_EQ(engine.effect_enabled[SE::Distortion], p.effects.distortion_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Phaser], p.effects.phaser_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Chorus], p.effects.chorus_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Reverb], p.effects.reverb_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Delay], p.effects.delay_on);
+        EXPECT_EQ(engine.effect_enabled[SE::Eq], p.effects.eq_on);
+        EXPECT_EQ(engine.filters[1].type, p.filters[1].on ? p.filters[1].type : 255);
+        EXPECT_EQ(p.synth.sample_rate(), p.oversampling ? 96000 : 48000);
+    }
 }
 
 // Poly notes of a sound that draws at every chance: noise on two waveforms,
@@ -171,7 +274,7 @@ TEST(Concurrency, AnInstanceSoundsTheSameBesideABusyInstanceOnAnotherThread) {
 }
 
 // A VST3 host's main thread sets parameters and the controller parameters,
-// saves and loads states while its audio thread processes blocks that
+// saves and loads both states while its audio thread processes blocks that
 // deliver the same controllers: the hand-over takes no lock either waits on.
 TEST(Concurrency, Vst3ControllerAndStateCallsRaceTheAudioThread) {
     using namespace Steinberg;
@@ -223,6 +326,10 @@ TEST(Concurrency, Vst3ControllerAndStateCallsRaceTheAudioThread) {
             EXPECT_EQ(component->getState(&saved), kResultOk);
             morvane_tool::MemoryStream load(initial.bytes());
             EXPECT_EQ(component->setState(&load), kResultOk);
+            morvane_tool::MemoryStream controller_state;
+            EXPECT_EQ(controller->getState(&controller_state), kResultOk);
+            morvane_tool::MemoryStream back(controller_state.bytes());
+            EXPECT_EQ(controller->setState(&back), kResultOk);
         }
     }
     while (blocks.load() < 100) std::this_thread::yield();

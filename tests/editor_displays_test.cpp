@@ -99,6 +99,52 @@ TEST(EditorShapes, ADrawnWaveReachesTheSoundItsDisplayAndItsName) {
     EXPECT_FALSE(display.toggled());
 }
 
+// Every move of a drag in the wave editor is an edit, and each edit builds
+// the slot's tables, which takes longer than a move: the tick writes the
+// latest edit, the gesture's end what is left, and the sound is then the
+// one the drawn points make.
+TEST(EditorShapes, AWaveDragReachesTheSoundOnTheTicksAndAtItsEnd) {
+    ShapeBench b;
+    b.editor.open_wave_editor(0);
+    b.click(51);   // the pencil: draw mode
+    const auto& wave = widget<Morvane::MsegEditor>(b, 55);
+    const std::vector<ShapePoint> before = b.plugin.wave_slots[0].points;
+    const int marks = b.host.dirty_marks;
+    const auto drag = [&](float from, float to) {
+        for (int step = 0; step <= 8; ++step) {
+            const float x = from + (to - from) * static_cast<float>(step) / 8.0f;
+            const qor::Point p = b.over(55, x, step % 2 ? 0.8f : 0.3f);
+            b.editor.mouse_move(p.x, p.y, {});
+        }
+    };
+    const qor::Point start = b.over(55, 0.05f, 0.8f);
+    b.editor.mouse_down(start.x, start.y, kLeft);
+    drag(0.05f, 0.5f);
+    ASSERT_NE(wave.get_points(), before) << "the drag drew nothing";
+    EXPECT_EQ(b.plugin.wave_slots[0].points, before) << "the moves built the tables before the tick";
+    EXPECT_EQ(b.host.dirty_marks, marks);
+
+    b.editor.tick();
+    EXPECT_EQ(b.plugin.wave_slots[0].points, wave.get_points());
+    EXPECT_EQ(b.host.dirty_marks, marks + 1);
+
+    drag(0.5f, 0.95f);
+    const qor::Point end = b.over(55, 0.95f, 0.3f);
+    b.editor.mouse_up(end.x, end.y);
+    EXPECT_EQ(b.plugin.wave_slots[0].points, wave.get_points()) << "the gesture's end left an edit waiting";
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 4).override_text(), "Custom");
+
+    // The same samples as the drawn points written at once.
+    ShapeBench at_once;
+    {
+        std::lock_guard lock(at_once.plugin.command_lock());
+        at_once.plugin.set_wave_points(0, wave.get_points());
+    }
+    at_once.plugin.push_all_settings();
+    EXPECT_EQ(b.plugin.wave_slots[0].table, at_once.plugin.wave_slots[0].table);
+    EXPECT_EQ(render_note(b.plugin), render_note(at_once.plugin));
+}
+
 TEST(EditorShapes, HarmonicsBarsRebuildTheSlotsTable) {
     ShapeBench b;
     {

@@ -176,21 +176,27 @@ TEST_P(EditorInteraction, TheDistortionSwitchChangesTheStateAndMarksItDirty) {
 }
 
 // The second header: a first click selects it, a second opens its type menu,
-// where the user picks "LFO".
+// where the user picks "LFO" while the host's loop turns.
 TEST_P(EditorInteraction, TheHeadersMenuChangesTheModulatorsType) {
     const int marks = dirty_marks();
     const layout::ControlPlace* header = layout::find_control(112);
     ASSERT_NE(header, nullptr);
     const XPoint body = in_window(header->container, header->rect.left + 40, (header->rect.top + header->rect.bottom) / 2);
     click(body);
-    gui_test::MenuUser user({{"ADSR"}, {"MSEG"}, {"LFO"}, {"XLFO"}});
-    user.start(2, [](Display* d, const XWindowAttributes&) {
-        XTestFakeButtonEvent(d, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(d, Button1, False, CurrentTime);
-        XSync(d, False);
-    });
     click(body);
-    EXPECT_TRUE(user.highlighted());
+    gui_test::MenuUser user({{"ADSR"}, {"MSEG"}, {"LFO"}, {"XLFO"}}, [this](const std::function<bool()>& done) {
+        const auto deadline = gui_test::Clock::now() + gui_test::kPatience;
+        while (!done()) {
+            if (gui_test::Clock::now() > deadline) return false;
+            session->turn(milliseconds(20));
+        }
+        return true;
+    });
+    ASSERT_TRUE(user.sees_menu());
+    ASSERT_TRUE(user.points_at(2));
+    user.click();
+    ASSERT_TRUE(user.sees_it_gone());
+    ASSERT_TRUE(run_ticks(*session, 3));
     EXPECT_GT(dirty_marks(), marks);
 
     const std::vector<std::uint8_t> saved = session->save_state();

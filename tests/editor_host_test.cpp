@@ -5,7 +5,9 @@
 // automation and state loads while the editor is open.
 #include "editor_host_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <clap/ext/gui.h>
 #include <clap/ext/timer-support.h>
@@ -92,6 +94,37 @@ TEST_P(EditorHostInBothFormats, StateLoadsAndAParentDestroyedFirstAreHarmless) {
     ASSERT_TRUE(run_ticks(session, 3));
     session.close_editor();
     EXPECT_EQ(session.loop().timer_count() + session.loop().fd_count(), 0u);
+}
+
+// The host as an XEmbed embedder, as the SDK's editorhost, GtkSocket and
+// JUCE are: the editor's window carries _XEMBED_INFO when it appears, says
+// it is mapped once embedded, and takes the focus and activation messages
+// through the host's loop.
+TEST_P(EditorHostInBothFormats, SpeaksXEmbedWithAnEmbeddingHost) {
+    namespace xembed = gui_test::xembed;
+    EditorSession& session = load();
+    const ::Window parent = make_parent();
+    session.open_editor(parent);
+    const ::Window client = expect_one_editor_window(parent);
+    ASSERT_NE(client, 0u);
+    const std::optional<xembed::Info> first = xembed::read_info(display, client);
+    ASSERT_TRUE(first) << "no _XEMBED_INFO: the SDK's editorhost exits";
+    EXPECT_EQ(first->version, 0);
+    EXPECT_EQ(first->flags, 0);
+
+    xembed::send(display, client, xembed::kEmbeddedNotify, 0, static_cast<long>(parent), 0);
+    for (long message : {xembed::kWindowActivate, xembed::kFocusIn, xembed::kFocusOut, xembed::kWindowDeactivate})
+        xembed::send(display, client, message, xembed::kFocusCurrent);
+    EXPECT_TRUE(session.loop().run_until(
+        [&] {
+            const auto info = xembed::read_info(display, client);
+            return info && info->flags == xembed::kMapped;
+        },
+        gui_test::kPatience));
+    ASSERT_TRUE(run_ticks(session, 3));
+    expect_one_editor_window(parent);
+    session.close_editor();
+    EXPECT_TRUE(children(parent).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorHostInBothFormats, ::testing::Values("clap", "vst3"),
@@ -221,46 +254,110 @@ TEST_F(ClapEditorHost, AParentThatCannotHoldTheEditorLeavesNothingBehind) {
     gui->destroy(plugin);
 }
 
-// A host without timers could never get the editor painted: it is offered
-// no window. A host without descriptor watches drives it with the timer alone.
-TEST(ClapEditorHostSupport, NeedsTheHostsTimerButNotItsDescriptorWatch) {
+// What a host offers is asked only when the GUI is made: a probe instance
+// whose host offers nothing at all still hears that the embedded "x11" window
+// is supported (Qtractor asks one, and offers no editor otherwise). A host
+// with timers ticks the editor with one, taking the window's events on the
+// tick too when it watches no descriptors; a host that watches descriptors
+// but has no timers watches a timer descriptor of the editor's beside the
+// window's connection. Either way the host's changes reach the screen.
+TEST(ClapEditorHostSupport, EveryHostThatCanDriveTheEditorGetsOne) {
     SKIP_WITHOUT_TEST_DISPLAY();
-    {
-        ClapEditorSession session(MORVANE_PLUGIN_PATH);
-        session.hosted.offer_timer_support = false;
-        const clap_plugin_gui_t* gui = session.hosted.gui();
-        ASSERT_NE(gui, nullptr);
-        EXPECT_FALSE(gui->is_api_supported(&session.hosted.plugin(), CLAP_WINDOW_API_X11, false));
-        EXPECT_FALSE(gui->create(&session.hosted.plugin(), CLAP_WINDOW_API_X11, false));
-        const char* api = nullptr;
-        bool floating = false;
-        EXPECT_FALSE(gui->get_preferred_api(&session.hosted.plugin(), &api, &floating));
-        EXPECT_THROW(session.open_editor(1), morvane_tool::HostError);
-    }
-    {
-        setenv("DISPLAY", gui_test::test_display_name(), 1);
-        Display* display = gui_test::open_test_display();
-        ASSERT_NE(display, nullptr);
+    setenv("DISPLAY", gui_test::test_display_name(), 1);
+    Display* display = gui_test::open_test_display();
+    ASSERT_NE(display, nullptr);
+    struct Case {
+        const char* offer;
+        bool timers, descriptors;
+        std::size_t timers_registered, descriptors_registered;
+    };
+    const Case cases[] = {
+        {"timers and descriptors", true, true, 1, 1},
+        {"timers only", true, false, 1, 0},
+        {"descriptors only", false, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offer);
         const ::Window parent =
             XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kEditorWidth, kEditorHeight, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
         ClapEditorSession session(MORVANE_PLUGIN_PATH);
-        session.hosted.offer_fd_support = false;
+        session.hosted.offer_timer_support = c.timers;
+        session.hosted.offer_fd_support = c.descriptors;
+        const clap_plugin_t* plugin = &session.hosted.plugin();
+        const clap_plugin_gui_t* gui = session.hosted.gui();
+        ASSERT_NE(gui, nullptr);
+        EXPECT_TRUE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false));
         session.open_editor(parent);
-        EXPECT_EQ(session.hosted.loop.timer_count(), 1u);
-        EXPECT_EQ(session.hosted.loop.fd_count(), 0u);
-        const std::uint64_t target = session.loop().timer_firings() + 5;
-        EXPECT_TRUE(session.loop().run_until([&] { return session.loop().timer_firings() >= target; },
-                                             gui_test::kPatience));
+        EXPECT_EQ(session.hosted.loop.timer_count(), c.timers_registered);
+        EXPECT_EQ(session.hosted.loop.fd_count(), c.descriptors_registered);
+
         XSync(display, False);
-        EXPECT_EQ(children_of(display, parent).size(), 1u);
+        const std::vector<::Window> inside = children_of(display, parent);
+        ASSERT_EQ(inside.size(), 1u);
+        const auto shown = [&] { return gui_test::server_pixels(display, inside[0], 0, 0, kEditorWidth, kEditorHeight); };
+        const auto painted = [](const std::vector<std::uint32_t>& pixels) {
+            return !pixels.empty() && std::any_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != pixels[0]; });
+        };
+        std::vector<std::uint32_t> before;
+        ASSERT_TRUE(session.loop().run_until([&] { return painted(before = shown()); }, gui_test::kPatience))
+            << "the editor never showed itself";
+
+        // The host moves the cutoff from the top of its range to the bottom.
+        clap_param_info_t cutoff{};
+        for (const clap_param_info_t& info : session.hosted.parameter_infos())
+            if (std::strcmp(info.name, "Filter1 Cutoff") == 0) cutoff = info;
+        ASSERT_STREQ(cutoff.name, "Filter1 Cutoff");
+        clap_event_param_value_t event{{sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0},
+                                       cutoff.id, nullptr, -1, -1, -1, -1, cutoff.min_value};
+        const clap_event_header_t* header = &event.header;
+        const clap_input_events_t in{&header, [](const clap_input_events_t*) { return std::uint32_t{1}; },
+                                     [](const clap_input_events_t* l, std::uint32_t) {
+                                         return *static_cast<const clap_event_header_t* const*>(l->ctx);
+                                     }};
+        const clap_output_events_t out{nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
+        session.hosted.params()->flush(plugin, &in, &out);
+        EXPECT_TRUE(session.loop().run_until([&] { return shown() != before; }, gui_test::kPatience))
+            << "the host's change never reached the screen: nothing ticks the editor";
+
         session.close_editor();
+        EXPECT_EQ(session.hosted.loop.timer_count() + session.hosted.loop.fd_count(), 0u);
         XSync(display, False);
         EXPECT_TRUE(children_of(display, parent).empty());
         XDestroyWindow(display, parent);
-        XCloseDisplay(display);
     }
+    XCloseDisplay(display);
+}
+
+// Only a host with neither timers nor descriptor watches could never get the
+// editor painted: the API is still supported, but making the GUI fails and
+// says why on standard error.
+TEST(ClapEditorHostSupport, AHostWithNeitherTimersNorDescriptorWatchesIsRefusedWhenTheGuiIsMade) {
+    SKIP_WITHOUT_TEST_DISPLAY();
+    ClapEditorSession session(MORVANE_PLUGIN_PATH);
+    session.hosted.offer_timer_support = false;
+    session.hosted.offer_fd_support = false;
+    const clap_plugin_t* plugin = &session.hosted.plugin();
+    const clap_plugin_gui_t* gui = session.hosted.gui();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui->get_preferred_api(plugin, &api, &floating));
+    EXPECT_STREQ(api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE(floating);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Morvane3: no editor:"), std::string::npos) << said;
+    EXPECT_NE(said.find("clap.timer-support"), std::string::npos) << said;
+    EXPECT_NE(said.find("clap.posix-fd-support"), std::string::npos) << said;
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(session.open_editor(1), morvane_tool::HostError);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(session.hosted.loop.timer_count() + session.hosted.loop.fd_count(), 0u);
 }
 
 // Automation delivered with blocks and values set between them while the

@@ -182,5 +182,41 @@ TEST(Delay, FullFeedbackStaysBoundedAndDenormalFree) {
     }
 }
 
+TEST(Delay, FullFeedbackNeverBuildsUp) {
+    // A time that holds still (past the end of the line, where the slow
+    // modulation cannot move it) loses nothing to the interpolation, so the
+    // feedback path alone decides whether echoes grow. At full feedback and
+    // the brightest colour its peak gain must stay at one.
+    struct Case {
+        float rate;
+        std::int32_t mode;
+    };
+    const Case cases[] = {{8000.0f, Delay::Single}, {16000.0f, Delay::Single}, {8000.0f, Delay::PingPong21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.mode);
+        EffectInputs in;
+        in.value(ModDestination::DelayMix).base = 1.0f;
+        in.value(ModDestination::DelayFeedback).base = 1.0f;
+        Delay delay{in.values.data()};
+        delay.set_sample_rate(c.rate);
+        delay.set_color(8000.0f);
+        delay.set_mode(c.mode);
+        delay.set_time_base(Delay::DottedEighth);
+        delay.set_factor(8.0f);
+        delay.set_tempo(1.0f);   // 360 s asked for
+        delay.reset();
+        ASSERT_EQ(delay.time(), delay.max_time());
+        // The right tap feeds back; in "PP 2:1" it lies three times as far.
+        const float back = delay.max_time() * (c.mode == Delay::Single ? 1.0f : 3.0f);
+        const std::size_t pass = static_cast<std::size_t>(back) / 16 * 16 + 16;
+        run(delay, in, noise(pass, 0.5f));
+        const Stereo echoes = run(delay, in, silence(12 * pass));
+        const double second = channel_rms(echoes, 1, pass, 2 * pass);
+        const double last = channel_rms(echoes, 1, 11 * pass, 12 * pass);
+        EXPECT_GT(second, 0.01);
+        EXPECT_LE(last, second * 1.001);
+    }
+}
+
 } // namespace
 } // namespace Morvane

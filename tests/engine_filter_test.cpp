@@ -504,6 +504,59 @@ TEST(FilterSlot, ResetAndSampleRateChangeClearTheState) {
     }
 }
 
+// Comb lines lent to a slot sound exactly as the slot's own, and both as a
+// freshly installed comb, after an install, rate changes whose lines arrive
+// just before them (longer ones, then shorter ones), a reset after loud
+// input, and a type change away and back. The runs wrap the lines, so what
+// a change must clear is read. Lent memory only ever comes fresh.
+TEST(FilterSlot, LentCombLinesSoundAsTheSlotsOwn) {
+    const F4 g(g_for(300.0), g_for(1000.0), g_for(5000.0), g_for(40.0));
+    const F4 resonance(0.0f, 0.4f, 0.8f, 1.0f);
+    constexpr int kFrames = 20000;   // longer than the lines at twice the rate
+    for (FilterType comb : {FilterType::CombPlus, FilterType::CombMinus}) {
+        SCOPED_TRACE(index_of(comb));
+        FilterSlot own, lent;
+        std::vector<std::vector<float>> memories;
+        auto lend_for = [&](float rate) {
+            memories.emplace_back(FilterSlot::comb_line_floats(rate), 0.0f);
+            lent.lend_comb_lines(memories.back());
+        };
+        auto both = [&](auto change) {
+            change(own);
+            change(lent);
+        };
+        auto expect_fresh_output = [&](const char* after, float rate) {
+            SCOPED_TRACE(after);
+            FilterSlot fresh;
+            fresh.set_type(index_of(comb), rate, g);
+            std::vector<Frame> expected, a, b;
+            run(fresh, kFrames, g, resonance, Noise(50.0f), [&](int, Frame y) { expected.push_back(y); });
+            run(own, kFrames, g, resonance, Noise(50.0f), [&](int, Frame y) { a.push_back(y); });
+            run(lent, kFrames, g, resonance, Noise(50.0f), [&](int, Frame y) { b.push_back(y); });
+            for (std::size_t n = 0; n < expected.size(); ++n) {
+                ASSERT_TRUE(same_bits(a[n].left, expected[n].left) && same_bits(a[n].right, expected[n].right)) << n;
+                ASSERT_TRUE(same_bits(b[n].left, expected[n].left) && same_bits(b[n].right, expected[n].right)) << n;
+            }
+        };
+        lend_for(kRate);
+        both([&](FilterSlot& s) { s.set_type(index_of(comb), kRate, g); });
+        expect_fresh_output("the install", kRate);
+        lend_for(2.0f * kRate);
+        both([&](FilterSlot& s) { s.set_sample_rate(2.0f * kRate); });
+        expect_fresh_output("the doubled rate", 2.0f * kRate);
+        both([&](FilterSlot& s) { s.reset(g); });
+        expect_fresh_output("a reset", 2.0f * kRate);
+        lend_for(kRate);
+        both([&](FilterSlot& s) { s.set_sample_rate(kRate); });
+        expect_fresh_output("the rate back", kRate);
+        both([&](FilterSlot& s) {
+            s.set_type(index_of(FilterType::Notch), kRate, g);
+            s.set_type(index_of(comb), kRate, g);
+        });
+        expect_fresh_output("a type change away and back", kRate);
+    }
+}
+
 // With flush-to-zero off, no arithmetic in the filters may meet a denormal
 // while they fade after loud input, and without resonance they end in exact
 // silence.

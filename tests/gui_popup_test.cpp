@@ -46,8 +46,10 @@ TEST(PopupMenu, IdsArePositionsWithSeparatorsCounted) {
     EXPECT_EQ(menu.entries()[0].name, "A");
     EXPECT_TRUE(menu.entries()[1].separator);
     EXPECT_EQ(menu.entries()[2].name, "B");
-    // Not open: nothing can be chosen.
-    EXPECT_EQ(menu.show_at(1, 1), 0);
+    // Not open: the menu is dismissed at once.
+    int chosen = -1;
+    menu.show_at(1, 1, [&](int id) { chosen = id; });
+    EXPECT_EQ(chosen, 0);
     menu.clear();
     EXPECT_EQ(menu.size(), 0u);
 }

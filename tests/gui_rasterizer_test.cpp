@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "framework/gui/path.h"
@@ -381,6 +383,63 @@ TEST(Rasterizer, ClippedSlantedEdgesMatchTheUnclippedShape) {
     }
 }
 
+// Cells hold 16-bit pixel positions: an outline reaching far beyond them
+// keeps what lies inside, with or without a clip box, and costs no more
+// than its visible part.
+TEST(Rasterizer, OutlinesFarBeyondTheCellRangeKeepWhatLiesInside) {
+    constexpr std::int32_t w = 16;
+    constexpr std::int32_t h = 8;
+    constexpr float far = 1e6f;    // past the cells' 16 bits
+    constexpr float huge = 1e9f;   // past 32-bit subpixels too
+    struct Case {
+        std::vector<PathPoint> shape;
+        std::int32_t row;
+        std::vector<int> expected;  // coverage of that row
+    };
+    const std::vector<int> full(16, 255), none(16, 0);
+    const Case cases[] = {
+        {rectangle(-far, 2.0f, far, 6.0f), 3, full},
+        {rectangle(-far, 2.0f, far, 6.0f), 6, none},
+        {rectangle(-huge, -huge, huge, huge), 0, full},
+        {rectangle(-huge, -huge, huge, huge), 7, full},
+        {rectangle(-huge, 2.0f, 5.5f, 6.0f), 3, {255, 255, 255, 255, 255, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {rectangle(3.0f, 2.0f, huge, 6.0f), 3, {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+        {rectangle(-huge, 2.0f, -far, 6.0f), 3, none},
+        {rectangle(2.0f, -far, 6.0f, 3.0f), 0, {0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {rectangle(2.0f, -far, 6.0f, 3.0f), 3, none},
+        // a slanted edge from far above the left to far below the right
+        {{{-far, -far}, {far, far}, {-far, far}}, 4, {255, 255, 255, 255, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool clipped : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.shape[0].x) + "," + std::to_string(c.shape[0].y) + " row " +
+                         std::to_string(c.row) + (clipped ? " in a clip box" : ""));
+            Rasterizer r;
+            if (clipped) r.set_clip_box(-64 * 256, -64 * 256, (w + 64) * 256, (h + 64) * 256);
+            fill_polygon(r, c.shape);
+            r.sort();
+            EXPECT_GE(r.min_x(), -32768);
+            EXPECT_LE(r.max_x(), 32767);
+            EXPECT_GE(r.min_y(), -32768);
+            EXPECT_LE(r.max_y(), 32767);
+            Image image(w, h);
+            Canvas canvas = image.canvas();
+            r.render(canvas, nullptr, kWhite);
+            for (std::int32_t x = 0; x < w; ++x)
+                EXPECT_EQ(image.coverage(x, c.row), c.expected[static_cast<std::size_t>(x)]) << "column " << x;
+        }
+    }
+    // Edges given in subpixels, to the ends of their range.
+    Rasterizer r;
+    r.line(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX);
+    r.line(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN);
+    r.sort();
+    Image image(w, h);
+    Canvas canvas = image.canvas();
+    r.render(canvas, nullptr, kWhite);
+    EXPECT_EQ(image.pixels, std::vector<std::uint32_t>(w * h, kWhite));
+}
+
 TEST(PathAdapter, RoundsHalvesAwayFromZero) {
     struct Case {
         float pixels;
@@ -391,6 +450,17 @@ TEST(PathAdapter, RoundsHalvesAwayFromZero) {
     for (const Case& c : cases) {
         EXPECT_EQ(qor::to_subpixel(c.pixels), c.subpixels) << c.pixels;
     }
+}
+
+TEST(PathAdapter, SaturatesWhatSubpixelsCannotHold) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::int32_t most = qor::to_subpixel(1e30f);
+    EXPECT_GE(most, 1 << 24);   // far beyond anything the cells hold
+    EXPECT_EQ(qor::to_subpixel(-1e30f), -most);
+    EXPECT_EQ(qor::to_subpixel(inf), most);
+    EXPECT_EQ(qor::to_subpixel(-inf), -most);
+    EXPECT_EQ(qor::to_subpixel(std::nanf("")), 0);
+    EXPECT_EQ(qor::to_subpixel(3e6f), 768000000);   // still exact below the limit
 }
 
 // --- stroker ------------------------------------------------------------

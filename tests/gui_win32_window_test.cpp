@@ -373,7 +373,9 @@ TEST_P(Win32PopupMenuKeys, ReturnTheChosenId) {
     menu.append(nullptr);
     menu.append("B");
     for (WPARAM key : GetParam().keys) PostMessageW(hwnd, WM_KEYDOWN, key, 0);
-    EXPECT_EQ(menu.show_at(30, 20), GetParam().chosen);
+    int chosen = -1;
+    menu.show_at(30, 20, [&](int id) { chosen = id; });
+    EXPECT_EQ(chosen, GetParam().chosen) << "the system's loop answers before show_at returns";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Win32PopupMenuKeys,

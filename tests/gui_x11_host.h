@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,65 @@ inline bool editor_caught_up(Display* display, ::Window window, const std::funct
     }
     return true;
 }
+
+// An embedder's side of the XEmbed protocol, with the numbers of the
+// freedesktop.org specification (version 0), written out here so that the
+// window's own cannot hide a mistake.
+namespace xembed {
+
+inline constexpr long kMapped = 1L << 0;
+enum Message : long {
+    kEmbeddedNotify = 0,
+    kWindowActivate = 1,
+    kWindowDeactivate = 2,
+    kRequestFocus = 3,
+    kFocusIn = 4,
+    kFocusOut = 5,
+    kModalityOn = 10,
+};
+inline constexpr long kFocusCurrent = 0;
+
+struct Info {
+    long version = -1;
+    long flags = -1;
+};
+
+// The client's _XEMBED_INFO as embedders read it (type _XEMBED_INFO, format
+// 32, two items); nothing when it is missing or malformed.
+inline std::optional<Info> read_info(Display* display, ::Window client) {
+    const Atom atom = XInternAtom(display, "_XEMBED_INFO", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<Info> info;
+    if (XGetWindowProperty(display, client, atom, 0, 2, False, atom, &type, &format, &count, &remaining, &data) ==
+            Success &&
+        type == atom && format == 32 && count == 2 && data) {
+        const long* items = reinterpret_cast<const long*>(data);
+        info = Info{items[0], items[1]};
+    }
+    if (data) XFree(data);
+    return info;
+}
+
+// An _XEMBED client message to the client, sent as embedders send it.
+inline void send(Display* display, ::Window client, long message, long detail = 0, long data1 = 0, long data2 = 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = XInternAtom(display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    event.xclient.data.l[2] = detail;
+    event.xclient.data.l[3] = data1;
+    event.xclient.data.l[4] = data2;
+    XSendEvent(display, client, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+} // namespace xembed
 
 class X11Host : public ::testing::Test {
 protected:

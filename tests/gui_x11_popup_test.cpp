@@ -1,11 +1,12 @@
 // The drawn tooltip and popup menus on a real X server: where they appear,
-// what they show, and choosing or dismissing with the pointer and keyboard.
+// what they show, choosing or dismissing with the pointer and keyboard while
+// the host's loop runs on, and menus whose window or owner goes first.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -24,12 +25,13 @@
 
 namespace {
 
+using gui_test::Answers;
 using gui_test::EventLog;
+using gui_test::MenuUser;
 using gui_test::Probe;
-using gui_test::wait_until;
 using gui_test::find_popup;
 using gui_test::geometry;
-using gui_test::MenuUser;
+using gui_test::wait_until;
 
 constexpr int kWidth = 300, kHeight = 200;
 
@@ -48,6 +50,11 @@ struct Popups : gui_test::X11Host {
     void TearDown() override {
         editor.close();
         gui_test::X11Host::TearDown();
+    }
+
+    MenuUser user_of(const qor::PopupMenu& menu) {
+        return MenuUser({menu.entries().begin(), menu.entries().end()},
+                        [this](const std::function<bool()>& done) { return pump_until(editor, done); });
     }
 
     ::Window parent = 0;
@@ -96,27 +103,23 @@ TEST_F(Popups, TheTooltipIsCentredOnItsAnchorAndShowsItsText) {
     EXPECT_EQ(find_popup(host, "_NET_WM_WINDOW_TYPE_TOOLTIP"), 0u);
 }
 
-void click_at(Display* display, int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-    XSync(display, False);
-}
-
+// A menu's choices arrive through the editor's dispatch, while the host's
+// loop (pump_until here) runs on.
 TEST_F(Popups, ClickingAnEntryChoosesItsId) {
     qor::PopupMenu menu{editor};
     menu.append("A");
     menu.append(nullptr);
     menu.append("B");
-    MenuUser user({menu.entries().begin(), menu.entries().end()});
-    user.start(2, [](Display* display, const XWindowAttributes&) {
-        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        XSync(display, False);
-    });
-    EXPECT_EQ(menu.show_at(20, 30), 3);
-    EXPECT_TRUE(user.highlighted());
-    EXPECT_EQ(find_popup(host, "_NET_WM_WINDOW_TYPE_POPUP_MENU"), 0u);
+    Answers answers;
+    menu.show_at(20, 30, answers.record());
+    EXPECT_TRUE(answers.ids.empty()) << "answered before the user did anything";
+    MenuUser user = user_of(menu);
+    ASSERT_TRUE(user.sees_menu());
+    ASSERT_TRUE(user.points_at(2));
+    user.click();
+    ASSERT_TRUE(pump_until(editor, [&] { return !answers.ids.empty(); }));
+    EXPECT_EQ(answers.ids, std::vector<int>{3});
+    EXPECT_TRUE(user.sees_it_gone());
 }
 
 TEST_F(Popups, ArrowKeysAndReturnChoose) {
@@ -125,15 +128,14 @@ TEST_F(Popups, ArrowKeysAndReturnChoose) {
     menu.append(nullptr);
     menu.append("B");
     menu.append("C");
-    MenuUser user({menu.entries().begin(), menu.entries().end()});
-    user.start(0, [](Display* display, const XWindowAttributes&) {
-        for (KeySym k : {XK_Down, XK_Down, XK_Up, XK_Return}) {   // A, then B, C, back to B
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), True, CurrentTime);
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, k), False, CurrentTime);
-        }
-        XSync(display, False);
-    });
-    EXPECT_EQ(menu.show_at(20, 30), 3);
+    Answers answers;
+    menu.show_at(20, 30, answers.record());
+    MenuUser user = user_of(menu);
+    ASSERT_TRUE(user.sees_menu());
+    ASSERT_TRUE(user.points_at(0));
+    for (KeySym k : {XK_Down, XK_Down, XK_Up, XK_Return}) user.press(k);   // A, then B, C, back to B
+    ASSERT_TRUE(pump_until(editor, [&] { return !answers.ids.empty(); }));
+    EXPECT_EQ(answers.ids, std::vector<int>{3});
 }
 
 TEST_F(Popups, TheMenuOpensAtThePointInsideTheScreen) {
@@ -152,18 +154,17 @@ TEST_F(Popups, TheMenuOpensAtThePointInsideTheScreen) {
          screen_height - 10 - size.height},
     };
     for (const Case& c : cases) {
-        MenuUser user({menu.entries().begin(), menu.entries().end()});
-        std::atomic<int> x{-1}, y{-1};
-        user.start(0, [&](Display* display, const XWindowAttributes& at) {
-            x = at.x;
-            y = at.y;
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
-            XSync(display, False);
-        });
-        EXPECT_EQ(menu.show_at(c.x, c.y), 0) << "Escape dismisses";
-        EXPECT_EQ(x, c.menu_x);
-        EXPECT_EQ(y, c.menu_y);
+        SCOPED_TRACE(c.x);
+        Answers answers;
+        menu.show_at(c.x, c.y, answers.record());
+        MenuUser user = user_of(menu);
+        ASSERT_TRUE(user.sees_menu());
+        EXPECT_EQ(user.where().x, c.menu_x);
+        EXPECT_EQ(user.where().y, c.menu_y);
+        ASSERT_TRUE(user.points_at(0));
+        user.press(XK_Escape);
+        ASSERT_TRUE(pump_until(editor, [&] { return !answers.ids.empty(); }));
+        EXPECT_EQ(answers.ids, std::vector<int>{0}) << "Escape dismisses";
     }
 }
 
@@ -171,19 +172,183 @@ TEST_F(Popups, AClickOutsideDismissesAndTheEditorDoesNotGetIt) {
     qor::PopupMenu menu{editor};
     menu.append("Poly");
     menu.append("Mono");
-    MenuUser user({menu.entries().begin(), menu.entries().end()});
-    user.start(1, [](Display* display, const XWindowAttributes& at) {
-        click_at(display, at.x + at.width + 30, at.y + 5);   // over the editor, beside the menu
-    });
     log.clear();
-    EXPECT_EQ(menu.show_at(10, 10), 0);
-    EXPECT_TRUE(user.highlighted());
+    Answers answers;
+    menu.show_at(10, 10, answers.record());
+    MenuUser user = user_of(menu);
+    ASSERT_TRUE(user.sees_menu());
+    ASSERT_TRUE(user.points_at(1));
+    user.click_at(user.where().x + user.where().width + 30, user.where().y + 5);   // over the editor, beside the menu
+    ASSERT_TRUE(pump_until(editor, [&] { return !answers.ids.empty(); }));
+    EXPECT_EQ(answers.ids, std::vector<int>{0});
+    // What follows reaches the editor again, the click did not.
+    pointer_to_screen(kParentX + 200, kParentY + 150);
+    ASSERT_TRUE(pump_until(editor, [&] {
+        return std::any_of(log.lines.begin(), log.lines.end(), [](const std::string& l) { return l.rfind("root move", 0) == 0; });
+    }));
     for (const std::string& line : log.lines) EXPECT_EQ(line.find("root down"), std::string::npos) << line;
     for (const std::string& line : log.lines) EXPECT_EQ(line.find("root up"), std::string::npos) << line;
 }
 
+// While a menu is open the host's loop keeps turning: every dispatch and
+// tick comes back, the editor repaints what changes meanwhile, and the
+// answer comes once the user gives it.
+TEST_F(Popups, TheHostsLoopRunsOnWhileAMenuIsOpen) {
+    qor::PopupMenu menu{editor};
+    menu.append("Poly");
+    menu.append("Mono");
+    Answers answers;
+    menu.show_at(10, 10, answers.record());
+    MenuUser user = user_of(menu);
+    ASSERT_TRUE(user.sees_menu());
+    root.colour = 0xFF60A040;
+    root.invalidate();
+    ASSERT_TRUE(pump_until(editor, [&] {
+        const auto shown = gui_test::server_pixels(host, editor.native_handle(), kWidth - 5, kHeight - 5, 1, 1);
+        return shown.size() == 1 && shown[0] == 0x60A040u;
+    })) << "the editor did not repaint while the menu was open";
+    EXPECT_TRUE(answers.ids.empty());
+    ASSERT_TRUE(user.points_at(1));
+    user.click();
+    ASSERT_TRUE(pump_until(editor, [&] { return !answers.ids.empty(); }));
+    EXPECT_EQ(answers.ids, std::vector<int>{2});
+}
+
+// One menu is open at a time: the second replaces the first, which counts as dismissed.
+TEST_F(Popups, ASecondMenuDismissesTheFirst) {
+    qor::PopupMenu first{editor}, second{editor};
+    for (const char* name : {"A", "B"}) first.append(name);
+    for (const char* name : {"C", "D", "E"}) second.append(name);
+    Answers first_answers, second_answers;
+    first.show_at(10, 10, first_answers.record());
+    MenuUser first_user = user_of(first);
+    ASSERT_TRUE(first_user.sees_menu());
+    second.show_at(40, 40, second_answers.record());
+    EXPECT_EQ(first_answers.ids, std::vector<int>{0});
+    MenuUser user = user_of(second);
+    ASSERT_TRUE(user.sees_menu());
+    EXPECT_EQ(user.where().height, qor::menu_face::size(qor::toolkit_font(), second.entries()).height);
+    EXPECT_EQ(user.where().x, kParentX + 40);
+    ASSERT_TRUE(user.points_at(2));
+    user.click();
+    ASSERT_TRUE(pump_until(editor, [&] { return !second_answers.ids.empty(); }));
+    EXPECT_EQ(second_answers.ids, std::vector<int>{3});
+    EXPECT_EQ(first_answers.ids, std::vector<int>{0});
+}
+
+// A menu nobody is left to answer to goes without calling back.
+TEST_F(Popups, AMenuLeavesWithoutAnAnswerWhenItsWindowClosesOrItsOwnerGoes) {
+    struct Case {
+        const char* what;
+        std::function<void(Popups&, std::unique_ptr<qor::PopupMenu>&)> end;
+    };
+    const Case cases[] = {
+        {"the window closes", [](Popups& p, std::unique_ptr<qor::PopupMenu>&) { p.editor.close(); }},
+        {"the menu goes", [](Popups&, std::unique_ptr<qor::PopupMenu>& m) { m.reset(); }},
+        {"the menu is emptied", [](Popups&, std::unique_ptr<qor::PopupMenu>& m) { m->clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!editor.is_open()) {
+            ASSERT_TRUE(editor.open(parent));
+        }
+        auto menu = std::make_unique<qor::PopupMenu>(editor);
+        menu->append("Poly");
+        menu->append("Mono");
+        Answers answers;
+        menu->show_at(10, 10, answers.record());
+        MenuUser user = user_of(*menu);
+        ASSERT_TRUE(user.sees_menu());
+        c.end(*this, menu);
+        EXPECT_TRUE(user.sees_it_gone());
+        EXPECT_TRUE(pump_until(editor, [&] { return !gui_test::pointer_held_elsewhere(user.display()); }))
+            << "the pointer was not let go";
+        EXPECT_TRUE(answers.ids.empty());
+    }
+}
+
+// The host may destroy the editor while it handles what the menu's answer
+// set off (a parameter edit, say): the dispatch that delivered it returns
+// without touching it.
+TEST_F(Popups, TheEditorMayBeDestroyedFromTheMenusCallback) {
+    auto owned = std::make_unique<qor::Editor>(kWidth, kHeight);
+    ASSERT_TRUE(owned->open(make_parent(kParentX + 320, kParentY, kWidth, kHeight)));
+    auto menu = std::make_unique<qor::PopupMenu>(*owned);
+    menu->append("Close");
+    int answered = -1;
+    menu->show_at(10, 10, [&](int id) {
+        answered = id;
+        menu.reset();
+        owned.reset();
+    });
+    // The host's loop as long as it has the editor.
+    const gui_test::Pump pump = [&](const std::function<bool()>& done) {
+        const auto deadline = gui_test::Clock::now() + gui_test::kPatience;
+        while (!done()) {
+            if (gui_test::Clock::now() > deadline) return false;
+            if (!owned) continue;
+            owned->tick();
+            if (!owned) continue;
+            pollfd fd{owned->event_fd(), POLLIN, 0};
+            if (poll(&fd, 1, 4) > 0) owned->dispatch_events();
+        }
+        return true;
+    };
+    MenuUser user({{"Close"}}, pump);
+    ASSERT_TRUE(user.sees_menu());
+    ASSERT_TRUE(user.points_at(0));
+    user.click();
+    ASSERT_TRUE(pump([&] { return !owned; }));
+    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(user.sees_it_gone());
+}
+
+// Another client may hold the pointer when the menu opens: the menu tries
+// again on each tick, without holding the host's loop, and gives up with a
+// message after about a second.
+TEST_F(Popups, AMenuWaitsOnTheTicksForThePointerAndGivesUpInTime) {
+    struct Case {
+        const char* what;
+        bool let_go;       // the other client lets the pointer go once the menu shows
+        int answer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"let go", true, 0, ""},
+        {"held on to", false, 0, "The popup menu could not take the pointer\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(XGrabPointer(host, root_window, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+                  GrabSuccess);
+        qor::PopupMenu menu{editor};
+        menu.append("Poly");
+        menu.append("Mono");
+        Answers answers;
+        ::testing::internal::CaptureStderr();
+        menu.show_at(10, 10, answers.record());
+        MenuUser user = user_of(menu);
+        ASSERT_TRUE(pump_until(editor, [&] { return gui_test::find_menu(host) != 0; }));
+        if (c.let_go) {
+            XUngrabPointer(host, CurrentTime);
+            XSync(host, False);
+            // The menu takes the pointer now: a click outside reaches it.
+            ASSERT_TRUE(user.sees_menu());
+            user.click_at(kFarX, kFarY);
+        }
+        const bool answered = pump_until(editor, [&] { return !answers.ids.empty(); });
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        XUngrabPointer(host, CurrentTime);
+        XSync(host, False);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answers.ids, std::vector<int>{c.answer});
+        EXPECT_EQ(err, c.message);
+    }
+}
+
 // A dropdown opens its menu on the press; dragging onto an entry and
-// releasing there chooses it, as with the platform's own menus.
+// releasing there chooses it, as with the platform's own menus. A quick
+// click leaves it open: its release chooses nothing.
 class Dropdown : public Probe {
 public:
     Dropdown(qor::Editor& editor, EventLog& log) : Probe(editor, "dropdown", 20, 20, 80, 20, 0xFF406080, log), menu(editor) {
@@ -191,8 +356,10 @@ public:
     }
     void on_mouse_down(std::int32_t, std::int32_t, qor::MouseFlags) override {
         const qor::Point corner = to_window(0, height());
-        log.add("chose " + std::to_string(menu.show_at(corner.x, corner.y)));
+        menu.show_at(corner.x, corner.y, [this](int id) { log.add("chose " + std::to_string(id)); });
     }
+    // As every control without a double click of its own (a quick second click opens it again).
+    void on_double_click(std::int32_t x, std::int32_t y, qor::MouseFlags flags) override { on_mouse_down(x, y, flags); }
     qor::PopupMenu menu;
 };
 
@@ -203,16 +370,27 @@ TEST_F(Popups, PressDragAndReleaseOnAnEntryChoosesIt) {
         XWindowAttributes at{};
         return XGetWindowAttributes(host, editor.native_handle(), &at) && at.map_state == IsViewable;
     }));
-    pointer_to_screen(kParentX + 30, kParentY + 30);
-    XTestFakeButtonEvent(host, Button1, True, CurrentTime);
-    XSync(host, False);
-    MenuUser user({dropdown.menu.entries().begin(), dropdown.menu.entries().end()});
-    user.start(1, [](Display* display, const XWindowAttributes&) {
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        XSync(display, False);
-    });
-    ASSERT_TRUE(pump_until(editor, [&] { return !log.lines.empty() && log.lines.back().rfind("chose", 0) == 0; }));
-    EXPECT_EQ(log.lines.back(), "chose 2");
+    const auto chosen = [&] { return !log.lines.empty() && log.lines.back().rfind("chose", 0) == 0; };
+    for (const bool drag : {true, false}) {
+        SCOPED_TRACE(drag ? "press, drag, release" : "click, then click the entry");
+        log.clear();
+        pointer_to_screen(kParentX + 30, kParentY + 30);
+        if (drag)
+            button(Button1, true);
+        else
+            click(Button1);
+        MenuUser user = user_of(dropdown.menu);
+        ASSERT_TRUE(user.sees_menu());
+        // The highlight also shows the release came before: the events arrive in order.
+        ASSERT_TRUE(user.points_at(1));
+        EXPECT_FALSE(chosen()) << "the opening click chose";
+        if (drag)
+            button(Button1, false);
+        else
+            user.click();
+        ASSERT_TRUE(pump_until(editor, chosen));
+        EXPECT_EQ(log.lines.back(), "chose 2");
+    }
 }
 
 // A dropdown's body click (or a menu button's press) opens its menu at the
@@ -239,25 +417,23 @@ struct DropdownMenu : gui_test::X11Host {
         bench.editor.close();
         gui_test::X11Host::TearDown();
     }
-};
 
-// What the user does once the pointer is on the entry: click it, or press
-// the key; the menu's position is noted first.
-std::function<void(Display*, const XWindowAttributes&)> click_or_press(KeySym key, std::atomic<int>& x,
-                                                                        std::atomic<int>& y) {
-    return [key, &x, &y](Display* display, const XWindowAttributes& at) {
-        x = at.x;
-        y = at.y;
-        if (key == NoSymbol) {
-            XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-            XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        } else {
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-        }
-        XSync(display, False);
-    };
-}
+    MenuUser user_of(const qor::PopupMenu& menu) {
+        return MenuUser({menu.entries().begin(), menu.entries().end()},
+                        [this](const std::function<bool()>& done) { return pump_until(bench.editor, done); });
+    }
+    // What the user does once the pointer is on entry 2: click it, or press
+    // the key; then the menu is gone.
+    void answer(MenuUser& user, KeySym key) {
+        ASSERT_TRUE(user.sees_menu());
+        ASSERT_TRUE(user.points_at(2));
+        if (key == NoSymbol)
+            user.click();
+        else
+            user.press(key);
+        ASSERT_TRUE(user.sees_it_gone());
+    }
+};
 
 TEST_F(DropdownMenu, ABodyClickChoosesFromTheMenuBelowIt) {
     struct Case {
@@ -273,13 +449,11 @@ TEST_F(DropdownMenu, ABodyClickChoosesFromTheMenuBelowIt) {
     dropdown.select(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MenuUser user({dropdown.menu().entries().begin(), dropdown.menu().entries().end()});
-        std::atomic<int> x{-1}, y{-1};
-        user.start(2, click_or_press(c.key, x, y));
         bench.click(60, 60);
-        EXPECT_TRUE(user.highlighted());
-        EXPECT_EQ(x, kParentX + 40);
-        EXPECT_EQ(y, kParentY + 50 + 22);
+        MenuUser user = user_of(dropdown.menu());
+        answer(user, c.key);
+        EXPECT_EQ(user.where().x, kParentX + 40);
+        EXPECT_EQ(user.where().y, kParentY + 50 + 22);
         EXPECT_EQ(dropdown.selected(), c.selected);
         EXPECT_EQ(bench.editor.take_changed(), c.changed);
     }
@@ -299,13 +473,11 @@ TEST_F(DropdownMenu, AMenuButtonPressChoosesFromTheMenuBelowIt) {
         SCOPED_TRACE(c.what);
         int chosen = -1;
         button.select_callback = [&](int index) { chosen = index; };
-        MenuUser user({button.menu().entries().begin(), button.menu().entries().end()});
-        std::atomic<int> x{-1}, y{-1};
-        user.start(2, click_or_press(c.key, x, y));
         bench.click(205, 55);
-        EXPECT_TRUE(user.highlighted());
-        EXPECT_EQ(x, kParentX + 200);
-        EXPECT_EQ(y, kParentY + 50 + 20);
+        MenuUser user = user_of(button.menu());
+        answer(user, c.key);
+        EXPECT_EQ(user.where().x, kParentX + 200);
+        EXPECT_EQ(user.where().y, kParentY + 50 + 20);
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_TRUE(bench.editor.take_changed().empty());
     }

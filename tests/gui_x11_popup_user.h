@@ -1,12 +1,9 @@
 #pragma once
 
 // Popups on the test display: finding the editor's override-redirect
-// windows, and a user on a thread of its own who picks an entry of a popup
-// menu while the thread that opened it waits in the menu's loop.
+// windows, and a user who answers a popup menu while the host's loop turns.
 
-#include <atomic>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -15,6 +12,7 @@
 
 #include "framework/gui/menu_entry.h"
 #include "framework/gui/menu_face.h"
+#include "framework/gui/x11/error_trap.h"
 #include "gui_x11_host.h"
 
 namespace gui_test {
@@ -45,50 +43,112 @@ inline ::Window find_popup(Display* display, const char* type_name) {
     return found;
 }
 
+inline ::Window find_menu(Display* display) { return find_popup(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU"); }
+
 inline XWindowAttributes geometry(Display* display, ::Window w) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, w, &attributes);
     return attributes;
 }
 
-// Drives a popup menu from a thread of its own, as a user would, while the
-// test's thread waits in show_at.
+// Whether another client holds the pointer, asked without taking it: the
+// server answers a grab request with AlreadyGrabbed before it looks at the
+// time, and one dated before the last grab fails (GrabInvalidTime) when the
+// pointer is free.
+inline bool pointer_held_elsewhere(Display* display) {
+    const int status =
+        XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None, None, 1);
+    if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);   // nobody grabbed since the server started
+    return status == AlreadyGrabbed;
+}
+
+// The host's loop, turned until done() holds or the patience runs out (false then).
+using Pump = std::function<bool(const std::function<bool()>& done)>;
+
+// A user at a popup menu, on a connection of their own. The menu is
+// answered through the editor's dispatch, so every wait turns the host's
+// loop, and every step waits for what it needs: the menu on the screen and
+// holding the pointer before anything is done to it (a click could reach
+// the editor instead), the entry highlighted before it is chosen.
 class MenuUser {
 public:
-    explicit MenuUser(std::vector<qor::MenuEntry> entries) : entries_(std::move(entries)) {}
+    MenuUser(std::vector<qor::MenuEntry> entries, Pump pump)
+        : entries_(std::move(entries)), pump_(std::move(pump)), display_(open_test_display()) {
+        // The menu may go while it is looked at.
+        if (display_) qor::x11::watch_errors(display_, &errors_);
+    }
     ~MenuUser() {
-        if (thread_.joinable()) thread_.join();
+        if (!display_) return;
+        XCloseDisplay(display_);
+        qor::x11::unwatch_errors(display_, &errors_);
+    }
+    MenuUser(const MenuUser&) = delete;
+    MenuUser& operator=(const MenuUser&) = delete;
+
+    // Waits for the menu to be shown and to hold the pointer, and notes its geometry.
+    ::testing::AssertionResult sees_menu() {
+        if (!display_) return ::testing::AssertionFailure() << "cannot open the test display";
+        if (!pump_([&] { return (menu_ = find_menu(display_)) != 0; }))
+            return ::testing::AssertionFailure() << "the menu never showed";
+        if (!pump_([&] { return pointer_held_elsewhere(display_); }))
+            return ::testing::AssertionFailure() << "the menu never took the pointer";
+        at_ = geometry(display_, menu_);
+        return ::testing::AssertionSuccess();
+    }
+    // Moves onto an entry and waits until the menu highlights it.
+    ::testing::AssertionResult points_at(int entry) {
+        const qor::Rect row = qor::menu_face::entry_rect(entries_, at_.width, static_cast<std::size_t>(entry));
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), at_.x + (row.left + row.right) / 2,
+                             at_.y + (row.top + row.bottom) / 2, CurrentTime);
+        XSync(display_, False);
+        if (!pump_([&] {
+                const auto shown = server_pixels(display_, menu_, row.left + 1, row.top + 1, 1, 1);
+                return shown.size() == 1 && shown[0] == (qor::menu_face::kHoverFill & 0xFFFFFFu);
+            }))
+            return ::testing::AssertionFailure() << "entry " << entry << " was never highlighted";
+        return ::testing::AssertionSuccess();
+    }
+    void click() {
+        XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+        XSync(display_, False);
+    }
+    void click_at(int x, int y) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        click();
+    }
+    void press(KeySym key) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, CurrentTime);
+        XSync(display_, False);
+    }
+    // Waits until the menu is off the screen.
+    ::testing::AssertionResult sees_it_gone() {
+        if (!pump_([&] { return find_menu(display_) == 0; }))
+            return ::testing::AssertionFailure() << "the menu stayed on the screen";
+        return ::testing::AssertionSuccess();
     }
 
-    // Waits for the menu, moves the pointer onto entry (and shows that the
-    // menu follows it), then does what act says with the menu's geometry.
-    void start(int entry, std::function<void(Display*, const XWindowAttributes&)> act) {
-        thread_ = std::thread([this, entry, act = std::move(act)] {
-            Display* display = gui_test::open_test_display();
-            if (!display) return;
-            ::Window menu = 0;
-            if (wait_until([&] { return (menu = find_popup(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU")) != 0; })) {
-                const XWindowAttributes at = geometry(display, menu);
-                const qor::Rect row = qor::menu_face::entry_rect(entries_, at.width, static_cast<std::size_t>(entry));
-                XTestFakeMotionEvent(display, DefaultScreen(display), at.x + (row.left + row.right) / 2,
-                                     at.y + (row.top + row.bottom) / 2, CurrentTime);
-                XSync(display, False);
-                // The highlight shows the menu's loop has the pointer.
-                highlighted_ = wait_until([&] {
-                    const auto shown = gui_test::server_pixels(display, menu, row.left + 1, row.top + 1, 1, 1);
-                    return shown.size() == 1 && shown[0] == (qor::menu_face::kHoverFill & 0xFFFFFFu);
-                });
-                act(display, at);
-            }
-            XCloseDisplay(display);
-        });
-    }
-    bool highlighted() const { return highlighted_; }
+    Display* display() const { return display_; }
+    ::Window menu() const { return menu_; }
+    // The menu's place on the screen, as it was when it showed.
+    const XWindowAttributes& where() const { return at_; }
 
 private:
     std::vector<qor::MenuEntry> entries_;
-    std::thread thread_;
-    std::atomic<bool> highlighted_{false};
+    Pump pump_;
+    Display* display_;
+    qor::x11::ErrorLog errors_;
+    ::Window menu_ = 0;
+    XWindowAttributes at_{};
+};
+
+// What a menu's callback was given, in order.
+struct Answers {
+    std::vector<int> ids;
+    std::function<void(int)> record() {
+        return [this](int id) { ids.push_back(id); };
+    }
 };
 
 } // namespace gui_test

@@ -1,10 +1,12 @@
 // The editor window on a real X server, driven as a host drives it: the
-// child window, what reaches the screen, the mouse through XTEST, and the
+// child window, what reaches the screen, the mouse through XTEST, the
+// keyboard focus an embedder gives it (XEmbed, the X input focus), and the
 // host's mistakes the window must survive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -171,6 +173,118 @@ TEST_F(EditorWindow, AQuickSecondClickIsADoubleClickASlowOneIsNot) {
     click(Button3, later);
     ASSERT_TRUE(wait_for_lines(4));
     EXPECT_EQ(log.lines, (Lines{"b down 20,20 right", "b up 20,20", "b down 20,20 right", "b up 20,20"}));
+}
+
+// The test is the embedder: it reads the window's _XEMBED_INFO as the SDK's
+// editorhost, GtkSocket and JUCE do, announces itself, and moves the focus
+// and its top-level's activation.
+TEST_F(EditorWindow, TakesPartInXEmbedWithItsEmbedder) {
+    namespace xembed = gui_test::xembed;
+    const ::Window client = editor.native_handle();
+    const std::optional<xembed::Info> first = xembed::read_info(host, client);
+    ASSERT_TRUE(first) << "no _XEMBED_INFO on the editor's window";
+    EXPECT_EQ(first->version, 0);
+    EXPECT_EQ(first->flags, 0) << "editorhost refuses a window that says it is mapped when it appears";
+    EXPECT_TRUE(viewable(client)) << "it maps itself for hosts that do not speak XEmbed";
+
+    xembed::send(host, client, xembed::kEmbeddedNotify, 0, static_cast<long>(parent), 0);
+    ASSERT_TRUE(pump_until(editor, [&] {
+        const auto info = xembed::read_info(host, client);
+        return info && info->flags == xembed::kMapped;
+    })) << "once embedded, its flags say it is mapped, so that the embedder unmaps it before taking it out";
+    EXPECT_EQ(native().xembed().embedder(), parent);
+    EXPECT_EQ(native().xembed().version(), 0);
+
+    struct Step {
+        long message;
+        bool active, focused;   // what the window holds afterwards
+    };
+    const Step steps[] = {
+        {xembed::kWindowActivate, true, false},  {xembed::kFocusIn, true, true},
+        {xembed::kModalityOn, true, true},       // understood by none of the editor's parts: ignored
+        {xembed::kWindowDeactivate, false, true}, {xembed::kFocusOut, false, false},
+        {xembed::kFocusIn, false, true},         {xembed::kWindowActivate, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.message);
+        xembed::send(host, client, step.message, xembed::kFocusCurrent);
+        ASSERT_TRUE(pump_until(editor, [&] {
+            return native().xembed().active() == step.active && editor.has_focus() == step.focused;
+        })) << "active " << native().xembed().active() << ", focused " << editor.has_focus();
+    }
+    EXPECT_EQ(native().errors().count, 0u);
+
+    // A new window starts over: not focused, the first flags again.
+    ASSERT_TRUE(editor.open(parent));
+    EXPECT_FALSE(editor.has_focus());
+    EXPECT_EQ(native().xembed().embedder(), 0u);
+    const auto again = xembed::read_info(host, editor.native_handle());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->flags, 0);
+}
+
+// A host that does not speak XEmbed may give the window the X input focus
+// itself; a keyboard grab (a menu's, or the host's) only borrows it.
+TEST_F(EditorWindow, FollowsTheXInputFocusButNotAGrabsBorrowing) {
+    namespace xembed = gui_test::xembed;
+    const ::Window client = editor.native_handle();
+    XSetInputFocus(host, client, RevertToParent, CurrentTime);
+    XSync(host, False);
+    ASSERT_TRUE(pump_until(editor, [&] { return editor.has_focus(); }));
+
+    // Each grab and ungrab is followed by a message: once that is handled,
+    // so are the focus events the grab caused.
+    ASSERT_EQ(XGrabKeyboard(host, parent, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+    xembed::send(host, client, xembed::kWindowActivate);
+    ASSERT_TRUE(pump_until(editor, [&] { return native().xembed().active(); }));
+    EXPECT_TRUE(editor.has_focus()) << "while grabbed";
+    XUngrabKeyboard(host, CurrentTime);
+    xembed::send(host, client, xembed::kWindowDeactivate);
+    ASSERT_TRUE(pump_until(editor, [&] { return !native().xembed().active(); }));
+    EXPECT_TRUE(editor.has_focus()) << "after the grab";
+
+    XSetInputFocus(host, parent, RevertToParent, CurrentTime);
+    XSync(host, False);
+    ASSERT_TRUE(pump_until(editor, [&] { return !editor.has_focus(); }));
+    EXPECT_EQ(native().errors().count, 0u);
+}
+
+// A control whose moves call back, for handlers that take their time.
+class MoveHandler : public qor::Control {
+public:
+    MoveHandler(qor::Editor& editor, std::function<void()> moved)
+        : Control(editor, 0, 0, kWidth, kHeight), moved_(std::move(moved)) {}
+    void draw(qor::Canvas canvas, qor::Rect) override { qor::fill_rect(canvas, {0, 0, canvas.width, canvas.height}, 0xFF203040); }
+    void on_mouse_move(std::int32_t, std::int32_t, qor::MouseFlags) override {
+        ++moves;
+        moved_();
+    }
+    int moves = 0;
+
+private:
+    std::function<void()> moved_;
+};
+
+// Moves that come faster than they are handled: each handled move brings
+// the next one before its handler returns, as a pointer that moves every
+// 2 ms does to handlers slower than that. A dispatch handles what had
+// arrived when it began and returns; the next ones wait for the next call.
+TEST_F(EditorWindow, ADispatchReturnsWhileMovesKeepComing) {
+    constexpr int kMoves = 40;
+    MoveHandler handler{editor, [&] {
+                            if (handler.moves >= kMoves) return;
+                            pointer_to(20 + handler.moves % 2 * 10, 20);   // from another client
+                            pollfd fd{editor.event_fd(), POLLIN, 0};
+                            poll(&fd, 1, static_cast<int>(gui_test::kPatience.count()));
+                        }};
+    editor.root = &handler;
+    pointer_to(60, 60);
+    pollfd fd{editor.event_fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, static_cast<int>(gui_test::kPatience.count())), 1);
+    editor.dispatch_events();
+    EXPECT_LE(handler.moves, 2) << "one dispatch chased the stream";
+    ASSERT_TRUE(pump_until(editor, [&] { return handler.moves >= kMoves; })) << "the moves after it were lost";
+    editor.root = &tree;
 }
 
 TEST_F(EditorWindow, ClosingTwiceAndReopeningWork) {

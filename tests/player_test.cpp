@@ -3,10 +3,16 @@
 // sound is kept in between runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 #include "tools/clap_host.h"
 #include "tools/player/computer_keyboard.h"
@@ -234,6 +240,31 @@ TEST_F(PlayerStateFileTest, KeepsTheSoundAndSetsARefusedOneAside) {
     EXPECT_FALSE(file.read());
     std::ifstream kept(aside, std::ios::binary);
     EXPECT_EQ(kept.get(), 4);
+}
+
+// A pipe where the file should be would keep the player's start waiting for
+// a writer: it is refused instead. The pipe here has a writer that never
+// writes, which only closing it ends.
+TEST_F(PlayerStateFileTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "player.state";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::future<std::string> reading = std::async(std::launch::async, [&] {
+        try {
+            morvane_tool::PlayerStateFile(path).read();
+            return std::string("read without an error");
+        } catch (const morvane_tool::HostError& e) {
+            return std::string(e.what());
+        }
+    });
+    if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read waited for the pipe's writer";
+        ::close(std::exchange(writer, -1));
+    }
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(reading.get(), "\"" + path.string() + "\": not a regular file");
 }
 
 } // namespace

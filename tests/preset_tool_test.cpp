@@ -5,6 +5,15 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#include <thread>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "test_process.h"
 
 #include "platform/system_error.h"
@@ -78,5 +87,53 @@ TEST_F(PresetTool, BadFilesFailWithStatusTwoAndNoOutput) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(platform::system_error_text(platform::not_found_error())), std::string::npos) << r.err;
 }
+
+// Reading a pipe waits for a writer that may never come: show refuses what
+// is not a regular file instead. The pipe here has a writer whose bytes are
+// waiting, so that a show that reads it ends (malformed) instead of hanging.
+TEST_F(PresetTool, ShowRefusesAPipeWithoutReadingIt) {
+    const std::string garbage = "not a preset at all";
+#ifdef _WIN32
+    const std::string pipe = "\\\\.\\pipe\\morvane-show-" + std::to_string(test_process::current_id());
+    const HANDLE server = ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                             4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << ::GetLastError();
+    std::thread writer([&] {
+        if (!::ConnectNamedPipe(server, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
+        DWORD written = 0;
+        ::WriteFile(server, garbage.data(), static_cast<DWORD>(garbage.size()), &written, nullptr);
+    });
+    const ToolRun r = show(pipe);
+    // Lets the writer go whether or not the show connected to it.
+    const HANDLE client = ::CreateFileA(pipe.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    writer.join();
+    if (client != INVALID_HANDLE_VALUE) ::CloseHandle(client);
+    ::CloseHandle(server);
+#else
+    const std::string pipe = (dir / "pipe.owp").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);   // a FIFO's writer that never closes
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
+    const ToolRun r = show(pipe);
+    ::close(writer);
+#endif
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "morvane: \"" + pipe + "\": not a regular file\n");
+}
+
+#ifndef _WIN32
+// What a link leads to is what counts: a link to a preset shows it.
+TEST_F(PresetTool, ShowFollowsALinkToARegularFile) {
+    const fs::path file = dir / "init.owp", link = dir / "link.owp";
+    std::ostringstream out, err;
+    ASSERT_EQ(morvane_tool::preset_init(file.string(), out, err), 0) << err.str();
+    fs::create_symlink(file, link);
+    const ToolRun r = show(link.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, show(file.string()).out);
+}
+#endif
 
 } // namespace

@@ -90,6 +90,21 @@ TEST_F(BriskFile, ModesCreateTruncateOrRequireTheFile) {
 #endif
 }
 
+// A pipe's reader waits for a writer, a device may never end: the open
+// refuses what is not a regular file at once, and says so.
+TEST_F(BriskFile, WhatIsNotARegularFileIsRefusedAtOnce) {
+#ifdef _WIN32
+    const fs::path device = "NUL";
+#else
+    const fs::path device = scratch_folder() / "pipe";
+    ASSERT_EQ(::mkfifo(device.c_str(), 0644), 0);   // nobody writes to it
+#endif
+    brisk::File f;
+    const int code = f.try_open(device, OpenMode::Read);
+    EXPECT_EQ(platform::system_error_text(code), "not a regular file") << code;
+    EXPECT_FALSE(f.is_open());
+}
+
 TEST_F(BriskFile, CreateDirectoriesMakesEveryMissingLevel) {
     const fs::path deep = scratch_folder() / "a" / "b" / "c";
     EXPECT_TRUE(brisk::create_directories(deep));
@@ -97,6 +112,12 @@ TEST_F(BriskFile, CreateDirectoriesMakesEveryMissingLevel) {
     EXPECT_FALSE(brisk::create_directories(deep));   // exists already
     touch(scratch_folder() / "file");
     EXPECT_FALSE(brisk::create_directories(scratch_folder() / "file" / "sub"));
+    // The system's reason comes with a failure, and only with one.
+    std::error_code error;
+    EXPECT_FALSE(brisk::create_directories(scratch_folder() / "file" / "sub", error));
+    EXPECT_TRUE(error);
+    EXPECT_FALSE(brisk::create_directories(deep, error));
+    EXPECT_FALSE(error) << error.message();
 }
 
 #ifdef _WIN32

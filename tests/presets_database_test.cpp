@@ -31,7 +31,8 @@ TEST_F(PresetDatabase, WithoutAnIndexFileTheFirstScanWritesRevisionOne) {
     }
     EXPECT_TRUE(fs::is_directory(Morvane::presets_folder()));
     EXPECT_EQ(read_bytes(Morvane::presets_db_path()), journal(1, {{"/", {}}}));
-    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchFile + "\nError reading DB file: " + kNoSuchFile + "\n");
+    // A missing index is every new user's first start, not an error.
+    EXPECT_EQ(log.err(), "");
     EXPECT_EQ(log.out().rfind("New Database\nOpen DB at " + brisk::quoted(Morvane::presets_db_path().string()) +
                                   "\nFinished reading presets.db. Revision is now 0\n",
                               0),
@@ -100,8 +101,7 @@ TEST_F(PresetDatabase, AddedPresetsAreAppendedEvenWhenTheLastHolderQuitsAtOnce) 
               journal(3, {{"/", {}}}, {{Op::kAdd, "Bass", "Sub"}, {Op::kAdd, "Bäss", "Ümläut"}}));
     EXPECT_EQ(count(log.out(), "Adding Bass - Sub\n"), 2u);
     EXPECT_EQ(count(log.out(), "Adding"), 3u);
-    EXPECT_EQ(log.err(), std::string("IOError: ") + kNoSuchFile + "\nError reading DB file: " + kNoSuchFile + "\n" +
-                             "Skipping Bass - " + std::string(64, 'x') + "\n");
+    EXPECT_EQ(log.err(), "Skipping Bass - " + std::string(64, 'x') + "\n");
 }
 
 TEST_F(PresetDatabase, AnotherProcessesWritesAreMergedNotLost) {
@@ -316,12 +316,16 @@ TEST_F(PresetDatabase, AScanThatKeepsFailingDoesNotHoldUpDestruction) {
               (FolderMap{{"/", {"Still"}}}));
 }
 
-TEST_F(PresetDatabase, DiagnosticsGoToStandardErrorAndNeverToStandardOutput) {
-    // A host's scan helper reports on its standard output; a second process
-    // runs a whole database life with its streams going to files.
+TEST_F(PresetDatabase, OnlyErrorsReachStandardErrorAndNothingReachesStandardOutput) {
+    // A host's scan helper reports on its standard output, and a host's log
+    // should hold what went wrong, not the library's progress. A second
+    // process runs a whole database life, from a first start without
+    // presets.db, with its streams going to files.
     const fs::path out_file = scratch_folder() / "child.out";
     const fs::path err_file = scratch_folder() / "child.err";
     touch(Morvane::presets_folder() / "Lead.owp");
+    const std::string too_long(64, 'n');
+    touch(Morvane::presets_folder() / (too_long + ".owp"));
     test_process::SecondProcess child(as_second_process({"database-life"}), brisk::utf8_of(out_file),
                                       brisk::utf8_of(err_file));
     ASSERT_EQ(child.wait(), 0);
@@ -335,12 +339,39 @@ TEST_F(PresetDatabase, DiagnosticsGoToStandardErrorAndNeverToStandardOutput) {
     EXPECT_EQ(count(err, "\n"), count(err, "\r\n"));
     std::erase(err, '\r');
 #endif
-    for (const std::string& line : std::vector<std::string>{
-             "New Database\n", "Open DB at " + brisk::quoted(Morvane::presets_db_path().string()) + "\n",
-             "Scanning file system " + brisk::quoted(Morvane::presets_folder().string()) + " for presets\n",
-             "Presets updated from filesystem\n", "Adding / - Child\n", "Quitting\n",
-             std::string("Error reading DB file: ") + kNoSuchFile + "\n"})
-        EXPECT_EQ(count(err, line), 1u) << line << " in:\n" << err;
+    EXPECT_EQ(err, "Skipping " + too_long + ": name longer than 63 bytes\n");
+}
+
+// An index that is there but cannot be read is worth a line; one that is
+// not there yet is not.
+TEST_F(PresetDatabase, TheLoadReportsAnIndexItCannotReadButNotAMissingOne) {
+#ifdef _WIN32
+    const std::string unreadable = kAccessDenied;   // a folder cannot be opened as a file
+#else
+    const std::string unreadable = "Is a directory";
+#endif
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string line;   // what the load writes on standard error
+    };
+    const Case cases[] = {
+        {"missing", [] {}, ""},
+        {"a folder", [] { fs::create_directories(Morvane::presets_db_path()); },
+         "IOError: " + unreadable + "\nError reading DB file: " + unreadable + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Morvane::library_folder());
+        c.make();
+        CapturedLog case_log;
+        {
+            Database db;
+            db.wait_for_scan();
+        }
+        EXPECT_EQ(case_log.err().rfind(c.line, 0), 0u) << case_log.err();
+        EXPECT_EQ(case_log.err().find("Error reading DB file") != std::string::npos, !c.line.empty()) << case_log.err();
+    }
 }
 
 // A host creates instances to scan plug-ins and to open projects: none of

@@ -298,6 +298,8 @@ TEST_F(PresetFiles, UnreadableOrRefusedPresetsLoadTheInitialSound) {
     EXPECT_EQ(host.dirty, 4);
     EXPECT_EQ(host.value_changes, 4);   // the host reads the values again, recording no automation
     EXPECT_EQ(log.err().find("Error reading preset"), std::string::npos);
+    // INIT has no file, and a removed preset is no error of the user's either.
+    EXPECT_EQ(log.err().find("IOError"), std::string::npos) << log.err();
     EXPECT_EQ(count(log.err(), "Refusing preset"), 2u);
 
     // A user's own INIT.owp at the top is loaded instead.

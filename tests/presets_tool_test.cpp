@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +37,10 @@ protected:
                " > '" + (scratch_folder() / (tag + ".out")).string() + "' 2> '" +
                (scratch_folder() / (tag + ".err")).string() + "'";
     }
-    ToolRun run(const std::string& args, bool whole = false) const {
-        const int status = std::system(command(args, "run", whole).c_str());
+    ToolRun run(const std::string& args, bool whole = false) const { return run_in("", args, whole); }
+    // shell: commands run before the tool's in the same shell (such as a ulimit).
+    ToolRun run_in(const std::string& shell, const std::string& args, bool whole = false) const {
+        const int status = std::system((shell + command(args, "run", whole)).c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(scratch_folder() / "run.out"),
                 text(scratch_folder() / "run.err")};
     }
@@ -85,6 +90,7 @@ TEST_F(PresetsTool, FailuresExplainThemselvesAndExitWithTwo) {
     ASSERT_EQ(run("presets import " + lead).status, 0);
     std::ofstream(scratch_folder() / "Garbage.owp") << "not a preset";
     std::ofstream(scratch_folder() / "INIT.owp") << "whatever";
+    ASSERT_EQ(::mkfifo((scratch_folder() / "Pipe.owp").c_str(), 0644), 0);
     struct Case {
         std::string args, message;
     };
@@ -93,6 +99,7 @@ TEST_F(PresetsTool, FailuresExplainThemselvesAndExitWithTwo) {
         {"presets import '" + (scratch_folder() / "Missing.owp").string() + "'", "No such file or directory"},
         {"presets import '" + (scratch_folder() / "Garbage.owp").string() + "'", "is not a valid preset: it does not begin with the chunk magic 62 60 43 2A"},
         {"presets import '" + (scratch_folder() / "INIT.owp").string() + "'", "the initial sound"},
+        {"presets import '" + (scratch_folder() / "Pipe.owp").string() + "'", "Pipe.owp\": not a regular file\n"},
         {"presets import " + lead + " --folder ../outside", "are not part of the library"},
         {"presets import " + lead + " --folder Bass/.hidden", "are not part of the library"},
     };
@@ -234,6 +241,164 @@ TEST_F(PresetsTool, ScansSayWhatTheySkippedAndWhy) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
     }
     fs::permissions(top / "Locked", fs::perms::owner_all);
+}
+
+// Every entry below root with its kind, size and time of last change: what
+// a command that writes nothing leaves exactly as it was.
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0) << entry.path();
+        tree[entry.path().lexically_relative(root).string()] =
+            std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_ino) + " " +
+            std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return tree;
+}
+
+// The ways this machine can keep the tool from writing to its data folder,
+// with the system's reason for a write that is tried. Root ignores
+// permission bits, so there the tool runs as another user.
+struct Unwritable {
+    std::string what;
+    std::string shell;    // before the tool's command, in the same shell
+    std::string runner;   // in front of the tool
+    std::string reason;
+};
+
+std::vector<Unwritable> unwritable_ways(const fs::path& home) {
+    std::vector<Unwritable> ways;
+    const std::string mount_read_only =
+        std::string("unshare --mount ") + (::geteuid() == 0 ? "" : "--map-root-user ") +
+        "-- sh -c 'mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"' sh '" +
+        home.string() + "' ";
+    if (std::system((mount_read_only + "true 2> /dev/null").c_str()) == 0)
+        ways.push_back({"a read-only mount", "", mount_read_only, "Read-only file system"});
+    else
+        std::cout << "[ NOTE     ] no mount namespace here: the read-only mount is left out\n";
+    if (::geteuid() == 0)
+        ways.push_back({"no write permission", "", "setpriv --reuid=65534 --regid=65534 --clear-groups ",
+                        "Permission denied"});
+    else
+        ways.push_back({"no write permission", "chmod -R a-w '" + home.string() + "'; ", "", "Permission denied"});
+    return ways;
+}
+
+// A small tmpfs over a folder, with no room left once filled; gone again
+// with this object.
+class FullDisk {
+public:
+    explicit FullDisk(const fs::path& folder)
+        : folder_(folder), mounted_(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0) {}
+    ~FullDisk() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    void fill() const {
+        std::ofstream filler(folder_ / "filler", std::ios::binary);
+        const std::vector<char> block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+
+private:
+    fs::path folder_;
+    bool mounted_;
+};
+
+// Listing writes nothing, neither presets.db nor a folder, so it works on
+// a library that cannot be written and on a full disk, even when the index
+// is missing or behind the folder (the scan then stays in memory).
+TEST_F(PresetsTool, ListingWritesNothingSoReadOnlyAndFullLibrariesList) {
+    const fs::path top = library() / "presets";
+    const std::string lead = preset("Lead");
+    struct Library {
+        const char* what;
+        std::function<void()> make;
+        std::string listing;
+    };
+    const Library libraries[] = {
+        {"no library yet", [] {}, "/\t\n"},
+        {"no presets.db",
+         [&] {
+             write_bytes(top / "Lead.owp", read_bytes(scratch_folder() / "Lead.owp"));
+             write_bytes(top / "Bass" / "Sub.owp", read_bytes(scratch_folder() / "Lead.owp"));
+         },
+         "/\tLead\nBass\tSub\n"},
+        {"presets.db behind the folder",
+         [&] {
+             ASSERT_EQ(run("presets import " + lead).status, 0);
+             write_bytes(top / "Pads" / "Glass.owp", read_bytes(scratch_folder() / "Lead.owp"));
+         },
+         "/\tLead\nPads\tGlass\n"},
+    };
+    std::vector<Unwritable> ways = unwritable_ways(home());
+    ways.insert(ways.begin(), {"a library that could be written", "", "", ""});
+    fs::create_directories(home());
+    const bool can_fill = FullDisk(home()).mounted();
+    if (!can_fill) std::cout << "[ NOTE     ] cannot mount a small tmpfs here: the full disk is left out\n";
+
+    for (const Library& library : libraries) {
+        auto list = [&](const Unwritable& way, const FullDisk* full) {
+            SCOPED_TRACE(std::string(library.what) + ", " + way.what);
+            library.make();
+            if (full) full->fill();
+            const auto before = tree_of(home());
+            const ToolRun r = run_in(way.shell, way.runner + MORVANE_TOOL_PATH + " presets list", true);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, library.listing);
+            EXPECT_EQ(r.err, "");
+            std::system(("chmod -R u+w '" + home().string() + "'").c_str());
+            EXPECT_EQ(tree_of(home()), before);
+        };
+        for (const Unwritable& way : ways) {
+            fs::remove_all(home());
+            fs::create_directories(home());
+            list(way, nullptr);
+        }
+        if (can_fill) {
+            fs::remove_all(home());
+            fs::create_directories(home());
+            const FullDisk full(home());
+            list({"a full disk", "", "", ""}, &full);
+        }
+    }
+}
+
+// An import that cannot write says why in the system's words, also when the
+// folder it needs cannot be made.
+TEST_F(PresetsTool, AnImportIntoALibraryThatCannotBeWrittenSaysWhy) {
+    const std::string lead = preset("Lead");
+    struct Case {
+        const char* what;
+        bool library_made;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"into a new folder", true, "presets import " + lead + " --folder New"},
+        {"into a library not made yet", false, "presets import " + lead},
+    };
+    for (const Unwritable& way : unwritable_ways(home())) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + way.what);
+            fs::remove_all(home());
+            fs::create_directories(home());
+            if (c.library_made) {
+                ASSERT_EQ(run("presets import " + preset("Old")).status, 0);
+            }
+            const auto before = tree_of(home());
+            const ToolRun r = run_in(way.shell, way.runner + MORVANE_TOOL_PATH + " " + c.args, true);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(": " + way.reason + "\n"), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            std::system(("chmod -R u+w '" + home().string() + "'").c_str());
+            EXPECT_EQ(tree_of(home()), before);
+        }
+    }
 }
 
 TEST_F(PresetsTool, ProcessesAddingAtTheSameTimeLoseNoEntry) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,8 +21,10 @@ protected:
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
+    // A run that hangs is stopped after two minutes and fails with status 124.
     int run(const std::string& args, const std::string& log = "log.txt") {
-        const std::string command = std::string(MORVANE_TOOL_PATH) + " " + args + " --plugin " + MORVANE_PLUGIN_PATH +
+        const std::string command = "timeout -k 10 120 " + std::string(MORVANE_TOOL_PATH) + " " + args + " --plugin " +
+                                    MORVANE_PLUGIN_PATH +
                                     " > " + (dir / "out.txt").string() + " 2> " + (dir / log).string();
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -61,6 +64,8 @@ TEST_F(RenderTool, ErrorsSayOneLineAndLeaveNoFile) {
     const fs::path out = dir / "x.wav";
     std::ofstream(dir / "garbage.mid") << "MThd but nothing that follows makes sense";
     std::ofstream(dir / "bad.owp") << "not a preset";
+    // Nobody ever writes to it: reading it would wait for good.
+    ASSERT_EQ(::mkfifo((dir / "pipe.owp").c_str(), 0644), 0);
     const std::pair<std::string, std::string> cases[] = {
         {"render " + (dir / "missing.mid").string() + " " + out.string(), "cannot read the MIDI file"},
         {"render " + (dir / "garbage.mid").string() + " " + out.string(), "malformed MIDI file"},
@@ -78,6 +83,10 @@ TEST_F(RenderTool, ErrorsSayOneLineAndLeaveNoFile) {
         {"render --param \"Tune=sharp\" " + midi + " " + out.string(), "is not a value for \"Tune\""},
         {"render --preset " + (dir / "bad.owp").string() + " " + midi + " " + out.string(), "QOR chunk: malformed"},
         {"render --state " + (dir / "bad.owp").string() + " " + midi + " " + out.string(), "rejected the state"},
+        {"render --preset " + (dir / "pipe.owp").string() + " " + midi + " " + out.string(), "pipe.owp\": not a regular file"},
+        {"render --state " + (dir / "pipe.owp").string() + " " + midi + " " + out.string(), "pipe.owp\": not a regular file"},
+        {"render --state " + (dir / "missing.owp").string() + " " + midi + " " + out.string(),
+         "missing.owp\": No such file or directory"},
         {"render " + midi + " " + (dir / "no" / "such" / "x.wav").string(), "cannot write"},
     };
     for (const auto& [args, message] : cases) {

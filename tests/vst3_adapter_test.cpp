@@ -5,8 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "failing_plugin.h"
+#include "framework/chunk/chunk_format.h"
+#include "framework/chunk/chunk_writer.h"
+#include "framework/chunk/state_chunk.h"
 #include "framework/params/parameter.h"
 #include "framework/vst3/vst3_plugin.h"
 #include "platform/exclusive_lock.h"
@@ -386,6 +391,122 @@ TEST(Vst3Adapter, ControllerValuesSetByTheHostBecomeEventsOfTheNextBlock) {
     f.changes.clear();
     f.run();   // taken once
     EXPECT_TRUE(f.core.events.empty());
+}
+
+using Values = decltype(qor::StateMap::values);
+
+// A chunk of the controller state's type: its objects, each a version and
+// values by parameter id.
+std::vector<std::uint8_t> controller_chunk(const std::vector<std::pair<std::int32_t, Values>>& objects) {
+    std::vector<std::uint8_t> bytes;
+    qor::VectorOutputStream out(bytes);
+    qor::chunk::ChunkWriter writer(out, qor::chunk::kVst3ControllerChunkType);
+    for (const auto& [version, values] : objects) {
+        qor::StateMap object;
+        object.version = version;
+        object.values = values;
+        writer.write_object(object);
+    }
+    writer.finish();
+    return bytes;
+}
+
+// The edit controller's own state brings the controller parameters back as
+// values the host set: they read back at once, the host is told to read
+// them again, and they reach the engine at the start of the next block, as
+// again after every load of a sound (which resets the engine). Anything but
+// a controller state is refused and changes nothing.
+TEST(Vst3Adapter, TheControllerStateRestoresTheControllerParametersAndRefusesAnythingElse) {
+    using qor::EventType;
+    using namespace qor::vst3;
+    Fixture f;
+    IEditController* controller = f.plugin;
+    morvane_tool::ComponentHandler handler;
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    const ParamID kIds[] = {kPitchWheelId, kModWheelId, kChannelPressureId};
+    auto set = [&](std::array<double, 3> values) {
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(controller->setParamNormalized(kIds[i], values[i]), kResultOk);
+        f.run();
+    };
+    auto expect_values = [&](std::array<double, 3> values) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(controller->getParamNormalized(kIds[i]), values[i]) << kIds[i];
+    };
+    set({0.25, 0.75, 1.0});
+    morvane_tool::MemoryStream saved;
+    ASSERT_EQ(controller->getState(&saved), kResultOk);
+    const std::vector<std::uint8_t> good = saved.bytes();
+    // Kept forever: hosts store these bytes in their projects.
+    ASSERT_EQ(good, controller_chunk({{1, {{kPitchWheelId, 0.25f}, {kModWheelId, 0.75f}, {kChannelPressureId, 1.0f}}}}));
+    set({0.5, 0.0, 0.0});
+
+    const Values three{{kPitchWheelId, 0.25f}, {kModWheelId, 0.75f}, {kChannelPressureId, 1.0f}};
+    std::vector<std::uint8_t> sound;
+    qor::VectorOutputStream sound_out(sound);
+    qor::chunk::write_state_chunk(sound_out, qor::StateMap{7, "INIT", three, {}});
+    auto with = [&](ParamID id, float value) {
+        Values v = three;
+        v[id] = value;
+        return controller_chunk({{1, v}});
+    };
+    Values two = three;
+    two.erase(kModWheelId);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> refused = {
+        {"a sound's state", sound},
+        {"another version", controller_chunk({{2, three}})},
+        {"a value missing", controller_chunk({{1, two}})},
+        {"a value above 1", with(kModWheelId, 1.5f)},
+        {"a value below 0", with(kPitchWheelId, -0.25f)},
+        {"not a number", with(kChannelPressureId, std::numeric_limits<float>::quiet_NaN())},
+        {"two objects", controller_chunk({{1, three}, {1, three}})},
+    };
+    for (std::size_t n = 0; n < good.size(); ++n)
+        refused.emplace_back("cut to " + std::to_string(n) + " bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + n));
+    handler.restarts.clear();
+    for (const auto& [what, bytes] : refused) {
+        SCOPED_TRACE(what);
+        morvane_tool::MemoryStream in(bytes);
+        EXPECT_EQ(controller->setState(&in), kResultFalse);
+        expect_values({0.5, 0.0, 0.0});
+        EXPECT_TRUE(handler.restarts.empty());
+        f.run();
+        EXPECT_TRUE(f.core.events.empty());
+    }
+    EXPECT_EQ(controller->setState(nullptr), kInvalidArgument);
+    EXPECT_EQ(controller->getState(nullptr), kInvalidArgument);
+    EXPECT_EQ(controller->setComponentState(nullptr), kInvalidArgument);
+
+    // An id a later version may add is passed over.
+    Values four = three;
+    four[kChannelPressureId + 1] = 0.5f;
+    for (const auto& bytes : {good, controller_chunk({{1, four}})}) {
+        set({0.5, 0.0, 0.0});
+        handler.restarts.clear();
+        morvane_tool::MemoryStream in(bytes);
+        ASSERT_EQ(controller->setState(&in), kResultOk);
+        expect_values({0.25, 0.75, 1.0});
+        EXPECT_EQ(handler.restarts, std::vector<int32>{kParamValuesChanged});
+        f.run();
+        const auto& e = f.core.events;
+        ASSERT_EQ(e.size(), 3u);
+        EXPECT_EQ(e[0].type, EventType::PitchBend);
+        EXPECT_EQ(e[0].payload.value, -0.5f);
+        EXPECT_EQ(e[1].type, EventType::ModWheel);
+        EXPECT_EQ(e[1].payload.value, 0.75f);
+        EXPECT_EQ(e[2].type, EventType::ChannelPressure);
+        EXPECT_EQ(e[2].payload.value, 1.0f);
+        for (const qor::Event& event : e) EXPECT_EQ(event.time, 0u);
+    }
+
+    // A sound's state leaves them as they are and sends them to the engine again.
+    morvane_tool::MemoryStream component_state;
+    ASSERT_EQ(static_cast<IComponent*>(f.plugin)->getState(&component_state), kResultOk);
+    morvane_tool::MemoryStream in(component_state.bytes());
+    ASSERT_EQ(static_cast<IComponent*>(f.plugin)->setState(&in), kResultOk);
+    expect_values({0.25, 0.75, 1.0});
+    f.run();
+    ASSERT_EQ(f.core.events.size(), 3u);
+    EXPECT_EQ(f.core.events[0].payload.value, -0.5f);
+    ASSERT_EQ(controller->setComponentHandler(nullptr), kResultOk);
 }
 
 // A failure inside the plug-in (every operation throws, as a failed

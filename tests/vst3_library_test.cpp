@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <unistd.h>
 
 #include "rejected_states.h"
@@ -62,6 +63,27 @@ std::vector<float> render_note(const Vst3Instance& instance, ParameterChanges& c
         if (b >= 8) kept.insert(kept.end(), left.begin(), left.end());
     }
     return kept;
+}
+
+// `blocks` blocks of 256 frames without events or changes.
+void render_silence(const Vst3Instance& instance, int blocks) {
+    ParameterChanges none;
+    EventList no_events;
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    AudioBusBuffers bus{};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = channels;
+    for (int b = 0; b < blocks; ++b) {
+        ProcessData data;
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = 256;
+        data.numOutputs = 1;
+        data.outputs = &bus;
+        data.inputEvents = &no_events;
+        data.inputParameterChanges = &none;
+        EXPECT_EQ(instance.process(data), kResultOk);
+    }
 }
 
 // Rising zero crossings: a measure of pitch.
@@ -481,11 +503,110 @@ TEST(Vst3Library, StateRoundTripsAndBadStatesChangeNothing) {
     EXPECT_EQ(b.component().setState(nullptr), kInvalidArgument);
     EXPECT_EQ(b.component().getState(nullptr), kInvalidArgument);
 
-    // The component carries the whole state; the controller keeps none of its own.
+    // The controller is the component: its copy of the component's state
+    // has nothing more to load, and a component's state is no controller's.
     MemoryStream copy(saved);
-    EXPECT_EQ(b.controller().setComponentState(&copy), kNotImplemented);
-    EXPECT_EQ(b.controller().setState(&copy), kNotImplemented);
-    EXPECT_EQ(b.controller().getState(&copy), kNotImplemented);
+    EXPECT_EQ(b.controller().setComponentState(&copy), kResultOk);
+    MemoryStream wrong(saved);
+    EXPECT_EQ(b.controller().setState(&wrong), kResultFalse);
+    EXPECT_EQ(b.save_state(), saved);
+}
+
+// What pluginval's state test does, for each order of the state calls a
+// host may make: random values on every parameter, both states saved, other
+// random values, the states restored. Every parameter reads back what was
+// saved, and the host is told to read the values again.
+TEST(Vst3Library, EveryParameterComesBackWithTheStatesWhicheverCallsTheHostMakes) {
+    enum Call { kComponent, kCopyToController, kController };
+    const struct {
+        const char* host;
+        std::vector<Call> calls;
+    } kHosts[] = {
+        {"component, its copy to the controller, the controller's own", {kComponent, kCopyToController, kController}},
+        {"the controller's own first", {kController, kComponent, kCopyToController}},
+        {"no copy to the controller", {kComponent, kController}},
+    };
+    Vst3Module module(MORVANE_VST3_PATH);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (const auto& h : kHosts) {
+        SCOPED_TRACE(h.host);
+        Vst3Instance instance(module, "test");
+        IEditController& c = instance.controller();
+        const std::vector<ParameterInfo> infos = instance.parameter_infos();
+        ASSERT_EQ(infos.size(), 50u);
+        auto randomise = [&] {
+            for (const ParameterInfo& info : infos) ASSERT_EQ(c.setParamNormalized(info.id, uniform(random)), kResultOk);
+        };
+        randomise();
+        std::vector<ParamValue> saved;
+        for (const ParameterInfo& info : infos) saved.push_back(c.getParamNormalized(info.id));
+        MemoryStream component_state, controller_state;
+        ASSERT_EQ(instance.component().getState(&component_state), kResultOk);
+        ASSERT_EQ(c.getState(&controller_state), kResultOk);
+        randomise();
+
+        instance.handler.restarts.clear();
+        std::size_t loads = 0;
+        for (Call call : h.calls) {
+            MemoryStream stream(call == kController ? controller_state.bytes() : component_state.bytes());
+            const tresult result = call == kComponent          ? instance.component().setState(&stream)
+                                   : call == kCopyToController ? c.setComponentState(&stream)
+                                                               : c.setState(&stream);
+            EXPECT_EQ(result, kResultOk) << call;
+            loads += call != kCopyToController;
+        }
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            EXPECT_NEAR(c.getParamNormalized(infos[i].id), saved[i], 1e-6) << text(infos[i].title);
+        EXPECT_EQ(instance.handler.restarts, std::vector<int32>(loads, kParamValuesChanged));
+    }
+}
+
+// A restored pitch wheel bends the notes as a value the host set does,
+// whichever state comes last, also with blocks between the two loads: the
+// component's state resets the engine, and the wheel's value reaches it
+// again. The wheel is kept in the controller's state alone: the component's
+// bytes are a fresh instance's.
+TEST(Vst3Library, ARestoredPitchWheelBendsTheNotesWhicheverStateComesLast) {
+    Vst3Module module(MORVANE_VST3_PATH);
+    std::vector<std::uint8_t> component_state, controller_state;
+    {
+        Vst3Instance source(module, "source");
+        ASSERT_EQ(source.controller().setParamNormalized(0x4000, 0.0), kResultOk);   // full bend down
+        component_state = source.save_state();
+        MemoryStream stream;
+        ASSERT_EQ(source.controller().getState(&stream), kResultOk);
+        controller_state = stream.bytes();
+        EXPECT_EQ(component_state, Vst3Instance(module, "fresh").save_state());
+    }
+    auto pitch = [&](bool controller_first, bool blocks_between) {
+        Vst3Instance instance(module, "test");
+        instance.activate(48000.0, 256);
+        ParameterChanges none;
+        auto load = [&](bool controller) {
+            MemoryStream stream(controller ? controller_state : component_state);
+            EXPECT_EQ(controller ? instance.controller().setState(&stream) : instance.component().setState(&stream),
+                      kResultOk);
+            if (blocks_between) render_silence(instance, 4);
+        };
+        load(controller_first);
+        load(!controller_first);
+        return crossings(render_note(instance, none));
+    };
+    const int in_tune = [&] {
+        Vst3Instance instance(module, "test");
+        instance.activate(48000.0, 256);
+        ParameterChanges none;
+        return crossings(render_note(instance, none));
+    }();
+    ASSERT_GT(in_tune, 200);
+    for (bool controller_first : {true, false}) {
+        for (bool blocks_between : {false, true}) {
+            SCOPED_TRACE(std::string(controller_first ? "controller" : "component") + " first" +
+                         (blocks_between ? ", blocks between" : ""));
+            EXPECT_NEAR(static_cast<double>(pitch(controller_first, blocks_between)) / in_tune, std::exp2(-2.0 / 12.0), 0.01);
+        }
+    }
 }
 
 TEST(Vst3Library, ProcessCallsWithoutAUsableOutputAreHarmless) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "widgets/displays/filter_responses.h"
 #include "widgets/displays/wave_display.h"
 #include "widgets/handles/mod_source_widget.h"
+#include "widgets/headers/mod_header_widget.h"
 
 namespace {
 
@@ -423,6 +426,48 @@ TEST_F(WaveBench, HoverShowsTheIconOfTheStateOnlyWhenClickableAndEnabled) {
     EXPECT_EQ(bench.pixel(in_square.x, in_square.y), lit);
 }
 
+// Samples no oscillator should make still draw: a wave beyond the widget
+// runs off its edge, a sample that is no number sits on the middle line, and
+// the rest of the wave looks as it would without them.
+TEST_F(WaveBench, SamplesFarOutOfRangeOrNotNumbersRunOffTheEdge) {
+    constexpr int kOdd = 10;   // at x = 20
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float sample;
+        int edge_row;   // a row at the widget's edge the wave reaches at the odd point, or -1
+    };
+    const Case cases[] = {{1e5f, 0},  {-1e5f, kH - 1}, {inf, 0}, {-inf, kH - 1}, {3.4e38f, 0},
+                          {-3.4e38f, kH - 1}, {std::nanf(""), -1}};
+    auto wave_with = [](float odd) {
+        return marked_table([odd](int i) { return i == kOdd ? odd : 0.5f * std::sin(static_cast<float>(i) * 0.2f); });
+    };
+    auto widget_pixels = [this] {
+        bench.pixel(0, 0);
+        std::vector<std::uint32_t> out;
+        for (std::int32_t y = 0; y < kH; ++y)
+            for (std::int32_t x = 0; x < kW; ++x) out.push_back(bench.editor.pixels()[static_cast<std::size_t>(y) * 200 + x]);
+        return out;
+    };
+    wave.set_wave(wave_with(0.0f), false);
+    const std::vector<std::uint32_t> on_middle = widget_pixels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        wave.set_wave(wave_with(c.sample), false);
+        const std::vector<std::uint32_t> drawn = widget_pixels();
+        if (c.edge_row < 0) {
+            EXPECT_EQ(drawn, on_middle);
+            continue;
+        }
+        EXPECT_NE(drawn[static_cast<std::size_t>(c.edge_row * kW + 2 * kOdd)], kBlack);
+        for (std::int32_t y = 0; y < kH; ++y)
+            for (std::int32_t x = 0; x < kW; ++x) {
+                if (std::abs(x - 2 * kOdd) < 4) continue;
+                ASSERT_EQ(drawn[static_cast<std::size_t>(y * kW + x)], on_middle[static_cast<std::size_t>(y * kW + x)])
+                    << x << "," << y;
+            }
+    }
+}
+
 // An 11-frame strip of 16 x 16 frames; frame f lights its own column f on
 // rows 1 ... 15, so the frame shown and the drag image's origin can be read.
 qor::MaskImage source_strip() {
@@ -507,6 +552,67 @@ TEST_F(SourceBench, ReleaseOnItselfClicksUnlessTheStateIsZero) {
         bench.click(kX + 4, kY + 4);
         EXPECT_EQ(clicks, c.clicks) << c.state;
         EXPECT_FALSE(bench.editor.dragging());
+    }
+}
+
+// A header whose strips lie inside larger, fully lit images: a frame read
+// from outside a strip shows as a solid block.
+struct HeaderBench : ::testing::Test {
+    static constexpr std::uint32_t kIdleFill = 0xFF314047, kIdleIcon = 0xFF98AEB2;
+    static constexpr qor::Point kSource{162 - 6 - 16, 4};   // 6 pixels from the right, centred
+    static constexpr qor::Point kLabel{24, 7};
+
+    // The source strip of source_strip() with a lit strip either side; the
+    // type labels, five of 10 rows (label t lights its column t), with lit
+    // rows above and below.
+    qor::MaskImage sources{3 * 176, 16, std::vector<std::uint8_t>(3 * 176 * 16, 255)};
+    qor::MaskImage labels{8, 90, std::vector<std::uint8_t>(8 * 90, 255)};
+    Bench bench{200, 60};
+    BlackPanel panel{bench.editor, 200, 60};
+    std::unique_ptr<Morvane::ModHeaderWidget> header;
+
+    HeaderBench() {
+        const qor::MaskImage strip = source_strip();
+        for (std::size_t y = 0; y < 16; ++y)
+            std::copy_n(strip.bytes.begin() + static_cast<std::ptrdiff_t>(y * 176), 176,
+                        sources.bytes.begin() + static_cast<std::ptrdiff_t>(y * 3 * 176 + 176));
+        for (std::size_t y = 20; y < 70; ++y)
+            for (std::size_t x = 0; x < 8; ++x) labels.bytes[y * 8 + x] = x == (y - 20) / 10 ? 255 : 0;
+        const Morvane::ModHeaderWidget::Strips strips{{labels.bytes.data() + 20 * 8, 8, 50, 8},
+                                                      {sources.bytes.data() + 176, 176, 16, 3 * 176}, {}, {}};
+        header = std::make_unique<Morvane::ModHeaderWidget>(111, bench.editor, strips, 0, 4, 0, 0);
+        bench.add(panel);
+        panel.add(*header);
+    }
+    // The columns of a block lit in the icon colour on one of its rows.
+    std::vector<int> lit(qor::Point at, int width, int row) {
+        std::vector<int> columns;
+        for (int x = 0; x < width; ++x)
+            if (bench.pixel(at.x + x, at.y + row) == kIdleIcon) columns.push_back(x);
+        return columns;
+    }
+};
+
+TEST_F(HeaderBench, ShowsOnlyFramesItsStripsHold) {
+    struct SourceCase {
+        int state;
+        int frame;
+    };
+    for (const SourceCase& c : {SourceCase{0, 0}, SourceCase{4, 4}, SourceCase{10, 10}, SourceCase{11, 10},
+                                SourceCase{200, 10}, SourceCase{-3, 0}}) {
+        SCOPED_TRACE("source state " + std::to_string(c.state));
+        header->set_source_state(c.state);
+        EXPECT_EQ(lit(kSource, 16, 8), std::vector<int>{c.frame});
+        EXPECT_EQ(bench.pixel(kSource.x + c.frame, kSource.y), kIdleFill);
+    }
+    struct TypeCase {
+        int type;
+        std::vector<int> columns;
+    };
+    for (const TypeCase& c : {TypeCase{0, {0}}, TypeCase{4, {4}}, TypeCase{5, {}}, TypeCase{-1, {}}}) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        header->set_selected_type(c.type);
+        EXPECT_EQ(lit(kLabel, 8, 5), c.columns);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "widget_continuous_fixtures.h"
@@ -304,6 +305,91 @@ TEST_F(PointEditor, DrawingLooksLikeTheShape) {
     bench.editor.mouse_move(10 + 1, 10 + 168, {});   // the start point: its handle and a white dot
     EXPECT_EQ(editor.hover_kind(), M::Hover::Point);
     EXPECT_EQ(bench.pixel(10 + 2, 10 + 166), M::kHoverColour);
+}
+
+// The hit test takes the pixel just past the right edge too: a point added
+// there lands on the shape's end, and a shape of fixed length keeps its last
+// point where it was.
+TEST_F(PointEditor, PointsAddedAtTheRightEdgeStayWithinTheShape) {
+    const std::vector<ShapePoint> three{{0.0f, 0.2f, 0.5f}, {0.5f, 0.9f, 0.5f}, {1.0f, 0.4f, 0.5f}};
+    const qor::Point edge{10 + 554, at(1.0f, 0.8f).y};
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed length" : "free length");
+        editor.set_fixed_length(fixed);
+        editor.set_points(three);
+        ctrl_click(edge);
+        const std::vector<ShapePoint> got = points();
+        ASSERT_EQ(got.size(), 4u);
+        for (const ShapePoint& p : got) EXPECT_LE(p.x, 1.0f);
+        EXPECT_EQ(got[2].x, 1.0f);
+        if (fixed) EXPECT_EQ(got.back(), three.back());
+        else EXPECT_NEAR(got.back().y, 0.8f, 0.005f);
+    }
+}
+
+// A shape holds at most 256 points besides a start it only implies: a full
+// one is shown and kept whole, and an edit that would overfill it is refused
+// whole rather than done in part.
+TEST_F(PointEditor, AFullShapeKeepsEveryPointAndRefusesWhatWouldOverfillIt) {
+    constexpr std::size_t kMax = Morvane::MsegEditor::kMaxPoints;
+    // n points crowded before x = 0.25 from x0 on, and the end at (1, 0.5).
+    auto crowded = [](std::size_t n, float x0) {
+        std::vector<ShapePoint> shape;
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            shape.push_back({x0 + 0.0008f * static_cast<float>(i), i % 2 ? 0.6f : 0.3f, 0.5f});
+        shape.push_back({1.0f, 0.5f, 0.5f});
+        return shape;
+    };
+    struct Loaded {
+        const char* what;
+        bool linked;
+        std::vector<ShapePoint> shape;
+    };
+    for (const Loaded& c : {Loaded{"implied start", false, crowded(kMax, 0.01f)},
+                            Loaded{"loop start", true, crowded(kMax, 0.0f)}}) {
+        SCOPED_TRACE(c.what);
+        editor.set_linked_ends(c.linked);
+        editor.set_points(c.shape);
+        EXPECT_EQ(editor.point_count(), kMax + 1);
+        EXPECT_EQ(points(), c.shape);
+        ctrl_click(at(0.6f, 0.9f));   // one more point
+        EXPECT_EQ(points(), c.shape);
+    }
+    editor.set_linked_ends(false);
+    // The implied start becomes the shape's own when it is moved: not while the shape is full.
+    const std::vector<ShapePoint> full = crowded(kMax, 0.01f);
+    editor.set_points(full);
+    press_drag(at(0.0f, 0.5f), at(0.0f, 0.9f));
+    EXPECT_EQ(points(), full);
+    // With room for one, the implied start is not counted against it.
+    const std::vector<ShapePoint> one_short = crowded(kMax - 1, 0.01f);
+    editor.set_points(one_short);
+    ctrl_click(at(0.6f, 0.9f));
+    EXPECT_EQ(points().size(), kMax);
+
+    // A step in the last column needs three points: a split at 0.75, (0.75, v) and (1, v).
+    editor.set_grid(4, 4);
+    editor.set_draw_mode(true);
+    for (std::size_t room : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE("room for " + std::to_string(room));
+        const std::vector<ShapePoint> shape = crowded(kMax - room, 0.0f);
+        editor.set_points(shape);
+        const qor::Point p = at(0.8f, 0.75f);
+        bench.editor.mouse_move(p.x, p.y, {});
+        bench.editor.mouse_down(p.x, p.y, kLeft);
+        const qor::Point lower = at(0.9f, 0.25f);   // the same column
+        bench.editor.mouse_move(lower.x, lower.y, {});
+        bench.editor.mouse_up(lower.x, lower.y);
+        const std::vector<ShapePoint> got = points();
+        if (room < 3) {
+            EXPECT_EQ(got, shape);
+            continue;
+        }
+        ASSERT_EQ(got.size(), kMax);
+        const ShapePoint& before = shape[shape.size() - 2];   // the line to the end is split where it was
+        const float split = before.y + (0.5f - before.y) * (0.75f - before.x) / (1.0f - before.x);
+        expect_points({got.end() - 4, got.end()}, {{0.75f, split}, {0.75f, 0.25f}, {1.0f, 0.25f}, {1.0f, 0.5f}});
+    }
 }
 
 TEST(HarmonicsEditor, BarsFollowThePointerAndKeepTheirPolarityDownToTheFloor) {

@@ -1,5 +1,5 @@
 # The tests that run on the Windows build, under Wine: the sound engine, the
-# plug-in core with its state, and the preset library. Each program is one
+# plug-in core with its state, the preset library and the VST3 bundle's class. Each program is one
 # ctest entry (a Wine start per test case would cost more than the tests).
 # The tools and the window have tests of their own (windows_*_tests.cmake).
 # One Wine prefix in the build tree for all of them.
@@ -34,3 +34,11 @@ add_executable(presets_tests presets_brisk_test.cpp presets_database_test.cpp pr
   presets_test_library.cpp presets_test_main.cpp test_process.cpp)
 target_link_libraries(presets_tests PRIVATE morvane_presets GTest::gtest)
 add_windows_test(presets_tests)
+
+# The VST3 bundle as a Windows host meets it: the class id's string must be
+# the one Linux hosts store. Its instances keep a private preset library too.
+add_executable(vst3_tests vst3_class_id_test.cpp presets_test_library.cpp test_process.cpp)
+target_link_libraries(vst3_tests PRIVATE morvane_vst3_host morvane_presets GTest::gtest GTest::gtest_main)
+target_compile_definitions(vst3_tests PRIVATE MORVANE_VST3_PATH="${MORVANE_VST3_BUNDLE}")
+add_dependencies(vst3_tests morvane3_plugin)
+add_windows_test(vst3_tests)

@@ -3,13 +3,12 @@
 // shows into two PNG files, so anyone can look at them.
 //
 //     gui_snapshot TOOLTIP.png MENU.png
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -119,6 +118,18 @@ void pump(qor::Window& window, int milliseconds) {
     }
 }
 
+// The host's loop until done() holds, for at most a few seconds; false then.
+bool pump_until(qor::Window& window, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        pollfd fd{window.event_fd(), POLLIN, 0};
+        if (poll(&fd, 1, 16) > 0) window.dispatch_events();
+        window.tick();
+    }
+    return true;
+}
+
 bool write_png(Display* display, int x, int y, int w, int h, const std::string& path) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
@@ -189,28 +200,34 @@ int main(int argc, char** argv) {
     for (const char* name : std::initializer_list<const char*>{"SK Lowpass 2", "MO Lowpass 4", "SK Highpass 2", nullptr,
                                                                "Bandpass", "Notch", "Comb+"})
         menu.append(name);
-    std::atomic<bool> shot{false};
-    std::thread user([&] {
-        Display* display = XOpenDisplay(nullptr);
-        ::Window m = 0;
-        for (int i = 0; i < 400 && !(m = find_menu(display)); ++i) poll(nullptr, 0, 10);
-        if (m) {
-            XWindowAttributes a{};
-            XGetWindowAttributes(display, m, &a);
-            const qor::Rect row = qor::menu_face::entry_rect(menu.entries(), a.width, 1);
-            XTestFakeMotionEvent(display, DefaultScreen(display), a.x + 60, a.y + (row.top + row.bottom) / 2, CurrentTime);
-            XSync(display, False);
-            poll(nullptr, 0, 300);
-            shot = write_png(display, kParentX - 10, kParentY - 10, kWidth + 20, kHeight + 130, argv[2]);
-        }
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), True, CurrentTime);
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Escape), False, CurrentTime);
-        XCloseDisplay(display);
-    });
+    // The menu is answered through the editor's own dispatch: the loop
+    // below runs on while it is open.
+    bool answered = false;
     const qor::Point corner = demo.filter.to_window(0, demo.filter.height());
-    menu.show_at(corner.x, corner.y);
-    user.join();
-    ok = ok && shot;
+    menu.show_at(corner.x, corner.y, [&](int) { answered = true; });
+    ::Window m = 0;
+    pump_until(demo.editor, [&] { return (m = find_menu(host)) != 0; });
+    bool shot = false;
+    if (m) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(host, m, &a);
+        const qor::Rect row = qor::menu_face::entry_rect(menu.entries(), a.width, 1);
+        XTestFakeMotionEvent(host, DefaultScreen(host), a.x + 60, a.y + (row.top + row.bottom) / 2, CurrentTime);
+        XSync(host, False);
+        const bool lit = pump_until(demo.editor, [&] {
+            XImage* pixel = XGetImage(host, m, row.left + 1, row.top + 1, 1, 1, AllPlanes, ZPixmap);
+            if (!pixel) return false;
+            const unsigned long p = XGetPixel(pixel, 0, 0) & 0xFFFFFFu;
+            XDestroyImage(pixel);
+            return p == (qor::menu_face::kHoverFill & 0xFFFFFFu);
+        });
+        shot = lit && write_png(host, kParentX - 10, kParentY - 10, kWidth + 20, kHeight + 130, argv[2]);
+    }
+    XTestFakeKeyEvent(host, XKeysymToKeycode(host, XK_Escape), True, CurrentTime);
+    XTestFakeKeyEvent(host, XKeysymToKeycode(host, XK_Escape), False, CurrentTime);
+    XSync(host, False);
+    pump_until(demo.editor, [&] { return answered; });
+    ok = ok && shot && answered;
     demo.editor.close();
     XCloseDisplay(host);
     if (!ok) {

@@ -1,20 +1,21 @@
 #include "tools/host_state_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "framework/chunk/state_chunk.h"
+#include "platform/file.h"
 #include "presets/preset_paths.h"
 #include "tools/clap_host.h"
 
 namespace morvane_tool {
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw HostError("\"" + path + "\": cannot read the file");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return platform::read_whole_file(path);
+    } catch (const platform::FileError& e) {
+        throw HostError("\"" + path + "\": " + e.what());
+    }
 }
 
 // A preset file holds the compact form; the host state carries the full form,

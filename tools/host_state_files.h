@@ -8,7 +8,9 @@
 
 namespace morvane_tool {
 
-// The bytes of a file; throws HostError when it cannot be read.
+// The bytes of a regular file; throws HostError with the reason when it
+// cannot be read, and for a pipe or a device, which could keep a read
+// waiting for ever.
 std::vector<std::uint8_t> read_file(const std::string& path);
 
 // A preset file (.owp) as the host state a plug-in loads through its state

@@ -36,8 +36,9 @@ std::string describe_vst3(const std::string& path) {
         f2->release();
     }
     std::ostringstream text;
-    char id[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(id + 2 * i, 3, "%02X", static_cast<unsigned char>(audio.cid[i]));
+    // The SDK's string of the class id: what hosts store in their projects.
+    FUID::String id{};
+    FUID::fromTUID(audio.cid).toString(id);
     text << "name\t" << audio.name << "\nvendor\t" << (info.vendor[0] ? info.vendor : factory.vendor) << "\nversion\t"
          << info.version << "\nid\t" << id << "\nfeatures\t" << info.subCategories << "\nsdk\t" << info.sdkVersion << '\n';
 

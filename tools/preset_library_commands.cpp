@@ -10,6 +10,7 @@
 
 #include "core/plugin.h"
 #include "framework/null_host.h"
+#include "platform/system_error.h"
 #include "presets/brisk/path_text.h"
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/file.h"
@@ -132,26 +133,36 @@ private:
 
 } // namespace
 
+// Listing writes nothing: no presets.db, no folder. The folder is what the
+// index would hold after a scan (every preset file is written before it is
+// indexed), so the scan here stays in memory, and a read-only or full
+// library lists as well as any.
 int presets_list(std::ostream& out, std::ostream& err) {
-    const std::shared_ptr<Database> db = Database::shared();
-    if (const std::string error = db->wait_for_scan(); !error.empty()) {
-        err << "morvane: cannot scan " << brisk::quoted(brisk::utf8_of(Morvane::presets_folder())) << ": " << error << '\n';
+    const fs::path top = Morvane::presets_folder();
+    if (top.empty()) {
+        err << "morvane: no preset library: neither $XDG_DATA_HOME nor $HOME is set\n";
         return kFailed;
     }
-    std::string text;
-    std::vector<ScanSkip> skips;
-    {
-        std::lock_guard guard(db->lock());
-        // Names from other programs' files may hold tabs or line feeds.
-        for (const auto& [folder, names] : db->presets()) {
-            const std::string shown = escaped_for_line(folder);
-            if (names.empty()) text += shown + "\t\n";
-            for (const std::string& name : names) text += shown + '\t' + escaped_for_line(name) + '\n';
+    Morvane::ScanResult found;
+    try {
+        found = Morvane::scan_presets_folder(top);
+    } catch (const fs::filesystem_error& e) {
+        // No presets folder yet: an empty library, as a first scan would make it.
+        if (!platform::is_not_found(e.code().value())) {
+            err << "morvane: cannot scan " << brisk::quoted(brisk::utf8_of(top)) << ": " << e.code().message() << '\n';
+            return kFailed;
         }
-        skips = db->scan_skips();
+        found.presets["/"];
+    }
+    std::string text;
+    // Names from other programs' files may hold tabs or line feeds.
+    for (const auto& [folder, names] : found.presets) {
+        const std::string shown = escaped_for_line(folder);
+        if (names.empty()) text += shown + "\t\n";
+        for (const std::string& name : names) text += shown + '\t' + escaped_for_line(name) + '\n';
     }
     out << text;
-    report_skips(skips, err);
+    report_skips(found.skipped, err);
     return kOk;
 }
 
@@ -257,7 +268,14 @@ int presets_import(const std::vector<std::string>& args, std::ostream& out, std:
         existing.put_back();
         for (const fs::path& level : created) fs::remove(level, ec);   // only while empty
     };
-    brisk::create_directories(target->parent_path());
+    // A folder that cannot be made is reported in the system's words, not
+    // as the copy's "No such file or directory" that would follow.
+    if (std::error_code made; !brisk::create_directories(target->parent_path(), made) && made) {
+        for (const fs::path& level : created) fs::remove(level, ec);
+        err << "morvane: cannot create the folder " << brisk::quoted(brisk::utf8_of(target->parent_path())) << ": "
+            << made.message() << '\n';
+        return kFailed;
+    }
     try {
         brisk::replace_file(*target, bytes);   // a replaced preset survives a failed copy
     } catch (const brisk::IOError& e) {

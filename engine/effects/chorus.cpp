@@ -8,6 +8,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 
 namespace Morvane {
@@ -34,27 +35,33 @@ std::uint32_t line_frames(float rate) {
 
 } // namespace
 
-Chorus::Chorus(const ModValue* values)
+Chorus::Chorus(const ModValue* values, LineAllocation line)
     : rate_(values[static_cast<int>(ModDestination::ChorusRate)]),
       depth_(values[static_cast<int>(ModDestination::ChorusDepth)]),
-      mix_(values[static_cast<int>(ModDestination::ChorusMix)]) {
+      mix_(values[static_cast<int>(ModDestination::ChorusMix)]),
+      memory_(line) {
     set_sample_rate(48000.0f);
 }
 
-void Chorus::reserve(float max_rate) { line_.reserve(2 * static_cast<std::size_t>(line_frames(max_rate))); }
+std::size_t Chorus::line_floats(float rate) { return 2 * static_cast<std::size_t>(line_frames(rate)); }
+
+void Chorus::lend_line(std::span<float> memory) {
+    memory_.lend(memory);
+    line_ = memory_.fit(line_floats(sample_rate_));
+    reset();
+}
 
 void Chorus::set_sample_rate(float rate) {
     sample_rate_ = rate;
-    const auto frames = line_frames(rate);
-    line_.assign(2 * static_cast<std::size_t>(frames), 0.0f);
-    mask_ = frames - 1;
+    line_ = memory_.fit(line_floats(rate));
+    mask_ = line_frames(rate) - 1;
     lowpass_ = FirstOrderCoefficients::lowpass(8000.0, rate);
     highpass_ = FirstOrderCoefficients::highpass(120.0, rate);
     reset();
 }
 
 void Chorus::reset() {
-    std::fill(line_.begin(), line_.end(), 0.0f);
+    if (line_) std::fill(line_, line_ + line_floats(sample_rate_), 0.0f);
     write_ = 0;
     lowpass_state_ = highpass_state_ = F4(0.0f);
     mix_ramp_.jump(mix_.base);
@@ -93,6 +100,7 @@ void Chorus::advance_lfos(float cycles) {
 }
 
 float* Chorus::process(const float* sources, float* block) {
+    if (!line_) return block;
     const float cycles =
         kSubBlockFrames * fast_exp2(std::clamp(rate_.evaluate(sources), -20.0f, 20.0f)) / sample_rate_;
     const float depth = std::min(kMaxDepthSeconds, fast_exp2(std::clamp(depth_.evaluate(sources), -40.0f, 0.0f))) *
@@ -128,12 +136,13 @@ template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
     // which would otherwise make every member a memory round trip per frame.
     const F4 step = (target - delays_) * F4(1.0f / kSubBlockFrames);
     F4 delay = delays_;
-    float* line = line_.data();
+    float* line = line_;
     const std::uint32_t mask = mask_;
     std::uint32_t write = write_;
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
     F4 low = lowpass_state_, high = highpass_state_;
     MixRamp ramp = mix_ramp_;
+    const F4 bound(signal_bound);
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
         const F4 x = F4::load2(frame);
@@ -159,7 +168,7 @@ template <bool TwoVoices> void Chorus::render(float* block, F4 target) {
         if constexpr (TwoVoices) wet = taps + high_pair(taps);
         wet = highpass.process(lowpass.process(wet, low), high);
         ramp.step();
-        (F4(ramp.dry()) * x + F4(ramp.wet()) * wet).store2(frame);
+        bound_signal(F4(ramp.dry()) * x + F4(ramp.wet()) * wet, bound).store2(frame);
         write = (write + 1) & mask;
     }
     write_ = write;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "engine/effects/effect_chain.h"
+#include "engine/effects/effect_lines.h"
 #include "engine/effects/first_order_filter.h"
 #include "engine/effects/mix_ramp.h"
 #include "engine/modulators/mod_value.h"
@@ -17,12 +19,17 @@ class Chorus : public ChainMember {
 public:
     static constexpr float kMaxDepthSeconds = 0.008f;
 
-    explicit Chorus(const ModValue* values);
+    // WithObject or Lent.
+    explicit Chorus(const ModValue* values, LineAllocation line = LineAllocation::WithObject);
+
+    // The floats the line takes at a rate.
+    static std::size_t line_floats(float rate);
 
     void set_sample_rate(float rate);
-    // Makes room for rates up to max_rate, so that a later set_sample_rate
-    // within it does not allocate.
-    void reserve(float max_rate);
+    // Runs on silent `memory` from now on (Lent), starting from silence;
+    // only while it holds line_floats of the rate is the chorus heard, and
+    // without a line it passes the signal through.
+    void lend_line(std::span<float> memory);
     void reset();
     void set_lfo_mode(std::int32_t mode);   // 0 triangle, 1 sine
     void set_voices(bool two);
@@ -48,7 +55,8 @@ private:
     // in −1..3 per LFO.
     float cos_[2] = {1.0f, 0.0f}, sin_[2] = {0.0f, 1.0f};
     float phase_[2] = {-1.0f, -1.0f};
-    std::vector<float> line_;   // interleaved stereo, a power of two of frames
+    EffectLines memory_;
+    float* line_ = nullptr;   // interleaved stereo, a power of two of frames; null without memory
     std::uint32_t mask_ = 0;
     std::uint32_t write_ = 0;
     F4 delays_;

@@ -8,6 +8,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 
 namespace Morvane {
@@ -27,32 +28,30 @@ bool ping_pong(std::int32_t mode) { return mode != Delay::Single; }
 Delay::Delay(const ModValue* values, LineAllocation lines)
     : factor_mod_(values[static_cast<int>(ModDestination::DelayFactor)]),
       feedback_(values[static_cast<int>(ModDestination::DelayFeedback)]),
-      mix_(values[static_cast<int>(ModDestination::DelayMix)]) {
+      mix_(values[static_cast<int>(ModDestination::DelayMix)]),
+      memory_(lines) {
     set_sample_rate(48000.0f);
-    if (lines == LineAllocation::WithObject) prepare_lines();
 }
 
-void Delay::reserve(float max_rate) {
-    reserved_rate_ = std::max(reserved_rate_, max_rate);
-    if (!lines_ready_) return;   // prepare_lines makes the room
-    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, max_rate)));
-    mono_line_.reserve(line_frames(8.0f, max_rate));
+std::size_t Delay::line_floats(float rate) {
+    return 2 * static_cast<std::size_t>(line_frames(4.0f, rate)) + line_frames(8.0f, rate);
 }
 
 void Delay::prepare_lines() {
-    if (lines_ready_) return;
-    const float room = std::max(sample_rate_, reserved_rate_);
-    stereo_line_.reserve(2 * static_cast<std::size_t>(line_frames(4.0f, room)));
-    mono_line_.reserve(line_frames(8.0f, room));
-    lines_ready_ = true;
+    if (!memory_.want()) return;
     size_lines();
     stereo_write_ = mono_write_ = 0;
 }
 
+void Delay::lend_lines(std::span<float> memory) {
+    memory_.lend(memory);
+    size_lines();
+    reset();
+}
+
 void Delay::size_lines() {
-    if (!lines_ready_) return;
-    stereo_line_.assign(2 * (static_cast<std::size_t>(stereo_mask_) + 1), 0.0f);
-    mono_line_.assign(static_cast<std::size_t>(mono_mask_) + 1, 0.0f);
+    stereo_line_ = memory_.fit(line_floats(sample_rate_));
+    mono_line_ = stereo_line_ ? stereo_line_ + 2 * (static_cast<std::size_t>(stereo_mask_) + 1) : nullptr;
 }
 
 void Delay::set_sample_rate(float rate) {
@@ -139,9 +138,18 @@ void Delay::update_filters() {
     feedback_scale_ = static_cast<float>((lo + hi) / hi);
     lowpass_ = FirstOrderCoefficients::lowpass(hi, sample_rate_);
     highpass_ = FirstOrderCoefficients::highpass(lo, sample_rate_);
+    // The scale makes up the analog band's loss; the digital filters lose
+    // less towards the top (their band's peak times the scale exceeds one by
+    // up to 0.3 % at 44.1 kHz and 11 % at 8 kHz), and a loop gaining on every
+    // pass grows without end where the time holds still. Full feedback keeps
+    // the loop's gain at one at most.
+    const double limit = 1.0 / cascade_peak_gain(lowpass_, highpass_);
+    feedback_limit_ = static_cast<float>(limit);
+    if (feedback_limit_ > limit) feedback_limit_ = std::nextafter(feedback_limit_, 0.0f);
 }
 
 float* Delay::process(const float* sources, float* block) {
+    if (!stereo_line_) return block;
     // Slow modulation, about 0.47 Hz, kept on the unit circle.
     const float c = mod_cos_ * rotate_cos_ - mod_sin_ * rotate_sin_;
     const float s = mod_cos_ * rotate_sin_ + mod_sin_ * rotate_cos_;
@@ -157,7 +165,8 @@ float* Delay::process(const float* sources, float* block) {
     // can ask for more than it holds.
     const float target = std::clamp(smooth2_ * factor * (1.0f + 0.001f * mod_cos_), 1.0f, max_time());
     const float step = (target - time_) * (1.0f / kSubBlockFrames);
-    const float feedback = std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_;
+    const float feedback =
+        std::min(std::clamp(feedback_.evaluate(sources), 0.0f, 1.0f) * feedback_scale_, feedback_limit_);
     const float mix = mix_.evaluate(sources);
     mix_ramp_.begin(mix);
     // Until every frame of the line has been written once since the last reset.
@@ -185,14 +194,14 @@ float* Delay::process(const float* sources, float* block) {
 template <bool Unwritten> void Delay::render_single(float* block, float step, float feedback) {
     // Working copies: the block and the line are written through pointers,
     // which would otherwise make every member a memory round trip per frame.
-    float* line = stereo_line_.data();
+    float* line = stereo_line_;
     const std::uint32_t mask = stereo_mask_;
     std::uint32_t write = stereo_write_;
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
     F4 low = stereo_lowpass_, high = stereo_highpass_;
     MixRamp ramp = mix_ramp_;
     float time = time_;
-    const F4 fb(feedback);
+    const F4 fb(feedback), bound(signal_bound);
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
         time += step;
@@ -211,7 +220,7 @@ template <bool Unwritten> void Delay::render_single(float* block, float step, fl
         const F4 x = F4::load2(frame);
         flush_denormal(x + fb * filtered).store2(line + 2 * write);
         ramp.step();
-        (F4(ramp.dry()) * x + F4(ramp.wet()) * filtered).store2(frame);
+        bound_signal(F4(ramp.dry()) * x + F4(ramp.wet()) * filtered, bound).store2(frame);
         write = (write + 1) & mask;
     }
     // The tap was written seconds ago and has left the cache; fetch what the
@@ -226,7 +235,7 @@ template <bool Unwritten> void Delay::render_single(float* block, float step, fl
 }
 
 template <bool Unwritten> void Delay::render_ping_pong(float* block, float step, float feedback) {
-    float* line = mono_line_.data();
+    float* line = mono_line_;
     const std::uint32_t mask = mono_mask_;
     // Both taps at once: lane 0 left, lane 1 right.
     const F4 ratios(kTapRatios[mode_][0], kTapRatios[mode_][1], 0.0f, 0.0f);
@@ -237,6 +246,7 @@ template <bool Unwritten> void Delay::render_ping_pong(float* block, float step,
     MixRamp ramp = mix_ramp_;
     float low = mono_lowpass_, high = mono_highpass_;
     std::uint32_t write = mono_write_;
+    const F4 bound(signal_bound);
     for (int i = 0; i < kSubBlockFrames; ++i) {
         float* frame = block + 2 * i;
         times += time_step;
@@ -262,7 +272,7 @@ template <bool Unwritten> void Delay::render_ping_pong(float* block, float step,
         const float input = (frame[0] + frame[1]) * 0.5f + feedback * right;
         line[write] = flush_denormal(highpass.process(lowpass.process(input, low), high));
         ramp.step();
-        (F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps).store2(frame);
+        bound_signal(F4(ramp.dry()) * F4::load2(frame) + F4(ramp.wet()) * taps, bound).store2(frame);
         write = (write + 1) & mask;
     }
     // The taps were written seconds ago and have left the cache; fetch what

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "engine/effects/effect_chain.h"
+#include "engine/effects/effect_lines.h"
 #include "engine/effects/first_order_filter.h"
 #include "engine/effects/mix_ramp.h"
 #include "engine/modulators/mod_value.h"
@@ -20,14 +22,18 @@ public:
 
     explicit Delay(const ModValue* values, LineAllocation lines = LineAllocation::WithObject);
 
+    // The floats the lines take at a rate.
+    static std::size_t line_floats(float rate);
+
     void set_sample_rate(float rate);
-    // Makes room for rates up to max_rate, so that a later set_sample_rate
-    // within it does not allocate.
-    void reserve(float max_rate);
-    // Allocates and clears the lines for the current rate, with room up to
-    // the reserved one; nothing once they exist. Needed before process.
+    // Allocates and clears the lines for the current rate (OnDemand);
+    // nothing once they exist. Needed before process.
     void prepare_lines();
-    bool lines_ready() const { return lines_ready_; }
+    // Runs on silent `memory` from now on (Lent), starting from silence;
+    // only while it holds line_floats of the rate is the delay heard, and
+    // without lines it passes the signal through.
+    void lend_lines(std::span<float> memory);
+    bool lines_ready() const { return stereo_line_ != nullptr; }
     void reset();
     void set_factor(float factor);   // 0.125..8, times the time base
     void set_time_base(std::int32_t base);
@@ -42,7 +48,7 @@ public:
     float max_time() const;
 
 private:
-    void size_lines();   // for the current rate, cleared; only once prepared
+    void size_lines();   // for the current rate, cleared: the lines set, or null
     void update_base_time();
     void update_filters();
     template <bool Unwritten> void render_single(float* block, float step, float feedback);
@@ -52,16 +58,15 @@ private:
     const ModValue& feedback_;
     const ModValue& mix_;
     float sample_rate_ = 48000.0f;
-    float reserved_rate_ = 0.0f;
-    bool lines_ready_ = false;
     float factor_ = 1.0f;
     std::int32_t time_base_ = Ms100;
     std::int32_t mode_ = Single;
     float color_ = 800.0f;
     float tempo_ = 120.0f;
 
-    std::vector<float> stereo_line_;   // interleaved, a power of two of frames
-    std::vector<float> mono_line_;
+    EffectLines memory_;              // the stereo line, then the mono one
+    float* stereo_line_ = nullptr;   // interleaved, a power of two of frames
+    float* mono_line_ = nullptr;
     std::uint32_t stereo_mask_ = 0, mono_mask_ = 0;
     std::uint32_t stereo_write_ = 0, mono_write_ = 0;
     // Frames written since the line was last reset, up to its length.
@@ -75,6 +80,7 @@ private:
     float time_ = 1.0f;
 
     float feedback_scale_ = 1.0f;   // (lo + hi) / hi, makes up the band's loss
+    float feedback_limit_ = 1.0f;   // the feedback that keeps the loop's peak gain at one
     FirstOrderCoefficients lowpass_, highpass_;
     F4 stereo_lowpass_, stereo_highpass_;   // lanes: left, right
     float mono_lowpass_ = 0.0f, mono_highpass_ = 0.0f;

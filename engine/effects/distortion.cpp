@@ -4,6 +4,7 @@
 
 #include "engine/denormal_guard.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 #include "engine/vec4.h"
 
@@ -199,14 +200,15 @@ struct CrushShaper {
 // Runs a shaper over the sub-block, two frames per vector. in_gain and
 // out_gain hold 17 per-frame values, the first for the frame before the
 // sub-block. A level-domain result is divided by the mean of the frame's and
-// the previous frame's input gain.
+// the previous frame's input gain. The output is held to bound.
 template <class Shaper>
 void shape_block(const Shaper& shared_shaper, float* block, const float* in_gain, const float* out_gain,
-                 const float* previous_input) {
+                 const float* previous_input, float bound) {
     // A local copy: stores into the block could otherwise alias its constants.
     const Shaper shaper = shared_shaper;
     const F4 x_before(0.0f, 0.0f, previous_input[0], previous_input[1]);
     typename Shaper::Point last = shaper.eval(silence_below_threshold(F4(in_gain[0]) * x_before));
+    const F4 limit(bound);
     for (int i = 0; i < kSubBlockFrames / 2; ++i) {
         float* frames = block + 4 * i;
         const F4 x = flush_denormal(F4::load(frames));
@@ -215,7 +217,7 @@ void shape_block(const Shaper& shared_shaper, float* block, const float* in_gain
         F4 num, den;
         shaper.difference(Shaper::previous(last, cur), cur, num, den);
         if constexpr (Shaper::kLevelDomain) den = den * (F4(0.5f) * (gain + frame_pair(in_gain, 2 * i)));
-        (num / den * frame_pair(out_gain, 2 * i + 1)).store(frames);
+        bound_signal(num / den * frame_pair(out_gain, 2 * i + 1), limit).store(frames);
         last = cur;
     }
 }
@@ -290,10 +292,10 @@ float* Distortion::process(const float* sources, float* block) {
     const float last_right = clean_sample(block[2 * kSubBlockFrames - 1]);
 
     switch (mode_) {
-    case Soft: shape_block(kSoftShaper, block, in_gain, out_gain, previous_input_); break;
-    case Hard: shape_block(kHardShaper, block, in_gain, out_gain, previous_input_); break;
-    case Fold: shape_block(FoldShaper{}, block, in_gain, out_gain, previous_input_); break;
-    case Crush: shape_block(CrushShaper{}, block, in_gain, out_gain, previous_input_); break;
+    case Soft: shape_block(kSoftShaper, block, in_gain, out_gain, previous_input_, signal_bound); break;
+    case Hard: shape_block(kHardShaper, block, in_gain, out_gain, previous_input_, signal_bound); break;
+    case Fold: shape_block(FoldShaper{}, block, in_gain, out_gain, previous_input_, signal_bound); break;
+    case Crush: shape_block(CrushShaper{}, block, in_gain, out_gain, previous_input_, signal_bound); break;
     default: process_sample_and_hold(block, out_gain, drive + log2_rate_ratio_); break;
     }
 
@@ -326,7 +328,7 @@ void Distortion::process_sample_and_hold(float* block, const float* out_gain, fl
                 held_[ch] = sampled;
             }
             previous[ch] = x;
-            frame[ch] = y * out_gain[j + 1];
+            frame[ch] = bound_signal(y * out_gain[j + 1], signal_bound);
         }
     }
     hold_counter_ = counter;

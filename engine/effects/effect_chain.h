@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 
 namespace Morvane {
 
@@ -56,17 +57,16 @@ private:
 // whatever rate a host reports.
 inline constexpr float kLongestLineRate = 1536000.0f;
 
-// When an effect whose lines hold seconds of audio gets them: with the
-// object, or only from its prepare_lines(), which the engine calls where
-// allocating and clearing megabytes is allowed, before the effect first runs.
-// An effect that is never switched on then costs no memory.
-enum class LineAllocation { WithObject, OnDemand };
-
 // Effects that run in the chain carry this flag; releasing an entry clears
 // it, so the engine can tell an effect that stays in the chain (and keeps its
 // tail) from one that comes back and must start from silence.
 struct ChainMember {
     bool in_chain = false;
+    // What the effect's output is held to: the engine's signal bound
+    // (engine/signal_bound.h). Its gain, its mix of dry and wet and its
+    // resonances may legally reach far beyond it. An effect on its own runs
+    // without one.
+    float signal_bound = std::numeric_limits<float>::infinity();
 };
 
 // The chain entry of an effect P with `float* process(const float* sources,

@@ -7,6 +7,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 #include "engine/units.h"
 
@@ -146,6 +147,7 @@ float* Equalizer::process(const float* sources, float* block) {
     const F4 second_band(0.0f, 0.0f, 1.0f, 1.0f);
     const F4 band1_lanes = first_band != F4(0.0f);
     const F4 band2_lanes = second_band != F4(0.0f);
+    const F4 bound(signal_bound);
     // A tiny input times a tiny coefficient (low g) would be a denormal.
     F4 x = flush_denormal(F4::load2(block));
     {
@@ -158,7 +160,7 @@ float* Equalizer::process(const float* sources, float* block) {
     }
     for (int i = 1; i < kSubBlockFrames; ++i) {
         const F4 y = c.tick(flush_denormal(x), s1, s2);
-        store_high_pair(y, block + 2 * (i - 1));
+        store_high_pair(bound_signal(y, bound), block + 2 * (i - 1));
         if (i + 1 < kSubBlockFrames) x = low_pair_with_high(F4::load2(block + 2 * (i + 1)), y);
         else x = low_pair_with_high(F4(0.0f), y);
     }
@@ -168,7 +170,7 @@ float* Equalizer::process(const float* sources, float* block) {
         const F4 y = c.tick(flush_denormal(x), n1, n2);
         s1 = select(band2_lanes, n1, s1);
         s2 = select(band2_lanes, n2, s2);
-        store_high_pair(y, block + 2 * (kSubBlockFrames - 1));
+        store_high_pair(bound_signal(y, bound), block + 2 * (kSubBlockFrames - 1));
     }
     // An infinite input leaves infinite states; they must not outlive the sub-block.
     const F4 largest(std::numeric_limits<float>::max());

@@ -40,4 +40,47 @@ struct FirstOrderCoefficients {
     }
 };
 
+// The largest gain of two sections in cascade over all frequencies. Each
+// section's squared gain is (b0² + b1² + 2·b0·b1·c) / (1 + a1² + 2·a1·c) at
+// c = cos ω, so the cascade's is a ratio of two quadratics in c: its maximum
+// on −1..1 lies at an end or where the derivative's numerator, a quadratic,
+// has a root.
+inline double cascade_peak_gain(const FirstOrderCoefficients& p, const FirstOrderCoefficients& q) {
+    struct Linear {
+        double constant, slope;   // constant + slope·c
+    };
+    auto numerator = [](const FirstOrderCoefficients& s) {
+        const double b0 = s.b0, b1 = s.b1;
+        return Linear{b0 * b0 + b1 * b1, 2.0 * b0 * b1};
+    };
+    auto denominator = [](const FirstOrderCoefficients& s) {
+        const double a1 = s.a1;
+        return Linear{1.0 + a1 * a1, 2.0 * a1};
+    };
+    // A·c² + B·c + C over D·c² + E·c + F.
+    const Linear n1 = numerator(p), n2 = numerator(q), d1 = denominator(p), d2 = denominator(q);
+    const double A = n1.slope * n2.slope, B = n1.constant * n2.slope + n1.slope * n2.constant,
+                 C = n1.constant * n2.constant;
+    const double D = d1.slope * d2.slope, E = d1.constant * d2.slope + d1.slope * d2.constant,
+                 F = d1.constant * d2.constant;
+    auto squared_gain = [&](double c) {
+        const double den = (D * c + E) * c + F;
+        return den > 0.0 ? ((A * c + B) * c + C) / den : 0.0;
+    };
+    double peak = std::max(squared_gain(-1.0), squared_gain(1.0));
+    // (A·E − B·D)·c² + 2·(A·F − C·D)·c + (B·F − C·E) = 0.
+    const double qa = A * E - B * D, qb = 2.0 * (A * F - C * D), qc = B * F - C * E;
+    auto consider = [&](double c) {
+        if (c > -1.0 && c < 1.0) peak = std::max(peak, squared_gain(c));
+    };
+    if (qa == 0.0) {
+        if (qb != 0.0) consider(-qc / qb);
+    } else if (const double disc = qb * qb - 4.0 * qa * qc; disc >= 0.0) {
+        const double root = std::sqrt(disc);
+        consider((-qb + root) / (2.0 * qa));
+        consider((-qb - root) / (2.0 * qa));
+    }
+    return std::sqrt(peak);
+}
+
 } // namespace Morvane

@@ -6,6 +6,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/fast_math.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 #include "engine/stereo_block.h"
 #include "engine/units.h"
 
@@ -48,7 +49,7 @@ float* Phaser::process(const float* sources, float* block) {
     const F4 u_from_x(1.0f + d * loop * t4), u_from_p4(d * loop);
     const F4 y4_from_x(loop * t4), y4_from_p4(loop);
     const F4 k1(1.0f - t2), k2(t - t3), k3(t2 - t4), k4(t3 - t5);
-    const F4 wet(static_cast<float>(mix_)), out_gain(0.7f);
+    const F4 wet(static_cast<float>(mix_)), out_gain(0.7f), bound(signal_bound);
 
     F4 s1 = states_[0], s2 = states_[1], s3 = states_[2], s4 = states_[3];
     for (int i = 0; i < kSubBlockFrames; ++i) {
@@ -67,7 +68,8 @@ float* Phaser::process(const float* sources, float* block) {
         s2 = n2;
         s3 = n3;
         s4 = n4;
-        (out_gain * (x + wet * y4)).store2(frame);
+        // The resonance at full feedback reaches 140 times the input.
+        bound_signal(out_gain * (x + wet * y4), bound).store2(frame);
     }
     states_[0] = flush_denormal(s1);
     states_[1] = flush_denormal(s2);

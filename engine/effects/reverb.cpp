@@ -8,6 +8,7 @@
 #include "engine/fast_math.h"
 #include "engine/effects/mix_ramp.h"
 #include "engine/modulators/mod_matrix.h"
+#include "engine/signal_bound.h"
 
 namespace Morvane {
 
@@ -127,9 +128,8 @@ std::uint32_t diffuser_samples(float rate, double k, float size) {
 
 } // namespace
 
-Reverb::Reverb(const ModValue* values, LineAllocation lines) : values_(values) {
+Reverb::Reverb(const ModValue* values, LineAllocation lines) : values_(values), memory_(lines) {
     set_sample_rate(48000.0f);
-    if (lines == LineAllocation::WithObject) prepare_lines();
 }
 
 std::uint32_t Reverb::slots_for(float rate) {
@@ -144,30 +144,27 @@ std::size_t Reverb::diffusion_samples_for(float rate) {
     return total;
 }
 
-void Reverb::reserve(float max_rate) {
-    if (!(max_rate > 0.0f) || !std::isfinite(max_rate)) return;
-    reserved_rate_ = std::max(reserved_rate_, max_rate);
-    if (!lines_ready_) return;   // prepare_lines makes the room
-    lines_.reserve(std::size_t{kLines} * (slots_for(max_rate) + 1) * 4);
-    diffusion_.reserve(diffusion_samples_for(max_rate));
+std::size_t Reverb::line_floats(float rate) {
+    // One guard slot per line ahead of slot 0.
+    return std::size_t{kLines} * (slots_for(rate) + 1) * 4 + diffusion_samples_for(rate);
 }
 
 void Reverb::prepare_lines() {
-    if (lines_ready_) return;
-    const float room = std::max(rate_, reserved_rate_);
-    lines_.reserve(std::size_t{kLines} * (slots_for(room) + 1) * 4);
-    diffusion_.reserve(diffusion_samples_for(room));
-    lines_ready_ = true;
+    if (!memory_.want()) return;
     size_lines();
     write_ = 0;
     diffuser_position_.fill(0);
 }
 
+void Reverb::lend_lines(std::span<float> memory) {
+    memory_.lend(memory);
+    size_lines();
+    reset();
+}
+
 void Reverb::size_lines() {
-    if (!lines_ready_) return;
-    // One guard slot per line ahead of slot 0.
-    lines_.assign(std::size_t{kLines} * (slots_ + 1) * 4, 0.0f);
-    diffusion_.assign(diffusion_samples_for(rate_), 0.0f);
+    lines_ = memory_.fit(line_floats(rate_));
+    diffusion_ = lines_ ? lines_ + std::size_t{kLines} * (slots_ + 1) * 4 : nullptr;
 }
 
 void Reverb::set_sample_rate(float rate) {
@@ -214,7 +211,7 @@ void Reverb::reset() {
     highpass_state_ = F4(0.0f);
 }
 
-float* Reverb::line_start(int line) { return lines_.data() + std::size_t(line) * (slots_ + 1) * 4 + 4; }
+float* Reverb::line_start(int line) { return lines_ + std::size_t(line) * (slots_ + 1) * 4 + 4; }
 
 void Reverb::set_room_size(float size) {
     if (std::isnan(size)) return;
@@ -263,14 +260,15 @@ void Reverb::update_lengths() {
 }
 
 void Reverb::clear_diffusers() {
-    for (int d = 0; d < kDiffusers && lines_ready_; ++d) {
-        float* section = diffusion_.data() + diffuser_start_[d];
+    for (int d = 0; d < kDiffusers && diffusion_; ++d) {
+        float* section = diffusion_ + diffuser_start_[d];
         std::fill(section, section + diffuser_length_[d], 0.0f);
     }
     diffuser_position_.fill(0);
 }
 
 float* Reverb::process(const float* sources, float* block) {
+    if (!lines_) return block;
     float time = values_[static_cast<int>(ModDestination::ReverbTime)].evaluate(sources);
     if (!(time >= kShortestTime)) time = kShortestTime;   // NaN included
     time = std::min(time, kLongestTime);
@@ -293,7 +291,7 @@ float* Reverb::process(const float* sources, float* block) {
     alignas(16) float diffused[kFrames];
     for (int n = 0; n < kFrames; ++n) diffused[n] = (block[2 * n] + block[2 * n + 1]) * 0.5f;
     for (int d = 0; d < active_diffusers_; ++d)
-        diffuse(diffusion_.data() + diffuser_start_[d], diffuser_length_[d], diffuser_position_[d], diffused);
+        diffuse(diffusion_ + diffuser_start_[d], diffuser_length_[d], diffuser_position_[d], diffused);
 
     // Read offsets of the 16 frames from the two rotating pairs, kept as
     // (x1, y1, x2, y2): x' = x·cos + y·sin, y' = y·cos − x·sin.
@@ -399,6 +397,7 @@ float* Reverb::process(const float* sources, float* block) {
     const FirstOrderCoefficients lowpass = lowpass_, highpass = highpass_;
     F4 lowpass_state = lowpass_state_, highpass_state = highpass_state_;
     float dry = dry_, wet = wet_;
+    const F4 bound(signal_bound);
     std::uint32_t write = first_write;
     for (int n = 0; n < kFrames; ++n) {
         F4 o[kLines];
@@ -436,7 +435,7 @@ float* Reverb::process(const float* sources, float* block) {
         dry += dry_step;
         wet += wet_step;
         float* frame = block + 2 * n;
-        (F4(dry) * F4::load2(frame) + F4(wet) * wet_signal).store2(frame);
+        bound_signal(F4(dry) * F4::load2(frame) + F4(wet) * wet_signal, bound).store2(frame);
     }
     for (int l = 0; l < kLines; ++l) {
         interpolation_[l] = previous[l];

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "engine/effects/effect_chain.h"
+#include "engine/effects/effect_lines.h"
 #include "engine/effects/first_order_filter.h"
 #include "engine/modulators/mod_value.h"
 #include "engine/vec4.h"
@@ -17,8 +19,8 @@ namespace Morvane {
 // are slowly modulated, lose energy per pass according to the decay time and
 // lose the band above about 1 kHz faster.
 //
-// Memory is allocated in the constructor (or prepare_lines), reserve and
-// set_sample_rate only.
+// Its lines are allocated in the constructor (or prepare_lines) and
+// set_sample_rate only, or lent to it (LineAllocation::Lent).
 class Reverb : public ChainMember {
 public:
     static constexpr int kLines = 4;
@@ -31,15 +33,19 @@ public:
     // "Reverb Time" and "Reverb Mix".
     explicit Reverb(const ModValue* values, LineAllocation lines = LineAllocation::WithObject);
 
-    // Resizes and clears everything; may allocate.
+    // The floats the lines take at a rate.
+    static std::size_t line_floats(float rate);
+
+    // Resizes and clears everything; may allocate lines of its own.
     void set_sample_rate(float rate);
-    // Makes room for rates up to max_rate, so that a later set_sample_rate
-    // within it does not allocate.
-    void reserve(float max_rate);
-    // Allocates and clears the lines for the current rate, with room up to
-    // the reserved one; nothing once they exist. Needed before process.
+    // Allocates and clears the lines for the current rate (OnDemand);
+    // nothing once they exist. Needed before process.
     void prepare_lines();
-    bool lines_ready() const { return lines_ready_; }
+    // Runs on silent `memory` from now on (Lent), starting from silence;
+    // only while it holds line_floats of the rate is the reverb heard, and
+    // without lines it passes the signal through.
+    void lend_lines(std::span<float> memory);
+    bool lines_ready() const { return lines_ != nullptr; }
     // Back to silence. The modulation keeps turning.
     void reset();
     // 16 interleaved stereo frames, in place; returns block.
@@ -64,19 +70,19 @@ private:
     static std::uint32_t slots_for(float rate);
     static std::size_t diffusion_samples_for(float rate);
     float* line_start(int line);
-    void size_lines();   // for the current rate, cleared; only once prepared
+    void size_lines();   // for the current rate, cleared: lines_ set, or null
     void update_lengths();
     void clear_diffusers();
 
     const ModValue* values_;
     float rate_ = 48000.0f;
-    float reserved_rate_ = 0.0f;
-    bool lines_ready_ = false;
     float size_ = 0.06f;
     float color_ = 400.0f;
 
+    // The lines, then the diffusers; null while there is no memory for the rate.
+    EffectLines memory_;
     // Diffusers: one buffer holding the four sections at their largest size.
-    std::vector<float> diffusion_;
+    float* diffusion_ = nullptr;
     std::array<std::uint32_t, kDiffusers> diffuser_start_{};
     std::array<std::uint32_t, kDiffusers> diffuser_length_{};
     std::array<std::uint32_t, kDiffusers> diffuser_position_{};
@@ -85,7 +91,7 @@ private:
     // Lines: line-major, each a guard slot (a copy of the last slot, so the
     // slot before any slot is always the one just below it) and a ring of
     // slots of four channels.
-    std::vector<float> lines_;
+    float* lines_ = nullptr;
     std::uint32_t slots_ = 0;
     std::uint32_t mask_ = 0;
     std::uint32_t write_ = 0;        // the slot written last, the same for all lines

@@ -22,7 +22,6 @@ CombFilter::CombFilter(float sample_rate, F4 g, CombLines& lines, CombPolarity p
 
 void CombFilter::set_sample_rate(float rate) {
     lines_->resize(rate);
-    mask_ = lines_->frames() - 1;
     omega_ = F4(2.0f * kPi * 20.0f / rate);
     clear();
 }
@@ -44,6 +43,7 @@ void CombFilter::process(StereoBlock4& block, F4 g_target, F4 resonance) {
     // Reading i + 1 frames back must stay inside the line, so longer delays
     // (cutoffs modulated far below 20 Hz) are held at the longest one.
     const F4 longest(static_cast<float>(lines_->frames() - 2));
+    const std::uint32_t mask = lines_->frames() - 1;
     float* const lines[2] = {lines_->line(0), lines_->line(1)};
     F4* const io[2] = {block.left, block.right};
 
@@ -63,8 +63,8 @@ void CombFilter::process(StereoBlock4& block, F4 g_target, F4 resonance) {
             alignas(16) float b[4];
             for (int lane = 0; lane < 4; ++lane) {
                 const std::uint32_t back = write_ - static_cast<std::uint32_t>(frames_back[lane]);
-                a[lane] = line[(back & mask_) * 4 + lane];
-                b[lane] = line[((back - 1) & mask_) * 4 + lane];
+                a[lane] = line[(back & mask) * 4 + lane];
+                b[lane] = line[((back - 1) & mask) * 4 + lane];
             }
             const F4 near = F4::load(a);
             const F4 y = sign_ * (near + (F4::load(b) - near) * fraction);
@@ -77,7 +77,7 @@ void CombFilter::process(StereoBlock4& block, F4 g_target, F4 resonance) {
             written[ch] = flush_denormal(J - dc_[ch] + x);
             io[ch][n] = flush_denormal(F4(kOutputGain) * (x + J + y));
         }
-        write_ = (write_ + 1) & mask_;
+        write_ = (write_ + 1) & mask;
         written[0].store(lines[0] + std::size_t{write_} * 4);
         written[1].store(lines[1] + std::size_t{write_} * 4);
     }

@@ -17,8 +17,8 @@ enum class CombPolarity { Positive, Negative };
 // inverts the delayed signal. Four lanes with their own delays, left and
 // right filtered independently.
 //
-// The delay lines are borrowed from the filter slot, which sizes them where
-// allocating is allowed; they must outlive the filter.
+// The delay lines are borrowed from the filter slot; they must outlive the
+// filter, and may move to other memory (and shorten) between two blocks.
 class CombFilter {
 public:
     CombFilter(float sample_rate, F4 g, CombLines& lines, CombPolarity polarity);
@@ -32,7 +32,6 @@ private:
     void clear();
 
     CombLines* lines_;
-    std::uint32_t mask_ = 0;
     std::uint32_t write_ = 0;
     F4 dc_[2];                   // 20 Hz lowpass of the feedback, per channel
     F4 omega_;                   // its coefficient, 2 pi 20 / sample_rate

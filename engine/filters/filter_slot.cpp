@@ -87,7 +87,7 @@ FilterSlot::FilterSlot() : ops_(&kPassThroughOps) {
 
 FilterSlot::~FilterSlot() { ops_->release(state_); }
 
-void FilterSlot::reserve_sample_rate(float max_rate) { comb_lines_.reserve(usable_sample_rate(max_rate)); }
+std::size_t FilterSlot::comb_line_floats(float rate) { return CombLines::floats_for(usable_sample_rate(rate)); }
 
 void FilterSlot::set_type(int type, float sample_rate, F4 g) {
     ops_->release(state_);
@@ -95,7 +95,7 @@ void FilterSlot::set_type(int type, float sample_rate, F4 g) {
     type_ = kFilterPassThrough;
     if (type < 0 || type >= kFilterTypeCount) return;
     const FilterOps* ops = kTypeOps[type];
-    // Growing comb lines beyond their reserve may throw; the slot then stays
+    // Comb lines of the slot's own may grow and throw; the slot then stays
     // pass-through.
     ops->install(state_, usable_sample_rate(sample_rate), g, comb_lines_);
     ops_ = ops;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "engine/filters/comb_lines.h"
 #include "engine/filters/filter_controls.h"
@@ -14,8 +15,9 @@ struct FilterOps;
 
 // One filter of a voice group (four lanes) or of the mono voice (lane 0
 // used): the installed type's state plus its operations, and the delay lines
-// the comb types run on. Only reserve_sample_rate allocates, once lines for
-// the rates in use are reserved. A new slot is the empty pass-through slot.
+// the comb types run on. Those are the slot's own, allocated when a comb
+// type needs them at its rate, or lent to it, after which nothing allocates.
+// A new slot is the empty pass-through slot.
 class FilterSlot {
 public:
     FilterSlot();
@@ -23,9 +25,10 @@ public:
     FilterSlot(const FilterSlot&) = delete;
     FilterSlot& operator=(const FilterSlot&) = delete;
 
-    // Makes room in the comb lines for rates up to max_rate, so that neither
-    // a switch to a comb type nor set_sample_rate within it allocates.
-    void reserve_sample_rate(float max_rate);
+    // The floats the comb lines take at a rate.
+    static std::size_t comb_line_floats(float rate);
+    // The comb lines run on silent `memory` from now on (see CombLines::lend).
+    void lend_comb_lines(std::span<float> memory) { comb_lines_.lend(memory); }
     // Installs a type with fresh state and the ramp starting at g (0..9;
     // anything else: pass-through). Not called while rendering.
     void set_type(int type, float sample_rate, F4 g);

@@ -20,4 +20,9 @@ enum class FilterType : int {
     CombMinus = 9,
 };
 
+// The types that run on delay lines.
+inline constexpr bool is_comb_type(int type) {
+    return type == static_cast<int>(FilterType::CombPlus) || type == static_cast<int>(FilterType::CombMinus);
+}
+
 } // namespace Morvane

@@ -9,6 +9,8 @@ inline constexpr std::uint32_t kOlderMagic = 0x2A436061;   // read only; version
 
 // Type id of the plug-in state chunk (host projects and preset files).
 inline constexpr std::uint64_t kStateChunkType = 0xB493FB11;
+// Type id of a VST3 edit controller's own state (framework/vst3/vst3_controller_state.h).
+inline constexpr std::uint64_t kVst3ControllerChunkType = 0xB493FB12;
 
 inline constexpr std::uint8_t kTagEnd = 0x00;
 inline constexpr std::uint8_t kTagObject = 0x03;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -10,15 +11,22 @@
 #include "framework/adapter/editor_of.h"
 #include "framework/clap/clap_plugin.h"
 #include "framework/clap/posix_fd_support.h"
+#ifndef _WIN32
+#include "platform/timer_descriptor.h"
+#endif
 
 namespace qor::clap {
 
 // The variant of a core with an editor: "clap.gui" for a window embedded in
-// the host's. On X11 the host's timer ("clap.timer-support") drives it and,
-// when the host offers it, its watch on the window's connection
-// ("clap.posix-fd-support"); without the host's timer nothing would ever
-// paint, so such a host is told that no window API is supported. A Win32
-// window has its own message loop and timer and needs neither.
+// the host's. On X11 the host's loop drives it: a 16 ms tick and, when the
+// host watches descriptors ("clap.posix-fd-support"), the window's
+// connection. The tick is the host's timer ("clap.timer-support"); a host
+// that watches descriptors but has no timers gets a timer descriptor of the
+// editor's own to watch instead. Which window APIs are supported depends on
+// the window alone: hosts ask that of probe instances that offer no
+// extensions at all. Only making the GUI asks what the host offers, and
+// fails, saying so on standard error, when nothing could drive the window.
+// A Win32 window has its own message loop and timer and needs neither.
 //
 // The editor lives only between set_parent and destroy. Host changes reach
 // it through the core's changed-id marks, never directly: the audio thread
@@ -72,11 +80,23 @@ private:
         if (host_fd_ && (!host_fd_->register_fd || !host_fd_->unregister_fd)) host_fd_ = nullptr;
     }
 
-    bool supports(const char* api, bool floating) {
-        if (!api || std::strcmp(api, kWindowApi) != 0 || floating) return false;
+    static bool supports(const char* api, bool floating) {
+        return api && std::strcmp(api, kWindowApi) == 0 && !floating;
+    }
+
+    // Whether the host's loop can drive a window; says why not when it cannot.
+    bool host_can_drive(const clap_plugin_t* p) {
         if (!kDrivenByHost) return true;
         read_host_extensions();
-        return host_timer_ != nullptr;
+        if (host_timer_ || host_fd_) return true;
+        complain(p, "the host offers neither timers (clap.timer-support) nor descriptor watches "
+                 "(clap.posix-fd-support), so nothing could paint the editor");
+        return false;
+    }
+
+    static void complain(const clap_plugin_t* p, const char* why) {
+        const clap_plugin_descriptor_t* d = p->desc;
+        std::fprintf(stderr, "%s: no editor: %s\n", d && d->name ? d->name : "plug-in", why);
     }
 
     static std::uintptr_t parent_of(const clap_window_t& window) {
@@ -87,7 +107,7 @@ private:
 #endif
     }
 
-    bool open_editor(std::uintptr_t parent) {
+    bool open_editor(const clap_plugin_t* p, std::uintptr_t parent) {
         close_editor();
         editor_.emplace(this->core);
         if (!editor_->open(parent)) {
@@ -96,43 +116,74 @@ private:
         }
         editor_->refresh_all();
         if (!kDrivenByHost) return true;
+        if (!register_tick()) {
+            complain(p, "the host refused the editor's 16 ms tick");
+            return false;
+        }
         const clap_host_t* h = this->host();
-        clap_id timer = CLAP_INVALID_ID;
-        if (host_timer_->register_timer(h, kTimerPeriodMs, &timer)) timer_ = timer;
         const int fd = editor_->event_fd();
         if (host_fd_ && fd >= 0 && host_fd_->register_fd(h, fd, CLAP_POSIX_FD_READ)) watched_fd_ = fd;
         return true;
+    }
+
+    // The host's timer, else a timer descriptor the host watches.
+    bool register_tick() {
+        const clap_host_t* h = this->host();
+        clap_id timer = CLAP_INVALID_ID;
+        if (host_timer_ && host_timer_->register_timer(h, kTimerPeriodMs, &timer)) timer_ = timer;
+#ifndef _WIN32
+        if (!timer_ && host_fd_) {
+            tick_descriptor_.emplace(std::chrono::milliseconds(kTimerPeriodMs));
+            const int fd = tick_descriptor_->fd();
+            if (fd >= 0 && host_fd_->register_fd(h, fd, CLAP_POSIX_FD_READ)) watched_tick_fd_ = fd;
+            else tick_descriptor_.reset();
+        }
+#endif
+        return timer_ || watched_tick_fd_ >= 0;
     }
 
     void close_editor() {
         const clap_host_t* h = this->host();
         if (timer_) host_timer_->unregister_timer(h, *timer_);
         if (watched_fd_ >= 0) host_fd_->unregister_fd(h, watched_fd_);
+        if (watched_tick_fd_ >= 0) host_fd_->unregister_fd(h, watched_tick_fd_);
         timer_.reset();
         watched_fd_ = -1;
+        watched_tick_fd_ = -1;
+#ifndef _WIN32
+        tick_descriptor_.reset();
+#endif
         editor_.reset();   // closes the window
+    }
+
+    // One tick: without a watch on the connection its events wait for it.
+    void tick() {
+        if (watched_fd_ < 0) editor_->dispatch_events();
+        editor_->tick();
     }
 
     // ---- clap.gui
 
-    static bool gui_is_api_supported(const clap_plugin_t* p, const char* api, bool floating) {
-        return from(p).supports(api, floating);
+    static bool gui_is_api_supported(const clap_plugin_t*, const char* api, bool floating) {
+        return supports(api, floating);
     }
-    static bool gui_get_preferred_api(const clap_plugin_t* p, const char** api, bool* floating) {
-        if (!from(p).supports(kWindowApi, false)) return false;
+    static bool gui_get_preferred_api(const clap_plugin_t*, const char** api, bool* floating) {
         if (api) *api = kWindowApi;
         if (floating) *floating = false;
         return true;
     }
     // The window is made in set_parent, once the host's window is known.
-    static bool gui_create(const clap_plugin_t* p, const char* api, bool floating) { return from(p).supports(api, floating); }
+    static bool gui_create(const clap_plugin_t* p, const char* api, bool floating) {
+        return supports(api, floating) && adapter::guarded(false, [&] { return from(p).host_can_drive(p); });
+    }
     static void gui_destroy(const clap_plugin_t* p) {
         adapter::guarded([&] { from(p).close_editor(); });
     }
     static bool gui_set_parent(const clap_plugin_t* p, const clap_window_t* window) {
         PluginWithEditor& self = from(p);
-        if (!window || !window->api || !self.supports(window->api, false)) return false;
-        const bool opened = adapter::guarded(false, [&] { return self.open_editor(parent_of(*window)); });
+        if (!window || !supports(window->api, false) || !adapter::guarded(false, [&] { return self.host_can_drive(p); }))
+            return false;
+        const bool opened = adapter::guarded(false, [&] { return self.open_editor(p, parent_of(*window)); });
         if (!opened) adapter::guarded([&] { self.close_editor(); });
         return opened;
     }
@@ -159,16 +210,21 @@ private:
     static void on_timer(const clap_plugin_t* p, clap_id id) {
         PluginWithEditor& self = from(p);
         if (!self.editor_ || self.timer_ != id) return;
-        adapter::guarded([&] {
-            // Without a watch on the connection, its events wait for the tick.
-            if (self.watched_fd_ < 0) self.editor_->dispatch_events();
-            self.editor_->tick();
-        });
+        adapter::guarded([&] { self.tick(); });
     }
     static void on_fd(const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
         PluginWithEditor& self = from(p);
-        if (!self.editor_ || fd != self.watched_fd_) return;
-        adapter::guarded([&] { self.editor_->dispatch_events(); });
+        if (!self.editor_ || fd < 0) return;
+#ifndef _WIN32
+        if (fd == self.watched_tick_fd_) {
+            adapter::guarded([&] {
+                // Only a tick that was due: a host may call with nothing to read.
+                if (self.tick_descriptor_->acknowledge() > 0) self.tick();
+            });
+            return;
+        }
+#endif
+        if (fd == self.watched_fd_) adapter::guarded([&] { self.editor_->dispatch_events(); });
     }
 
     static constexpr clap_plugin_gui_t kGui{gui_is_api_supported, gui_get_preferred_api, gui_create,
@@ -184,7 +240,11 @@ private:
     const clap_host_timer_support_t* host_timer_ = nullptr;
     const clap_host_posix_fd_support_t* host_fd_ = nullptr;
     std::optional<clap_id> timer_;
-    int watched_fd_ = -1;
+    int watched_fd_ = -1;        // the window's connection
+    int watched_tick_fd_ = -1;   // the tick, for a host without timers
+#ifndef _WIN32
+    std::optional<platform::TimerDescriptor> tick_descriptor_;
+#endif
 };
 
 } // namespace qor::clap

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -49,13 +50,26 @@ public:
     virtual void show_tooltip(std::string_view text, Point anchor) = 0;
     virtual void hide_tooltip() = 0;
 
-    // Shows a popup menu at a point in window pixels and returns the chosen
-    // entry's position + 1, or 0 when dismissed. Blocks until then.
-    virtual int run_menu(std::span<const MenuEntry> entries, Point at) = 0;
+    // What a menu's user chose: the entry's position + 1, or 0 when dismissed.
+    // May be empty.
+    using MenuChoice = std::function<void(int chosen)>;
+    // Shows a popup menu of the entries (copied) at a point in window pixels
+    // and hands the choice to done: later, from dispatch_events, where the
+    // host's loop drives the window (X11); before returning where the
+    // system runs a menu loop of its own (Win32). One menu is open at a
+    // time: a menu still open is dismissed first. A menu the window cannot
+    // show is dismissed at once; one still open when the window closes goes
+    // without calling back. owner names the menu for cancel_menu.
+    virtual void run_menu(std::span<const MenuEntry> entries, Point at, const void* owner, MenuChoice done) = 0;
+    // Closes owner's menu, if it is the one open, without calling it back.
+    virtual void cancel_menu(const void* owner) = 0;
 
     // For hosts that run the loop (X11): the connection's file descriptor
-    // (-1 when closed), a call that handles every pending event, and the
-    // 16 ms tick that shows what was invalidated. A platform with its own
+    // (-1 when closed), a call that handles the events that have arrived
+    // (no more than were there when it began, so that a stream of events
+    // cannot hold the host's thread), and the 16 ms tick that shows what was
+    // invalidated. Either may find the window destroyed by what a control
+    // did in it, and then returns at once. A platform with its own
     // message loop and timer gives -1 and does nothing in the two calls.
     virtual int event_fd() const = 0;
     virtual void dispatch_events() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,12 +31,19 @@ inline constexpr bool is_closing(unsigned cmd) {
 struct PathPoint {
     float x = 0.0f;
     float y = 0.0f;
+    bool operator==(const PathPoint&) const = default;
 };
 
 // Pixels to 1/256 pixel, halves rounded away from zero. In double both the
 // scaling and the added half are exact, so truncation rounds correctly.
+// What lies beyond the rasterizer's limit is taken as lying there, and a
+// point that is no number at all as the origin.
 inline std::int32_t to_subpixel(float v) {
     const double scaled = static_cast<double>(v) * 256.0;
+    if (!(std::fabs(scaled) < kSubpixelLimit)) {
+        if (std::isnan(scaled)) return 0;
+        return scaled < 0.0 ? -kSubpixelLimit : kSubpixelLimit;
+    }
     return static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
 }
 

@@ -34,9 +34,21 @@ void PopupMenu::append(const char* name) {
     entries_.push_back({converted ? std::string(name) : std::string(), false});
 }
 
-int PopupMenu::show_at(std::int32_t x, std::int32_t y) {
-    if (entries_.empty()) return 0;
-    return editor_.native().run_menu(entries_, {x, y});
+PopupMenu::~PopupMenu() {
+    editor_.native().cancel_menu(this);
+}
+
+void PopupMenu::clear() {
+    editor_.native().cancel_menu(this);
+    entries_.clear();
+}
+
+void PopupMenu::show_at(std::int32_t x, std::int32_t y, Choice chosen) {
+    if (entries_.empty()) {
+        if (chosen) chosen(0);
+        return;
+    }
+    editor_.native().run_menu(entries_, {x, y}, this, std::move(chosen));
 }
 
 } // namespace qor

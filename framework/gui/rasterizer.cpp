@@ -1,6 +1,7 @@
 #include "framework/gui/rasterizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -16,6 +17,12 @@ namespace {
 constexpr std::int32_t kShift = 8;
 constexpr std::int32_t kOne = 1 << kShift;
 constexpr std::int32_t kMask = kOne - 1;
+// The cells' 16-bit pixel positions, in subpixels each way.
+constexpr std::int32_t kCellLimit = (1 << 23) - 1;
+
+bool in_cell_range(std::int32_t v) { return v >= -kCellLimit && v <= kCellLimit; }
+
+std::int32_t limited(std::int32_t v) { return std::clamp(v, -kSubpixelLimit, kSubpixelLimit); }
 
 // Floor division with the remainder kept non-negative, as the edge walk
 // needs to carry the exact remainder from step to step.
@@ -110,6 +117,17 @@ void Rasterizer::reset() {
     current_flags_ = 0;
 }
 
+void Rasterizer::reserve(std::size_t cells, std::int32_t width, std::int32_t height) {
+    cells_.reserve(cells);
+    by_column_.reserve(cells);
+    sorted_.reserve(cells);
+    counts_.reserve(static_cast<std::size_t>(std::max(width, 0)) + 2);
+    row_start_.reserve(static_cast<std::size_t>(std::max(height, 0)) + 2);
+    if (coverage_.size() < static_cast<std::size_t>(std::max(width, 0))) {
+        coverage_.resize(static_cast<std::size_t>(width));
+    }
+}
+
 void Rasterizer::reserve_cells(std::size_t extra) {
     const std::size_t needed = cells_.size() + extra;
     if (needed > cells_.capacity()) {
@@ -199,6 +217,56 @@ void Rasterizer::line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     if (y1 == y2) {
         return;
     }
+    if (!in_cell_range(x1) || !in_cell_range(y1) || !in_cell_range(x2) || !in_cell_range(y2)) [[unlikely]] {
+        walk_inside_cell_range(x1, y1, x2, y2);
+        return;
+    }
+    walk(x1, y1, x2, y2);
+}
+
+// The edge's rows inside the cells' range, split where it crosses a side;
+// the pieces beside the range are moved onto that side. In double, which
+// holds every 32-bit coordinate and difference exactly; the walk keeps the
+// edge's direction.
+void Rasterizer::walk_inside_cell_range(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    const double limit = kCellLimit;
+    const double ax = x1, ay = y1;
+    const double dx = static_cast<double>(x2) - ax, dy = static_cast<double>(y2) - ay;
+    double t0 = (-limit - ay) / dy, t1 = (limit - ay) / dy;
+    if (t0 > t1) {
+        std::swap(t0, t1);
+    }
+    t0 = std::max(t0, 0.0);
+    t1 = std::min(t1, 1.0);
+    if (t0 >= t1) {
+        return;
+    }
+    double cuts[4] = {t0, t1, t1, t1};
+    int count = 1;
+    if (dx != 0.0) {
+        for (const double side : {-limit, limit}) {
+            const double t = (side - ax) / dx;
+            if (t > t0 && t < t1) {
+                cuts[count++] = t;
+            }
+        }
+    }
+    if (count == 3 && cuts[1] > cuts[2]) {
+        std::swap(cuts[1], cuts[2]);   // crosses both sides, the right one first
+    }
+    cuts[count++] = t1;
+    auto at = [limit](double a, double d, double t) {
+        return static_cast<std::int32_t>(std::clamp(std::round(a + d * t), -limit, limit));
+    };
+    for (int i = 0; i + 1 < count; ++i) {
+        walk(at(ax, dx, cuts[i]), at(ay, dy, cuts[i]), at(ax, dx, cuts[i + 1]), at(ay, dy, cuts[i + 1]));
+    }
+}
+
+void Rasterizer::walk(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    if (y1 == y2) {
+        return;
+    }
     sorted_valid_ = false;
 
     // Every edge is walked downwards, an upward one with its contributions
@@ -274,6 +342,10 @@ void Rasterizer::line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
 }
 
 void Rasterizer::set_clip_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    x1 = limited(x1);
+    y1 = limited(y1);
+    x2 = limited(x2);
+    y2 = limited(y2);
     clip_x1_ = std::min(x1, x2);
     clip_x2_ = std::max(x1, x2);
     clip_y1_ = std::min(y1, y2);
@@ -290,11 +362,13 @@ unsigned Rasterizer::clip_flags(std::int32_t x, std::int32_t y) const {
 }
 
 void Rasterizer::move_to(std::int32_t x, std::int32_t y) {
-    start_x_ = current_x_ = x;
-    start_y_ = current_y_ = y;
     if (clipping_) {
+        x = limited(x);
+        y = limited(y);
         current_flags_ = clip_flags(x, y);
     }
+    start_x_ = current_x_ = x;
+    start_y_ = current_y_ = y;
 }
 
 // A part already inside the box horizontally: drop it when it lies wholly
@@ -331,14 +405,19 @@ void Rasterizer::clip_vertically(std::int32_t x1, std::int32_t y1, std::int32_t 
 }
 
 void Rasterizer::line_to(std::int32_t x2, std::int32_t y2) {
-    const std::int32_t x1 = current_x_;
-    const std::int32_t y1 = current_y_;
-    current_x_ = x2;
-    current_y_ = y2;
     if (!clipping_) {
-        line(x1, y1, x2, y2);
+        line(current_x_, current_y_, x2, y2);
+        current_x_ = x2;
+        current_y_ = y2;
         return;
     }
+    // The clipper's differences stay within 32 bits.
+    const std::int32_t x1 = limited(current_x_);
+    const std::int32_t y1 = limited(current_y_);
+    x2 = limited(x2);
+    y2 = limited(y2);
+    current_x_ = x2;
+    current_y_ = y2;
 
     const unsigned f1 = current_flags_;
     const unsigned f2 = clip_flags(x2, y2);

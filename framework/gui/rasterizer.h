@@ -27,10 +27,17 @@ struct RasterCell {
 #pragma pack(pop)
 static_assert(sizeof(RasterCell) == 10, "cells are kept small so rebuilds stay cache friendly");
 
+// The largest coordinate (1/256 px) a path may give: one further out is
+// taken as lying there, so the differences of two stay within 32 bits.
+inline constexpr std::int32_t kSubpixelLimit = (1 << 30) - 1;
+
 // Anti-aliased scanline rasterizer for filled outlines with the non-zero
-// winding rule. Coordinates are 24.8 fixed point (1/256 px) and must stay
-// within +-32767 pixels. The cells survive rendering: a widget rebuilds them
-// (reset, feed, sort) only when its shape changes and re-renders otherwise.
+// winding rule. Coordinates are 24.8 fixed point (1/256 px). The cells hold
+// +-32767 pixels: of an edge reaching further only the part inside is
+// walked, and what lies left or right of that range runs along its side,
+// so the coverage inside stays right. The cells survive rendering: a widget
+// rebuilds them (reset, feed, sort) only when its shape changes and
+// re-renders otherwise.
 class Rasterizer {
 public:
     void reset();
@@ -48,6 +55,11 @@ public:
     // coverage inside stays right.
     void set_clip_box(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
     void reset_clipping() { clipping_ = false; }
+
+    // Room for this many cells within a bounding box of width x height
+    // pixels, so that outlines within both feed, sort and render without
+    // touching the heap.
+    void reserve(std::size_t cells, std::int32_t width, std::int32_t height);
 
     // Orders the cells by row, then column. Does nothing when already sorted.
     void sort();
@@ -79,6 +91,8 @@ private:
     }
     void flush_cell();
     void reserve_cells(std::size_t extra);
+    void walk(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    void walk_inside_cell_range(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
     void horizontal_run(std::int32_t ey, std::int32_t x1, std::int32_t fy1, std::int32_t x2, std::int32_t fy2);
 
     unsigned clip_flags(std::int32_t x, std::int32_t y) const;

@@ -29,6 +29,13 @@ void Stroker::reset() {
     out_index_ = 0;
 }
 
+void Stroker::reserve(std::size_t vertices, std::size_t polylines) {
+    vertices_.reserve(vertices);
+    polylines_.reserve(polylines);
+    // Each vertex gives at most two points on either side, each polygon its end.
+    outline_.reserve(4 * vertices + 2 * polylines);
+}
+
 void Stroker::add_vertex(float x, float y, unsigned cmd) {
     outline_valid_ = false;
     if (is_move_to(cmd) || (is_line_to(cmd) && !polyline_open_)) {

@@ -23,6 +23,9 @@ public:
     void set_line_join(LineJoin join) { join_ = join; }
 
     void add_vertex(float x, float y, unsigned cmd);
+    // Room for paths of up to this many vertices in this many polylines,
+    // so stroking them never touches the heap.
+    void reserve(std::size_t vertices, std::size_t polylines);
 
     void rewind();
     unsigned next_vertex(float* x, float* y);

@@ -48,6 +48,7 @@ void Window::close() {
     capture_ = nullptr;
     hover_ = nullptr;
     tracking_ = false;
+    focused_ = false;
 }
 
 bool Window::is_open() const { return native_->is_open(); }

@@ -70,6 +70,8 @@ public:
     // delta in 1/120 notches, key_state as the key_state bits.
     void wheel(std::int32_t x, std::int32_t y, std::int32_t delta, std::uint16_t key_state);
     void pointer_left();
+    // The host gave the window the keyboard focus, or took it away.
+    void focus_changed(bool focused) { focused_ = focused; }
 
     // Paints the tree, the overlay and the drag image over area (window
     // pixels) into the buffer.
@@ -87,6 +89,8 @@ public:
     std::uint32_t drag_payload() const { return drag_payload_; }
     std::int32_t wheel_remainder() const { return wheel_accumulator_; }
     bool tracking() const { return tracking_; }
+    // Whether keys would reach the window now (they are not read yet).
+    bool has_focus() const { return focused_; }
 
     const std::uint32_t width;
     const std::uint32_t height;
@@ -109,6 +113,7 @@ private:
     Control* hover_ = nullptr;
     Control* capture_ = nullptr;
     bool tracking_ = false;
+    bool focused_ = false;
 
     MaskView drag_mask_{};
     bool dragging_ = false;

@@ -24,6 +24,7 @@
 #include "framework/host.h"
 #include "framework/params/parameter.h"
 #include "framework/vst3/vst3_controller_parameters.h"
+#include "framework/vst3/vst3_controller_state.h"
 #include "framework/vst3/vst3_streams.h"
 #include "framework/vst3/vst3_text.h"
 
@@ -33,7 +34,8 @@ namespace detail {
 
 // IComponent and IEditController declare setState and getState with the same
 // signature. These two layers give each interface its own overrider: the
-// component carries the whole state, the controller has none of its own.
+// component's state carries the sound, the controller's the values of the
+// controller parameters.
 class ComponentLayer : public Steinberg::Vst::IComponent {
 public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) final { return set_component_state(state); }
@@ -46,9 +48,17 @@ protected:
 
 class EditControllerLayer : public Steinberg::Vst::IEditController {
 public:
-    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream*) final { return Steinberg::kNotImplemented; }
-    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream*) final { return Steinberg::kNotImplemented; }
-    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream*) final { return Steinberg::kNotImplemented; }
+    // The controller is the component: the component's own setState has
+    // loaded that state already.
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) final {
+        return state ? Steinberg::kResultOk : Steinberg::kInvalidArgument;
+    }
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) final { return set_controller_state(state); }
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) final { return get_controller_state(state); }
+
+protected:
+    virtual Steinberg::tresult set_controller_state(Steinberg::IBStream* state) = 0;
+    virtual Steinberg::tresult get_controller_state(Steinberg::IBStream* state) = 0;
 };
 
 } // namespace detail
@@ -428,7 +438,11 @@ public:
     void mark_dirty() override {
         if (component_handler2_) component_handler2_->setDirty(true);
     }
+    // After every load of a sound. The load resets the engine, whose voices
+    // forget the channel pressure; the controller parameters keep their
+    // values, so all three reach the engine again at the next block.
     void values_changed() override {
+        for (const ControllerParameter& c : kControllerParameters) controllers_.request(c, controllers_.current(c));
         if (component_handler_) component_handler_->restartComponent(Steinberg::Vst::kParamValuesChanged);
     }
 
@@ -458,6 +472,33 @@ protected:
         if (!stream) return Steinberg::kInvalidArgument;
         IBStreamOutputStream out(stream);
         return shared_.save_state(out) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+    }
+
+    // ---- controller state
+
+    // All or nothing. The values reach the engine at the next block, as
+    // values the host sets do; the component's state leaves them alone, so
+    // the host may restore the two states in either order.
+    tresult set_controller_state(Steinberg::IBStream* stream) override {
+        if (!stream) return Steinberg::kInvalidArgument;
+        return adapter::guarded(Steinberg::kResultFalse, [&]() -> tresult {
+            IBStreamInputStream in(stream);
+            const std::optional<ControllerState> state = read_controller_state(in);
+            if (!state) return Steinberg::kResultFalse;
+            for (std::size_t i = 0; i < kControllerParameters.size(); ++i)
+                controllers_.request(kControllerParameters[i], (*state)[i]);
+            values_changed();
+            return Steinberg::kResultOk;
+        });
+    }
+
+    tresult get_controller_state(Steinberg::IBStream* stream) override {
+        if (!stream) return Steinberg::kInvalidArgument;
+        return adapter::guarded(Steinberg::kResultFalse, [&]() -> tresult {
+            IBStreamOutputStream out(stream);
+            write_controller_state(out, controllers_);
+            return out.failed() ? Steinberg::kResultFalse : Steinberg::kResultOk;
+        });
     }
 
 private:

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/system_error.h"
+
 namespace platform {
 
 namespace {
@@ -60,7 +62,7 @@ int LockedFile::open_once(const std::string& path, Mode mode) {
     };
     struct stat st;
     if (::fstat(fd, &st) != 0) return fail(errno);
-    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : not_regular_file_error());
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
     struct stat now;
     if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) return fail(kReplaced);

@@ -26,6 +26,12 @@ File::File(const std::string& path, Mode mode) : path_(path) {
                                    nullptr, reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw FileError(last_error_text());
     handle_ = reinterpret_cast<std::intptr_t>(h);
+    // Reading a pipe waits for its writer, perhaps for ever; CON waits for
+    // the keyboard. Only files on disk are read.
+    if (reading && ::GetFileType(h) != FILE_TYPE_DISK) {
+        close();
+        throw FileError(system_error_text(not_regular_file_error()));
+    }
 }
 
 File::~File() { close(); }

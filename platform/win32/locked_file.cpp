@@ -4,6 +4,7 @@
 #include <utility>
 #include <windows.h>
 
+#include "platform/system_error.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -55,9 +56,9 @@ int LockedFile::open_once(const std::string& path, Mode mode) {
     const HANDLE h = ::CreateFileW(wide.c_str(), access.rights, 0, nullptr, access.disposition, FILE_ATTRIBUTE_NORMAL,
                                    nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
-    if (::GetFileType(h) != FILE_TYPE_DISK) {   // devices such as CON or NUL
+    if (::GetFileType(h) != FILE_TYPE_DISK) {   // pipes, and devices such as CON or NUL
         ::CloseHandle(h);
-        return ERROR_INVALID_NAME;
+        return not_regular_file_error();
     }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return 0;

@@ -5,7 +5,8 @@
 
 namespace brisk {
 
-bool create_directories(const std::filesystem::path& path) {
+bool create_directories(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
     std::error_code ec;
     if (path.empty() || std::filesystem::exists(path, ec)) return false;
 
@@ -15,8 +16,9 @@ bool create_directories(const std::filesystem::path& path) {
         missing.push_back(level);
         if (level == level.parent_path()) break;
     }
+    // A level made meanwhile by someone else stops it too, without an error.
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        if (!std::filesystem::create_directory(*it, ec)) return false;
+        if (!std::filesystem::create_directory(*it, error)) return false;
     return true;
 }
 

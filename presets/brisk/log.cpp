@@ -17,10 +17,7 @@ LogSink* current_sink = nullptr;   // guarded by log_mutex
 
 void log_progress(std::string_view text) {
     std::lock_guard guard(log_mutex());
-    if (current_sink)
-        current_sink->progress(text);
-    else   // never standard output: a host's scan helper reports its result there
-        std::fwrite(text.data(), 1, text.size(), stderr);
+    if (current_sink) current_sink->progress(text);
 }
 
 void log_error(std::string_view text) {

@@ -1,9 +1,8 @@
 #include "tools/player/player_state_file.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "platform/file.h"
 #include "presets/brisk/create_directories.h"
 #include "presets/brisk/io_error.h"
 #include "presets/brisk/path_text.h"
@@ -21,9 +20,11 @@ std::filesystem::path PlayerStateFile::default_path() {
 std::optional<std::vector<std::uint8_t>> PlayerStateFile::read() const {
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return std::nullopt;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) throw HostError("\"" + brisk::utf8_of(path_) + "\": cannot read the file");
-    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    try {
+        return platform::read_whole_file(brisk::utf8_of(path_));
+    } catch (const platform::FileError& e) {
+        throw HostError("\"" + brisk::utf8_of(path_) + "\": " + e.what());
+    }
 }
 
 std::filesystem::path PlayerStateFile::set_aside() const {
@@ -37,7 +38,8 @@ std::filesystem::path PlayerStateFile::set_aside() const {
 
 void PlayerStateFile::write(const std::vector<std::uint8_t>& bytes) const {
     if (path_.empty()) throw HostError("there is no folder for application data (HOME is not set)");
-    brisk::create_directories(path_.parent_path());
+    if (std::error_code made; !brisk::create_directories(path_.parent_path(), made) && made)
+        throw HostError("\"" + brisk::utf8_of(path_) + "\": cannot save the sound: " + made.message());
     try {
         brisk::replace_file(path_, bytes);
     } catch (const brisk::IOError& e) {

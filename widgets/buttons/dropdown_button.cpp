@@ -18,8 +18,9 @@ void DropdownButton::draw(qor::Canvas canvas, qor::Rect) {
 
 void DropdownButton::on_mouse_down(std::int32_t, std::int32_t, qor::MouseFlags) {
     const qor::Point corner = to_window(0, height());
-    const int chosen = menu_.show_at(corner.x, corner.y);
-    if (chosen > 0 && select_callback) select_callback(chosen - 1);
+    menu_.show_at(corner.x, corner.y, [this](int chosen) {
+        if (chosen > 0 && select_callback) select_callback(chosen - 1);
+    });
 }
 
 void DropdownButton::on_mouse_move(std::int32_t, std::int32_t, qor::MouseFlags) {

@@ -1,6 +1,7 @@
 #include "widgets/displays/wave_display.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
@@ -20,6 +21,14 @@ constexpr std::uint32_t kIconBackground = 0xFF000000;
 // Point i shows the middle of the i-th 32-sample stretch of the table.
 constexpr std::size_t kStride = WaveDisplay::kTableSize / WaveDisplay::kPoints;
 constexpr std::size_t kOffset = kStride / 2;
+// A sample no oscillator should make still draws: one that is no number sits
+// on the middle line, and one beyond this many times full scale is drawn at
+// it, long past the widget's edge, where the stroke's arithmetic stays finite.
+constexpr float kFarthestSample = 64.0f;
+
+float drawable(float sample) {
+    return std::isnan(sample) ? 0.0f : std::clamp(sample, -kFarthestSample, kFarthestSample);
+}
 
 } // namespace
 
@@ -37,7 +46,7 @@ void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {
         const std::int32_t middle = height() / 2;
         const float swing = static_cast<float>(middle - 2);
         for (std::size_t i = 0; i < kPoints; ++i)
-            rows_[i] = static_cast<float>(middle) - table[kStride * i + kOffset] * swing;
+            rows_[i] = static_cast<float>(middle) - drawable(table[kStride * i + kOffset]) * swing;
         dirty_ = true;
     }
     invalidate();
@@ -66,12 +75,23 @@ void WaveDisplay::rebuild() {
     outline_[kPoints] = {w, middle};
     outline_[kPoints + 1] = {0.0f, middle};
 
+    // A wave that runs far off the widget is cut a widget's height beyond
+    // its edges, so its outline stays small; one nearer is drawn whole.
+    const std::int32_t margin = height();
+    const float lowest = static_cast<float>(-margin), highest = static_cast<float>(height() + margin);
+    const bool far = std::any_of(rows_.begin(), rows_.end(), [=](float r) { return r < lowest || r > highest; });
+    auto clip = [&](qor::Rasterizer& cells) {
+        if (far) cells.set_clip_box(-margin * 256, -margin * 256, (width() + margin) * 256, (height() + margin) * 256);
+        else cells.reset_clipping();
+    };
     area_.reset();
+    clip(area_);
     qor::PolylinePath area(outline_, true);
     qor::add_path(area_, area);
     area_.sort();
 
     line_.reset();
+    clip(line_);
     qor::PolylinePath wave(std::span<const qor::PathPoint>(outline_.data(), kPoints));
     qor::add_stroke(line_, stroker_, wave);
     line_.sort();

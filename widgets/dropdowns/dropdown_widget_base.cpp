@@ -90,13 +90,14 @@ void DropdownWidgetBase::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseF
     }
     if (menu_.size() == 0) return;
     const qor::Point corner = to_window(0, height());
-    const int chosen = menu_.show_at(corner.x, corner.y);
-    // The pointer may be anywhere once the menu closes; the next move tells.
-    hover_zone_ = kNone;
-    invalidate();
-    if (chosen == 0) return;
-    select(chosen - 1);
-    editor.control_changed(id_);
+    menu_.show_at(corner.x, corner.y, [this](int chosen) {
+        // The pointer may be anywhere once the menu closes; the next move tells.
+        hover_zone_ = kNone;
+        invalidate();
+        if (chosen == 0) return;
+        select(chosen - 1);
+        editor.control_changed(id_);
+    });
 }
 
 void DropdownWidgetBase::select(std::int32_t index) {

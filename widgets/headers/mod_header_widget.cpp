@@ -28,7 +28,7 @@ void outline(const qor::Canvas& canvas, std::int32_t w, std::int32_t h, std::uin
 
 // Frame i of a strip whose frames are stacked, each `rows` high.
 qor::MaskView stacked(const qor::MaskView& strip, int i, std::int32_t rows) {
-    if ((i + 1) * rows > strip.height) return {};
+    if (i < 0 || (i + 1) * rows > strip.height) return {};
     return {strip.row(i * rows), strip.width, rows, strip.stride};
 }
 
@@ -58,7 +58,7 @@ void ModHeaderWidget::draw(qor::Canvas canvas, qor::Rect) {
     // The source icon at the right end: the grip while the pointer is on it.
     const std::int32_t fw = source_frame_width();
     if (fw > 0) {
-        const int frame = zone_ == 2 ? 0 : source_state_;
+        const int frame = zone_ == 2 ? 0 : std::clamp(source_state_, 0, ModSourceWidget::kFrames - 1);
         const qor::MaskView& s = strips_.source_icons;
         const qor::MaskView icon_frame{s.bytes + frame * fw, fw, s.height, s.stride};
         qor::draw_mask(canvas, icon_frame, w - 6 - fw, (h - s.height) / 2, icon);
@@ -79,12 +79,13 @@ void ModHeaderWidget::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseFlag
     }
     if (has_menu_ && active_) {
         const qor::Point at = to_window(kLabel.x, height());
-        const int chosen = menu_.show_at(at.x, at.y) - 1;
-        if (chosen >= 0 && chosen != type_) {
+        menu_.show_at(at.x, at.y, [this](int id) {
+            const int chosen = id - 1;
+            if (chosen < 0 || chosen == type_) return;
             type_ = chosen;
             invalidate();
             editor.control_changed(id_);
-        }
+        });
         return;
     }
     active_ = true;

@@ -46,6 +46,12 @@ std::int32_t round_half_away(float v) { return static_cast<std::int32_t>(std::lr
 ADSRView::ADSRView(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
     : Control(editor, x, y, width, height) {
     qor::set_widget_line(stroker_);
+    // Room for the four curves at their longest, so turning the knobs never
+    // touches the heap: together they cross the widget once and each runs
+    // down it at most once on either side, plus their joins and the walk's
+    // look-ahead.
+    stroker_.reserve(4 * envelope_curve::kPoints, 4);
+    cells_.reserve(static_cast<std::size_t>(4 * width + 8 * height + 1024), width + 2, height + 2);
 }
 
 void ADSRView::set_envelope(float attack, float decay, float sustain, float release, float attack_curve,

@@ -40,16 +40,25 @@ float distance_to_piece(float px, float py, const qor::PathPoint& a, const qor::
 
 MsegEditor::MsegEditor(std::uint32_t id, qor::Editor& editor, qor::MaskView handle, std::int32_t x, std::int32_t y,
                        std::int32_t width, std::int32_t height)
-    : Control(editor, x, y, width, height), id_(id), handle_(handle) {
+    : Control(editor, x, y, width, height), id_(id), handle_(handle), lines_(kRoom) {
     qor::set_widget_line(stroker_);
+    stroker_.reserve(envelope_curve::kPoints, 1);
     recompute_scale();
-    points_.reserve(kMaxPoints + 1);
+    points_.reserve(kRoom);
+    point_lines_.reserve(kRoom);
+    free_lines_.reserve(kRoom);
+    for (std::size_t i = kRoom; i-- > 0;) free_lines_.push_back(static_cast<std::uint16_t>(i));
+    following_x_.reserve(kRoom);
+    // A line clipped to the widget: each side of its outline runs at most
+    // across and down the widget once, plus the clipped parts along the
+    // sides, the joins' small steps and the walk's look-ahead.
+    fresh_.reserve(static_cast<std::size_t>(4 * width + 6 * height + 512), width + 1, height + 1);
 }
 
 // ---------------------------------------------------------------- points and view
 
 void MsegEditor::set_points(const std::vector<ShapePoint>& points) {
-    points_.clear();
+    clear_points();
     hovered_ = kNone;
     dragging_ = false;
     draw_segment_ = kNone;
@@ -58,22 +67,19 @@ void MsegEditor::set_points(const std::vector<ShapePoint>& points) {
     const ShapePoint& last = points.back();
     implied_start_ = false;
     if (first.x > kSameX || (linked_ends_ && std::fabs(last.y - first.y) > 0.001f)) {
-        points_.push_back({{0.0f, last.y, last.curve}, std::make_unique<qor::Rasterizer>(), true});
+        add_point(0, {0.0f, last.y, last.curve});
         implied_start_ = !linked_ends_;
     }
+    const std::size_t shown_only = points_.size();
     for (const ShapePoint& p : points) {
-        if (points_.size() >= kMaxPoints) break;
-        points_.push_back({p, std::make_unique<qor::Rasterizer>(), true});
+        if (points_.size() - shown_only >= kMaxPoints) break;
+        add_point(points_.size(), p);
     }
     invalidate();
 }
 
 std::vector<ShapePoint> MsegEditor::get_points() const {
-    std::vector<ShapePoint> out;
-    out.reserve(points_.size());
-    const bool skip_start = (linked_ends_ || implied_start_) && points_.size() > 1;
-    for (std::size_t i = skip_start ? 1 : 0; i < points_.size(); ++i) out.push_back(points_[i].p);
-    return out;
+    return {points_.begin() + (start_shown_only() ? 1 : 0), points_.end()};
 }
 
 void MsegEditor::set_draw_mode(bool on) {
@@ -108,18 +114,9 @@ void MsegEditor::recompute_scale() {
     scale_ = std::exp2(zoom_ / 40.0) * (width() - 1);
 }
 
-void MsegEditor::all_dirty() {
-    for (EditorPoint& p : points_) p.dirty = true;
-}
-
-void MsegEditor::mark_dirty(int i) {
-    if (i >= 0 && i < static_cast<int>(points_.size())) points_[static_cast<std::size_t>(i)].dirty = true;
-}
-
 void MsegEditor::set_zoom(int level) {
     zoom_ = std::clamp(level, 0, kMaxZoom);
     recompute_scale();
-    all_dirty();
     invalidate();
 }
 
@@ -128,11 +125,10 @@ void MsegEditor::fit_view() {
     if (fixed_length_ || points_.empty()) {
         zoom_ = 0;
     } else {
-        const double length = std::max(0.01, static_cast<double>(points_.back().p.x));
+        const double length = std::max(0.01, static_cast<double>(points_.back().x));
         zoom_ = std::clamp(static_cast<int>(std::log2(length) * -40.0), 0, kMaxZoom);
     }
     recompute_scale();
-    all_dirty();
     invalidate();
 }
 
@@ -158,14 +154,14 @@ void MsegEditor::notify() {
 // ---------------------------------------------------------------- hover
 
 ShapePoint MsegEditor::segment_start(int i) const {
-    if (i == 0) return {0.0f, points_.back().p.y, 0.5f};
-    return points_[static_cast<std::size_t>(i - 1)].p;
+    if (i == 0) return {0.0f, points_.back().y, 0.5f};
+    return points_[static_cast<std::size_t>(i - 1)];
 }
 
 bool MsegEditor::near_segment(int i, std::int32_t px, std::int32_t py) const {
     const qor::PathPoint a = to_pixels(segment_start(i));
-    const qor::PathPoint b = to_pixels(points_[static_cast<std::size_t>(i)].p);
-    const EnvelopeCurve curve(a.x, a.y, b.x, b.y, points_[static_cast<std::size_t>(i)].p.curve);
+    const qor::PathPoint b = to_pixels(points_[static_cast<std::size_t>(i)]);
+    const EnvelopeCurve curve(a.x, a.y, b.x, b.y, points_[static_cast<std::size_t>(i)].curve);
     const float x = static_cast<float>(px), y = static_cast<float>(py);
     qor::PathPoint previous = curve.vertex(0);
     for (int k = 0; k < curve.point_count(); ++k) {
@@ -189,7 +185,7 @@ void MsegEditor::update_hover(std::int32_t px, std::int32_t py) {
     hover_kind_ = Hover::Empty;
     const int n = static_cast<int>(points_.size());
     for (int i = 0; i < n && hovered_ == kNone; ++i) {
-        const ShapePoint& p = points_[static_cast<std::size_t>(i)].p;
+        const ShapePoint& p = points_[static_cast<std::size_t>(i)];
         if (std::fabs(p.x - x) <= kHitPixels / scale_ && std::fabs(p.y - level) <= kHitPixels / h) {
             hovered_ = i;
             hover_kind_ = Hover::Point;
@@ -197,7 +193,7 @@ void MsegEditor::update_hover(std::int32_t px, std::int32_t py) {
     }
     for (int i = 0; i < n && hovered_ == kNone; ++i) {
         const ShapePoint start = segment_start(i);
-        const ShapePoint& end = points_[static_cast<std::size_t>(i)].p;
+        const ShapePoint& end = points_[static_cast<std::size_t>(i)];
         if (x < start.x || x >= end.x) continue;
         float low = std::min(start.y, end.y), high = std::max(start.y, end.y);
         if (high - low < 2.0f * kHitPixels / h) {
@@ -218,9 +214,9 @@ void MsegEditor::update_hover(std::int32_t px, std::int32_t py) {
 void MsegEditor::on_mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) {
     if (!flags.left || flags.right || points_.empty()) return;
     if (draw_mode_) {
-        draw_step(static_cast<float>(to_x(x)), drawn_level(y, flags.shift));
+        const bool drawn = draw_step(static_cast<float>(to_x(x)), drawn_level(y, flags.shift));
         update_draw_cursor(x);
-        notify();
+        if (drawn) notify();
         dragging_ = true;
         capture_mouse();
         return;
@@ -246,6 +242,8 @@ void MsegEditor::on_mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags f
 
 void MsegEditor::start_drag(std::int32_t px, std::int32_t py) {
     if (hover_kind_ == Hover::Segment && !curves_editable_) return;
+    // Moved by hand an implied start joins the shape: not when that overfills it.
+    if (hover_kind_ == Hover::Point && hovered_ == 0 && implied_start_ && shape_size() >= kMaxPoints) return;
     dragging_ = true;
     click_without_move_ = hover_kind_ != Hover::Point;
     drag_start_x_ = to_x(px);
@@ -254,23 +252,23 @@ void MsegEditor::start_drag(std::int32_t px, std::int32_t py) {
     if (hover_kind_ == Hover::Empty) {
         drag_start_zoom_ = zoom_;
     } else if (hover_kind_ == Hover::Segment) {
-        drag_start_curve_ = points_[static_cast<std::size_t>(hovered_)].p.curve;
+        drag_start_curve_ = points_[static_cast<std::size_t>(hovered_)].curve;
     } else {
         const int n = static_cast<int>(points_.size());
         const int i = hovered_;
         if (i == 0) {
             drag_min_ = drag_max_ = 0.0f;
         } else if (i < n - 1) {
-            drag_min_ = points_[static_cast<std::size_t>(i - 1)].p.x;
-            drag_max_ = move_following_ ? 1.0f : points_[static_cast<std::size_t>(i + 1)].p.x;
+            drag_min_ = points_[static_cast<std::size_t>(i - 1)].x;
+            drag_max_ = move_following_ ? 1.0f : points_[static_cast<std::size_t>(i + 1)].x;
         } else if (fixed_length_) {
             drag_min_ = drag_max_ = 1.0f;
         } else {
-            drag_min_ = points_[static_cast<std::size_t>(i - 1)].p.x;
+            drag_min_ = points_[static_cast<std::size_t>(i - 1)].x;
             drag_max_ = 1.0f;
         }
         if (move_following_)
-            for (int j = i; j < n; ++j) following_x_.push_back(points_[static_cast<std::size_t>(j)].p.x);
+            for (int j = i; j < n; ++j) following_x_.push_back(points_[static_cast<std::size_t>(j)].x);
     }
     capture_mouse();
 }
@@ -286,23 +284,24 @@ void MsegEditor::on_mouse_move(std::int32_t x, std::int32_t y, qor::MouseFlags f
         const float px = std::clamp(static_cast<float>(to_x(x)), 0.0001f, 0.9999f);
         const float level = drawn_level(y, flags.shift);
         const int column = static_cast<int>(std::floor(px * static_cast<float>(columns_)));
-        if (draw_segment_ != kNone && column == draw_step_column_) update_step(level);
-        else draw_step(px, level);
-        notify();
+        if (draw_segment_ != kNone && column == draw_step_column_) {
+            update_step(level);
+            notify();
+        } else if (draw_step(px, level)) {
+            notify();
+        }
         return;
     }
     if (std::abs(y - drag_start_y_) > 2) click_without_move_ = false;
     if (hover_kind_ == Hover::Segment) {
         const float change = static_cast<float>(y - drag_start_y_) * kCurvePerPixel;
-        EditorPoint& end = points_[static_cast<std::size_t>(hovered_)];
-        end.p.curve = std::clamp(segment_rising_ ? drag_start_curve_ - change : drag_start_curve_ + change, 0.05f, 0.95f);
-        end.dirty = true;
+        ShapePoint& end = points_[static_cast<std::size_t>(hovered_)];
+        end.curve = std::clamp(segment_rising_ ? drag_start_curve_ - change : drag_start_curve_ + change, 0.05f, 0.95f);
     } else if (hover_kind_ == Hover::Empty) {
         int zoom = std::clamp(drag_start_zoom_ + drag_start_y_ - y, 0, kMaxZoom);
         if (zoom < 1) zoom = 0;
         zoom_ = zoom;
         recompute_scale();
-        all_dirty();
         const double widest = 1.0 - (width() - 1) / scale_;
         offset_ = std::clamp(drag_start_x_ - x / scale_, 0.0, std::max(widest, 0.0));
     } else {
@@ -321,25 +320,18 @@ void MsegEditor::drag_point(std::int32_t px, std::int32_t py, bool shift) {
     x = std::clamp(x, drag_min_, drag_max_);
     const int i = hovered_;
     const int n = static_cast<int>(points_.size());
-    ShapePoint& p = points_[static_cast<std::size_t>(i)].p;
+    ShapePoint& p = points_[static_cast<std::size_t>(i)];
     if (x == p.x && level == p.y) return;
     if (move_following_ && !following_x_.empty()) {
-        for (int j = i + 1; j < n; ++j) {
-            points_[static_cast<std::size_t>(j)].p.x =
+        for (int j = i + 1; j < n; ++j)
+            points_[static_cast<std::size_t>(j)].x =
                 std::min(1.0f, x - following_x_[0] + following_x_[static_cast<std::size_t>(j - i)]);
-            mark_dirty(j);
-        }
-        if (fixed_length_) points_.back().p.x = 1.0f;
+        if (fixed_length_) points_.back().x = 1.0f;
     }
     p.x = x;
     p.y = level;
-    mark_dirty(i);
-    mark_dirty(i + 1);
     if (i == 0) implied_start_ = false;   // placed by hand, the start is the shape's own
-    if (linked_ends_ && i == 0 && n > 1) {
-        points_.back().p.y = level;
-        mark_dirty(n - 1);
-    }
+    if (linked_ends_ && i == 0 && n > 1) points_.back().y = level;
     keep_ends_linked();
 }
 
@@ -348,9 +340,7 @@ void MsegEditor::on_mouse_up(std::int32_t x, std::int32_t y) {
     const bool was_dragging = dragging_;
     dragging_ = false;
     if (was_dragging && !draw_mode_ && click_without_move_ && hover_kind_ == Hover::Segment && hovered_ != kNone) {
-        EditorPoint& end = points_[static_cast<std::size_t>(hovered_)];
-        end.p.curve = 0.5f;
-        end.dirty = true;
+        points_[static_cast<std::size_t>(hovered_)].curve = 0.5f;
         notify();
     }
     click_without_move_ = false;
@@ -382,24 +372,50 @@ void MsegEditor::on_mouse_leave() {
     invalidate();
 }
 
+// A point the user adds: within the shape's 0 ... 1 (the hit test takes the
+// pixel past the right edge too), and before the end of a fixed length.
 int MsegEditor::insert_point(float x, float level) {
-    if (points_.size() >= kMaxPoints) return kNone;
+    if (shape_size() >= kMaxPoints) return kNone;
+    x = std::clamp(x, 0.0f, 1.0f);
     const auto after = std::upper_bound(points_.begin(), points_.end(), x,
-                                        [](float v, const EditorPoint& p) { return v < p.p.x; });
-    if (after != points_.end()) {
-        after->p.curve = 0.5f;
-        after->dirty = true;
-    }
-    const auto at = points_.insert(after, {{x, level, 0.5f}, std::make_unique<qor::Rasterizer>(), true});
-    return static_cast<int>(at - points_.begin());
+                                        [](float v, const ShapePoint& p) { return v < p.x; });
+    std::size_t position = static_cast<std::size_t>(after - points_.begin());
+    if (fixed_length_ && !points_.empty()) position = std::min(position, points_.size() - 1);
+    return insert_before(position, {x, level, 0.5f});
+}
+
+// The line that now ends at the point after the new one starts straight.
+int MsegEditor::insert_before(std::size_t position, const ShapePoint& p) {
+    if (position < points_.size()) points_[position].curve = 0.5f;
+    add_point(position, p);
+    return static_cast<int>(position);
+}
+
+void MsegEditor::clear_points() {
+    free_lines_.insert(free_lines_.end(), point_lines_.begin(), point_lines_.end());
+    points_.clear();
+    point_lines_.clear();
+}
+
+void MsegEditor::add_point(std::size_t position, const ShapePoint& p) {
+    const auto at = static_cast<std::ptrdiff_t>(position);
+    points_.insert(points_.begin() + at, p);
+    point_lines_.insert(point_lines_.begin() + at, free_lines_.back());
+    free_lines_.pop_back();
+}
+
+void MsegEditor::remove_point(std::size_t i) {
+    const auto at = static_cast<std::ptrdiff_t>(i);
+    free_lines_.push_back(point_lines_[i]);
+    points_.erase(points_.begin() + at);
+    point_lines_.erase(point_lines_.begin() + at);
 }
 
 bool MsegEditor::delete_hovered() {
     const int n = static_cast<int>(points_.size());
     const int i = hovered_;
     if (i == kNone || n <= 1 || i == 0 || (fixed_length_ && i == n - 1)) return false;
-    mark_dirty(i + 1 < n ? i + 1 : 0);
-    points_.erase(points_.begin() + i);
+    remove_point(static_cast<std::size_t>(i));
     keep_ends_linked();
     hovered_ = kNone;
     update_hover(pointer_.x, pointer_.y);
@@ -411,11 +427,11 @@ bool MsegEditor::delete_hovered() {
 // The shape's level at x, on the line that crosses it, bent as the engine bends it.
 float MsegEditor::level_at(float x) const {
     const auto after = std::upper_bound(points_.begin(), points_.end(), x,
-                                        [](float v, const EditorPoint& p) { return v < p.p.x; });
-    if (after == points_.end()) return points_.back().p.y;
+                                        [](float v, const ShapePoint& p) { return v < p.x; });
+    if (after == points_.end()) return points_.back().y;
     const int i = static_cast<int>(after - points_.begin());
     const ShapePoint start = segment_start(i);
-    const ShapePoint& end = after->p;
+    const ShapePoint& end = *after;
     const float width = end.x - start.x;
     if (width <= 0.0f) return end.y;
     const float t = (x - start.x) / width;
@@ -425,42 +441,30 @@ float MsegEditor::level_at(float x) const {
     return start.y + (end.y - start.y) * (std::pow(q, t) - 1.0f) / (q - 1.0f);
 }
 
+bool MsegEditor::needs_split(float x) const {
+    const bool crossed = std::any_of(points_.begin(), points_.end(), [x](const ShapePoint& p) { return p.x > x + kSameX; });
+    const bool point_there =
+        std::any_of(points_.begin(), points_.end(), [x](const ShapePoint& p) { return std::fabs(p.x - x) <= kSameX; });
+    return crossed && !point_there;
+}
+
 // Makes x the place of a vertical step: a line that crosses x gets a point
 // there with its level, so the shape on the far side keeps its look.
 void MsegEditor::split_at(float x) {
-    const bool crossed = std::any_of(points_.begin(), points_.end(), [x](const EditorPoint& p) { return p.p.x > x + kSameX; });
-    const bool point_there = std::any_of(points_.begin(), points_.end(),
-                                         [x](const EditorPoint& p) { return std::fabs(p.p.x - x) <= kSameX; });
-    if (!crossed || point_there) return;
-    const float level = level_at(x);
-    const int i = insert_point(x, level);
-    if (i != kNone) points_[static_cast<std::size_t>(i)].p.curve = 0.5f;
+    if (!needs_split(x)) return;
+    const auto after = std::upper_bound(points_.begin(), points_.end(), x,
+                                        [](float v, const ShapePoint& p) { return v < p.x; });
+    insert_before(static_cast<std::size_t>(after - points_.begin()), {x, level_at(x), 0.5f});
 }
 
-void MsegEditor::draw_step(float x, float level) {
+// Whether the step was drawn: it is drawn whole or, when the shape has no
+// room for it, not at all.
+bool MsegEditor::draw_step(float x, float level) {
     const int n = columns_;
     const int column = std::clamp(static_cast<int>(std::floor(x * static_cast<float>(n))), 0, n - 1);
     const float a = static_cast<float>(column) / static_cast<float>(n);
     const float b = a + 1.0f / static_cast<float>(n);
     const float m = (a + b) * 0.5f;
-    split_at(a);
-    split_at(b);
-    // What lies in [a, b] goes, except the level the shape arrives with at a
-    // (the first point there) and leaves with at b (the last point there),
-    // so steps drawn side by side never pile points up at their edges.
-    int keep_a = -1, keep_b = -1;
-    for (int i = 0; i < static_cast<int>(points_.size()); ++i) {
-        const float x_i = points_[static_cast<std::size_t>(i)].p.x;
-        if (keep_a < 0 && std::fabs(x_i - a) <= kSameX) keep_a = i;
-        if (std::fabs(x_i - b) <= kSameX) keep_b = i;
-    }
-    for (int i = static_cast<int>(points_.size()) - 1; i > 0; --i) {
-        const float x_i = points_[static_cast<std::size_t>(i)].p.x;
-        if (i != keep_a && i != keep_b && x_i >= a - kSameX && x_i <= b + kSameX) points_.erase(points_.begin() + i);
-    }
-    // The step goes after everything up to a and before the point leaving b.
-    auto at = std::find_if(points_.begin(), points_.end(), [a](const EditorPoint& p) { return p.p.x > a + kSameX; });
-    const int first = static_cast<int>(at - points_.begin());
     ShapePoint step[4];
     int count = 0;
     switch (draw_style_) {
@@ -470,14 +474,46 @@ void MsegEditor::draw_step(float x, float level) {
     case 4: step[0] = {a, 0.0f, 0.5f}; step[1] = {m, level, 0.5f}; step[2] = {b, 0.0f, 0.5f}; count = 3; break;
     default: step[0] = {a, level, 0.5f}; step[1] = {b, level, 0.5f}; count = 2; break;
     }
-    count = std::min<int>(count, static_cast<int>(kMaxPoints) - static_cast<int>(points_.size()));
-    for (int k = 0; k < count; ++k)
-        points_.insert(points_.begin() + first + k, {step[k], std::make_unique<qor::Rasterizer>(), true});
-    if (first + count < static_cast<int>(points_.size())) mark_dirty(first + count);
-    draw_segment_ = count > 0 ? first : kNone;
+    // What lies in [a, b] goes, except the level the shape arrives with at a
+    // (the first point there) and leaves with at b (the last point there),
+    // so steps drawn side by side never pile points up at their edges. A
+    // split happens only where no point is, so it is the one kept there.
+    auto kept = [this, a, b](int& keep_a, int& keep_b) {
+        keep_a = keep_b = -1;
+        for (int i = 0; i < static_cast<int>(points_.size()); ++i) {
+            const float x_i = points_[static_cast<std::size_t>(i)].x;
+            if (keep_a < 0 && std::fabs(x_i - a) <= kSameX) keep_a = i;
+            if (std::fabs(x_i - b) <= kSameX) keep_b = i;
+        }
+    };
+    auto going = [this, a, b](int i, int keep_a, int keep_b) {
+        const float x_i = points_[static_cast<std::size_t>(i)].x;
+        return i > 0 && i != keep_a && i != keep_b && x_i >= a - kSameX && x_i <= b + kSameX;
+    };
+    int keep_a = -1, keep_b = -1;
+    kept(keep_a, keep_b);
+    int removed = 0;
+    for (int i = 1; i < static_cast<int>(points_.size()); ++i) removed += going(i, keep_a, keep_b) ? 1 : 0;
+    const int splits = (needs_split(a) ? 1 : 0) + (needs_split(b) ? 1 : 0);
+    if (static_cast<int>(shape_size()) + splits - removed + count > static_cast<int>(kMaxPoints)) {
+        draw_segment_ = kNone;
+        return false;
+    }
+
+    split_at(a);
+    split_at(b);
+    kept(keep_a, keep_b);
+    for (int i = static_cast<int>(points_.size()) - 1; i > 0; --i)
+        if (going(i, keep_a, keep_b)) remove_point(static_cast<std::size_t>(i));
+    // The step goes after everything up to a and before the point leaving b.
+    const auto at = std::find_if(points_.begin(), points_.end(), [a](const ShapePoint& p) { return p.x > a + kSameX; });
+    const int first = static_cast<int>(at - points_.begin());
+    for (int k = 0; k < count; ++k) add_point(static_cast<std::size_t>(first + k), step[k]);
+    draw_segment_ = first;
     draw_step_column_ = column;
     hovered_ = kNone;
     keep_ends_linked();
+    return true;
 }
 
 // A new level for the step drawn last, in place.
@@ -486,9 +522,7 @@ void MsegEditor::update_step(float level) {
     const int n = static_cast<int>(points_.size());
     auto set = [&](int i) {
         if (i >= n) return;
-        points_[static_cast<std::size_t>(i)].p.y = level;
-        mark_dirty(i);
-        mark_dirty(i + 1);
+        points_[static_cast<std::size_t>(i)].y = level;
     };
     switch (draw_style_) {
     case 0: case 1: set(s); set(s + 1); break;
@@ -500,10 +534,8 @@ void MsegEditor::update_step(float level) {
 
 // A loop's start, and a start the shape only implies, repeat its last level.
 void MsegEditor::keep_ends_linked() {
-    if (!(linked_ends_ || implied_start_) || points_.size() < 2 || points_.front().p.y == points_.back().p.y) return;
-    points_.front().p.y = points_.back().p.y;
-    mark_dirty(0);
-    mark_dirty(1);
+    if (!(linked_ends_ || implied_start_) || points_.size() < 2 || points_.front().y == points_.back().y) return;
+    points_.front().y = points_.back().y;
 }
 
 void MsegEditor::update_draw_cursor(std::int32_t px) {
@@ -516,17 +548,17 @@ void MsegEditor::update_draw_cursor(std::int32_t px) {
 
 // ---------------------------------------------------------------- drawing
 
-void MsegEditor::rebuild_segment(int i) {
-    EditorPoint& end = points_[static_cast<std::size_t>(i)];
-    const qor::PathPoint a = to_pixels(points_[static_cast<std::size_t>(i - 1)].p);
-    const qor::PathPoint b = to_pixels(end.p);
-    EnvelopeCurve curve(a.x, a.y, b.x, b.y, end.p.curve);
-    qor::Rasterizer& cells = *end.segment;
+MsegEditor::LineGeometry MsegEditor::line_geometry(int i) const {
+    const ShapePoint& end = points_[static_cast<std::size_t>(i)];
+    return {to_pixels(points_[static_cast<std::size_t>(i - 1)]), to_pixels(end), end.curve};
+}
+
+void MsegEditor::stroke(qor::Rasterizer& cells, const LineGeometry& line) {
+    EnvelopeCurve curve(line.from.x, line.from.y, line.to.x, line.to.y, line.curve);
     cells.reset();
     cells.set_clip_box(0, 0, width() * 256, height() * 256);
     qor::add_stroke(cells, stroker_, curve);
     cells.sort();
-    end.dirty = false;
 }
 
 void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
@@ -551,7 +583,7 @@ void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
 
     const int n = static_cast<int>(points_.size());
     auto pixel = [this](int i) {
-        const qor::PathPoint p = to_pixels(points_[static_cast<std::size_t>(i)].p);
+        const qor::PathPoint p = to_pixels(points_[static_cast<std::size_t>(i)]);
         return qor::Point{static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))};
     };
     if (hover_kind_ == Hover::Point && hovered_ != kNone && hovered_ < n && handle_.width >= 16) {
@@ -560,11 +592,30 @@ void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
                        kHandleColour);
     }
     const std::uint32_t line = dimmed_ ? kDimmedLine : kLineColour;
+    // A line's stroke reaches a pixel past its ends' columns at most: lines
+    // beside the repainted part are left out.
+    const float clip_left = static_cast<float>(clip.left) - 2.0f, clip_right = static_cast<float>(clip.right) + 2.0f;
+    // While the pointer is held, here or on any other control, a line that
+    // changed is not kept: its own cells might have to grow.
+    const bool held = dragging_ || editor.capture() != nullptr;
     for (int i = 1; i < n; ++i) {
-        EditorPoint& end = points_[static_cast<std::size_t>(i)];
-        if (end.dirty) rebuild_segment(i);
-        end.segment->render(canvas, &clip, hover_kind_ == Hover::Segment && hovered_ == i ? kHoverColour : line);
-        if (to_pixels(end.p).x >= static_cast<float>(w)) break;
+        const LineGeometry geometry = line_geometry(i);
+        const float left = std::min(geometry.from.x, geometry.to.x), right = std::max(geometry.from.x, geometry.to.x);
+        if (right >= clip_left && left <= clip_right) {
+            DrawnLine& drawn = lines_[point_lines_[static_cast<std::size_t>(i)]];
+            qor::Rasterizer* cells = &drawn.cells;
+            if (!drawn.valid || drawn.geometry != geometry) {
+                if (held) {
+                    cells = &fresh_;
+                } else {
+                    drawn.geometry = geometry;
+                    drawn.valid = true;
+                }
+                stroke(*cells, geometry);
+            }
+            cells->render(canvas, &clip, hover_kind_ == Hover::Segment && hovered_ == i ? kHoverColour : line);
+        }
+        if (geometry.to.x >= static_cast<float>(w)) break;
     }
     if (handle_.width >= 24) {
         const qor::MaskView dot{handle_.bytes + 16, 8, std::min(handle_.height, 8), handle_.stride};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "engine/modulators/shape_point.h"
@@ -43,6 +42,8 @@ public:
     // x = 0 (or a loop whose ends differ) is shown from a start at x = 0
     // with its last level; get_points leaves that start out until the user
     // moves it, so an edit elsewhere keeps the shape's beginning as it was.
+    // Such a start is not counted against the cap: a shape of kMaxPoints
+    // is shown with kMaxPoints + 1.
     void set_points(const std::vector<ShapePoint>& points);
     std::vector<ShapePoint> get_points() const;
 
@@ -69,7 +70,7 @@ public:
 
     // What the tests and the editor look at.
     std::size_t point_count() const { return points_.size(); }
-    const ShapePoint& point(std::size_t i) const { return points_[i].p; }
+    const ShapePoint& point(std::size_t i) const { return points_[i]; }
     Hover hover_kind() const { return hover_kind_; }
     int hovered() const { return hovered_; }
     int zoom() const { return zoom_; }
@@ -88,39 +89,52 @@ public:
     qor::PathPoint to_pixels(const ShapePoint& p) const;
 
 private:
-    struct EditorPoint {
-        ShapePoint p;
-        std::unique_ptr<qor::Rasterizer> segment;   // the stroked line that ends here
-        bool dirty = true;
-    };
+    // The points shown: the shape's, a start it only implies, and for a
+    // moment the two splits of a draw-mode step before its inner points go.
+    static constexpr std::size_t kRoom = kMaxPoints + 3;
 
     double to_x(std::int32_t px) const { return px / scale_ + offset_; }
     float to_level(std::int32_t py) const;
     float drawn_level(std::int32_t py, bool shift) const;
     void recompute_scale();
-    void all_dirty();
-    void mark_dirty(int i);
     bool snapping(bool shift) const { return shift != snap_inverted_; }
     void notify();
 
     void update_hover(std::int32_t px, std::int32_t py);
     bool near_segment(int i, std::int32_t px, std::int32_t py) const;
     ShapePoint segment_start(int i) const;
+    // The first point is only shown, not stored: a loop's start or an implied one.
+    bool start_shown_only() const { return (linked_ends_ || implied_start_) && points_.size() > 1; }
+    // The points get_points gives.
+    std::size_t shape_size() const { return points_.size() - (start_shown_only() ? 1 : 0); }
 
     void start_drag(std::int32_t px, std::int32_t py);
     void drag_point(std::int32_t px, std::int32_t py, bool shift);
     int insert_point(float x, float level);
+    int insert_before(std::size_t position, const ShapePoint& p);
+    // Every change to the list of points, so each keeps its line's cells.
+    void clear_points();
+    void add_point(std::size_t position, const ShapePoint& p);
+    void remove_point(std::size_t i);
     bool delete_hovered();
 
     // Draw mode.
     float level_at(float x) const;
+    bool needs_split(float x) const;
     void split_at(float x);
-    void draw_step(float x, float level);
+    bool draw_step(float x, float level);
     void update_step(float level);
     void update_draw_cursor(std::int32_t px);
     void keep_ends_linked();
 
-    void rebuild_segment(int i);
+    // The line that ends at point i as the widget shows it.
+    struct LineGeometry {
+        qor::PathPoint from, to;
+        float curve = 0.5f;
+        bool operator==(const LineGeometry&) const = default;
+    };
+    LineGeometry line_geometry(int i) const;
+    void stroke(qor::Rasterizer& cells, const LineGeometry& line);
 
     std::uint32_t id_;
     qor::MaskView handle_;
@@ -137,7 +151,9 @@ private:
     // not part of the shape until it is dragged.
     bool implied_start_ = false;
 
-    std::vector<EditorPoint> points_;
+    std::vector<ShapePoint> points_;
+    std::vector<std::uint16_t> point_lines_;   // lines_[point_lines_[i]] draws the line that ends at point i
+    std::vector<std::uint16_t> free_lines_;
 
     bool dragging_ = false;
     float drag_min_ = 0.0f, drag_max_ = 1.0f;
@@ -162,6 +178,18 @@ private:
     double scale_ = 1.0;
     double offset_ = 0.0;
 
+    // The cells of each point's line as last drawn, kept while it stays as
+    // it was, also when points come or go elsewhere. A line that changed is
+    // stroked again: into its own cells, or while the pointer is held into
+    // `fresh_`, whose room was made for the longest line the widget shows,
+    // so no drag touches the heap.
+    struct DrawnLine {
+        LineGeometry geometry;
+        bool valid = false;
+        qor::Rasterizer cells;
+    };
+    std::vector<DrawnLine> lines_;
+    qor::Rasterizer fresh_;
     qor::Stroker stroker_;
 };
 

@@ -1,5 +1,6 @@
 // The popup menus of the Win32 half: native menus, built for each showing
-// from the entries and run by the system's modal menu loop.
+// from the entries and run by the system's modal menu loop, which answers
+// before run_menu returns.
 #include <cstdio>
 
 #include "framework/gui/win32/win32_window.h"
@@ -43,15 +44,32 @@ HMENU build_popup_menu(std::span<const MenuEntry> entries) {
     return menu;
 }
 
-int Win32Window::run_menu(std::span<const MenuEntry> entries, Point at) {
-    if (!hwnd_ || entries.empty()) return 0;
-    HMENU menu = build_popup_menu(entries);
-    if (!menu) return 0;
+void Win32Window::run_menu(std::span<const MenuEntry> entries, Point at, const void* owner, MenuChoice done) {
+    // The system tracks one menu at a time; one asked for from inside its
+    // loop is dismissed.
+    HMENU menu = hwnd_ && !entries.empty() && !menu_owner_ ? build_popup_menu(entries) : nullptr;
+    if (!menu) {
+        if (done) done(0);
+        return;
+    }
     const Point screen = to_screen(at);
+    const std::weak_ptr<char> alive = alive_;
+    menu_owner_ = owner;
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, screen.x, screen.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);
-    return chosen;
+    // The loop dispatches the window's messages: the window, or its owner's
+    // menu, may be gone by now.
+    if (alive.expired()) return;
+    const bool answered = menu_owner_ == owner && hwnd_;
+    menu_owner_ = nullptr;
+    if (answered && done) done(chosen);
+}
+
+void Win32Window::cancel_menu(const void* owner) {
+    if (!menu_owner_ || menu_owner_ != owner) return;
+    menu_owner_ = nullptr;
+    EndMenu();
 }
 
 } // namespace qor::win32

@@ -13,6 +13,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -54,7 +55,8 @@ public:
 
     void show_tooltip(std::string_view text, Point anchor) override;
     void hide_tooltip() override;
-    int run_menu(std::span<const MenuEntry> entries, Point at) override;
+    void run_menu(std::span<const MenuEntry> entries, Point at, const void* owner, MenuChoice done) override;
+    void cancel_menu(const void* owner) override;
 
     // Windows has its own message loop and timer.
     int event_fd() const override { return -1; }
@@ -83,6 +85,11 @@ private:
     HWND tooltip_ = nullptr;
     TOOLINFOW tool_{};
     wchar_t tooltip_text_[kTooltipUnits] = {};
+
+    const void* menu_owner_ = nullptr;   // whose menu the system's loop runs, until cancelled
+    // Expires with this object: the menu's loop learns through it whether
+    // what ran meanwhile destroyed the window.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 // A native popup menu of the entries: ids are positions + 1, separators

@@ -1,14 +1,11 @@
 // The popup menu of the X11 half: X11 has no native menus, so the menu is a
 // drawn override-redirect window that holds the pointer (and, when it can,
-// the keyboard) and runs its own loop on the window's connection until the
-// user chooses (a click on an entry, or the arrow keys and Return) or
-// dismisses (a click outside, or Escape).
-#include <algorithm>
-#include <chrono>
+// the keyboard) until the user chooses (a click on an entry, or the arrow
+// keys and Return) or dismisses (a click outside, or Escape). It has no loop
+// of its own: its events come through the window's dispatch like the
+// editor's, so the host's loop runs on while it is open.
 #include <cstdio>
-#include <vector>
-
-#include <poll.h>
+#include <utility>
 
 #include <X11/keysym.h>
 
@@ -20,149 +17,151 @@ namespace qor::x11 {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 constexpr long kMenuEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                              LeaveWindowMask | KeyPressMask | StructureNotifyMask;
 constexpr unsigned kMenuPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask;
-constexpr milliseconds kTick{16};            // the editor keeps repainting meanwhile
-constexpr milliseconds kMapTimeout{2000};    // the server shows an override-redirect window at once
-constexpr milliseconds kGrabTimeout{1000};   // another client may hold the pointer for a moment
+// Another client may hold the pointer for a moment: the menu tries again on
+// each tick, about a second's worth of them.
+constexpr int kGrabAttempts = 60;
 
 bool is_click_button(unsigned button) { return button >= Button1 && button <= Button3; }
 
 } // namespace
 
-int X11Window::run_menu(std::span<const MenuEntry> entries, Point at) {
-    if (!display_ || destroyed_ || entries.empty()) return 0;
-    const BitmapFont& font = toolkit_font();
-    const Size size = menu_face::size(font, entries);
-    const Rect place = menu_face::place(to_screen(at), size, screen_rect());
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
-    const Canvas canvas{pixels.data(), size.width, size.height, size.width};
-    int hover = -1;
-    menu_face::draw(canvas, font, entries, hover);
+void X11Window::run_menu(std::span<const MenuEntry> entries, Point at, const void* owner, MenuChoice done) {
+    if (menu_) {
+        const std::weak_ptr<char> alive = alive_;
+        if (!answer_menu(0) || alive.expired()) return;
+    }
+    if (!display_ || destroyed_ || entries.empty()) {
+        if (done) done(0);
+        return;
+    }
+    Menu& menu = menu_.emplace();
+    menu.owner = owner;
+    menu.done = std::move(done);
+    menu.entries.assign(entries.begin(), entries.end());
+    menu.size = menu_face::size(toolkit_font(), menu.entries);
+    menu.pixels.resize(static_cast<std::size_t>(menu.size.width) * menu.size.height);
+    const Rect place = menu_face::place(to_screen(at), menu.size, screen_rect());
+    menu.window = create_popup(place, kMenuEvents, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    menu.image = create_image(menu.pixels.data(), menu.size);   // drawn on its first Expose
+    // An override-redirect window is viewable as soon as the server maps
+    // it, so the grab can follow at once; the press that opened the menu
+    // holds the pointer for this connection, which takes it over.
+    XMapRaised(display_, menu.window);
+    grab_for_menu();
+}
 
-    const ::Window menu = create_popup(place, kMenuEvents, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
-    XImage* image = create_image(pixels.data(), size);
-    auto put = [&] {
-        XPutImage(display_, menu, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(size.width),
-                  static_cast<unsigned>(size.height));
+void X11Window::cancel_menu(const void* owner) {
+    if (menu_ && menu_->owner == owner) close_menu();
+}
+
+bool X11Window::grab_for_menu() {
+    Menu& menu = *menu_;
+    ++menu.grab_attempts;
+    menu.grabbed = XGrabPointer(display_, menu.window, False, kMenuPointerEvents, GrabModeAsync, GrabModeAsync, None,
+                                None, CurrentTime) == GrabSuccess;
+    if (menu.grabbed) {
+        menu.keyboard =
+            XGrabKeyboard(display_, menu.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
         XFlush(display_);
-    };
-    XMapRaised(display_, menu);
+        return true;
+    }
+    if (menu.grab_attempts < kGrabAttempts) return true;
+    std::fputs("The popup menu could not take the pointer\n", stderr);
+    return answer_menu(0);
+}
+
+X11Window::MenuChoice X11Window::close_menu() {
+    if (!menu_) return {};
+    Menu& menu = *menu_;
+    MenuChoice done = std::move(menu.done);
+    destroy_image(menu.image);
+    if (display_) {
+        if (menu.keyboard) XUngrabKeyboard(display_, CurrentTime);
+        if (menu.grabbed) XUngrabPointer(display_, CurrentTime);
+        XDestroyWindow(display_, menu.window);
+        XFlush(display_);
+    }
+    menu_.reset();
+    return done;
+}
+
+bool X11Window::answer_menu(int result) {
+    const MenuChoice done = close_menu();
+    if (!done) return true;
+    const std::weak_ptr<char> alive = alive_;
+    done(result);
+    return !alive.expired();
+}
+
+void X11Window::draw_menu() {
+    Menu& menu = *menu_;
+    menu_face::draw({menu.pixels.data(), menu.size.width, menu.size.height, menu.size.width}, toolkit_font(),
+                    menu.entries, menu.hover);
+    XPutImage(display_, menu.window, gc_, menu.image, 0, 0, 0, 0, static_cast<unsigned>(menu.size.width),
+              static_cast<unsigned>(menu.size.height));
     XFlush(display_);
+}
 
-    const Clock::time_point opened = Clock::now();
-    Clock::time_point next_tick = opened + kTick;
-    bool mapped = false, grabbed = false, keyboard = false;
-    bool pressed_inside = false;   // a press began inside the menu
-    bool moved = false;            // the pointer moved since the menu opened
-    bool dismissing = false;       // a press outside: close on its release
-    bool done = false;
-    int result = 0;
-
-    while (!done && display_) {
-        while (!done && display_ && XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.xany.window != menu) {
-                handle(event);   // the editor repaints and keeps its state meanwhile
-                continue;
-            }
-            switch (event.type) {
-            case MapNotify:
-                mapped = true;
-                break;
-            case Expose:
-                if (event.xexpose.count == 0) put();
-                break;
-            case MotionNotify:
-            case LeaveNotify: {
-                moved = moved || event.type == MotionNotify;
-                const int now = event.type == MotionNotify
-                                    ? menu_face::entry_at(entries, size, event.xmotion.x, event.xmotion.y)
-                                    : -1;
-                if (now != hover) {
-                    hover = now;
-                    menu_face::draw(canvas, font, entries, hover);
-                    put();
-                }
-                break;
-            }
-            case ButtonPress: {
-                if (!is_click_button(event.xbutton.button)) break;
-                const XButtonEvent& b = event.xbutton;
-                if (b.x >= 0 && b.y >= 0 && b.x < size.width && b.y < size.height)
-                    pressed_inside = true;
-                else
-                    dismissing = true;
-                break;
-            }
-            case ButtonRelease: {
-                if (!is_click_button(event.xbutton.button)) break;
-                if (dismissing) {
-                    done = true;   // the release of the dismissing click ends here, not in the editor
-                    break;
-                }
-                const int chosen = menu_face::entry_at(entries, size, event.xbutton.x, event.xbutton.y);
-                if (chosen >= 0 && (pressed_inside || moved)) {
-                    result = chosen + 1;
-                    done = true;
-                }
-                pressed_inside = false;
-                break;
-            }
-            case KeyPress: {
-                const KeySym key = XLookupKeysym(&event.xkey, 0);
-                if (key == XK_Escape) {
-                    done = true;
-                } else if ((key == XK_Return || key == XK_KP_Enter) && hover >= 0) {
-                    result = hover + 1;
-                    done = true;
-                } else if (key == XK_Down || key == XK_Up) {
-                    hover = menu_face::next_entry(entries, hover, key == XK_Down ? 1 : -1);
-                    menu_face::draw(canvas, font, entries, hover);
-                    put();
-                }
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        if (done || !display_) break;
-
-        if (mapped && !grabbed) {
-            grabbed = XGrabPointer(display_, menu, False, kMenuPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
-                                   CurrentTime) == GrabSuccess;
-            if (grabbed)
-                keyboard = XGrabKeyboard(display_, menu, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        }
-        const Clock::time_point now = Clock::now();
-        if ((!mapped && now - opened > kMapTimeout) || (mapped && !grabbed && now - opened > kGrabTimeout)) {
-            std::fputs("The popup menu could not take the pointer\n", stderr);
+void X11Window::handle_menu(const XEvent& event) {
+    Menu& menu = *menu_;
+    const auto set_hover = [&](int hover) {
+        if (hover == menu.hover) return;
+        menu.hover = hover;
+        draw_menu();
+    };
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0) draw_menu();
+        break;
+    case MotionNotify:
+        menu.moved = true;
+        set_hover(menu_face::entry_at(menu.entries, menu.size, event.xmotion.x, event.xmotion.y));
+        break;
+    case LeaveNotify:
+        set_hover(-1);
+        break;
+    case ButtonPress: {
+        if (!is_click_button(event.xbutton.button)) break;
+        const XButtonEvent& b = event.xbutton;
+        if (b.x >= 0 && b.y >= 0 && b.x < menu.size.width && b.y < menu.size.height)
+            menu.pressed_inside = true;
+        else
+            menu.dismissing = true;
+        break;
+    }
+    case ButtonRelease: {
+        if (!is_click_button(event.xbutton.button)) break;
+        // The release of a dismissing click ends here, not in the editor.
+        if (menu.dismissing) {
+            answer_menu(0);
             break;
         }
-        if (now >= next_tick) {
-            flush_dirty();
-            next_tick = now + kTick;
+        const int chosen = menu_face::entry_at(menu.entries, menu.size, event.xbutton.x, event.xbutton.y);
+        // The release of the press that opened the menu chooses only once
+        // the pointer has moved.
+        if (chosen >= 0 && (menu.pressed_inside || menu.moved)) {
+            answer_menu(chosen + 1);
+            break;
         }
-        if (XPending(display_) > 0) continue;
-        const auto wait = std::chrono::duration_cast<milliseconds>(next_tick - Clock::now()).count();
-        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(std::clamp<long long>(grabbed || !mapped ? wait : 10, 0, kTick.count())));
+        menu.pressed_inside = false;
+        break;
     }
-
-    destroy_image(image);
-    if (display_) {
-        if (keyboard) XUngrabKeyboard(display_, CurrentTime);
-        if (grabbed) XUngrabPointer(display_, CurrentTime);
-        XDestroyWindow(display_, menu);
-        XFlush(display_);
+    case KeyPress: {
+        const KeySym key = XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0);
+        if (key == XK_Escape)
+            answer_menu(0);
+        else if ((key == XK_Return || key == XK_KP_Enter) && menu.hover >= 0)
+            answer_menu(menu.hover + 1);
+        else if (key == XK_Down || key == XK_Up)
+            set_hover(menu_face::next_entry(menu.entries, menu.hover, key == XK_Down ? 1 : -1));
+        break;
     }
-    return result;
+    default:
+        break;
+    }
 }
 
 } // namespace qor::x11

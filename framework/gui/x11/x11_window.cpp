@@ -31,7 +31,7 @@ namespace qor::x11 {
 namespace {
 
 constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                               EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                               EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
 constexpr std::size_t kSharedPutMinPixels = 128 * 128;
 constexpr unsigned kCaptureEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
@@ -110,10 +110,12 @@ bool X11Window::open(std::uintptr_t parent) {
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;   // every pixel comes from the buffer
     attributes.event_mask = kEditorEvents;
+    xembed_.prepare(display_);
     const unsigned errors_before = errors_.count;
     handle_ = XCreateWindow(display_, static_cast<::Window>(parent), 0, 0, window_.width, window_.height, 0, 24,
                             InputOutput, visual_, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask,
                             &attributes);
+    xembed_.start(handle_);
     XSync(display_, False);
     if (errors_.count != errors_before) {
         std::fprintf(stderr, "Cannot create the editor window inside the host's window 0x%lx\n",
@@ -135,6 +137,7 @@ bool X11Window::open(std::uintptr_t parent) {
 
 void X11Window::close() {
     if (!display_) return;
+    close_menu();   // nobody is left to hear the answer
     destroy_image(tooltip_image_);
     if (tooltip_) XDestroyWindow(display_, tooltip_);
     if (shm_attached_) XShmDetach(display_, &shm_info_);
@@ -161,6 +164,7 @@ void X11Window::close() {
     tooltip_ = 0;
     tooltip_size_ = {};
     clicks_.reset();
+    xembed_.stop();
 }
 
 XImage* X11Window::create_image(std::uint32_t* pixels, Size size) {
@@ -270,26 +274,36 @@ Rect X11Window::screen_rect() const {
 }
 
 void X11Window::dispatch_events() {
-    while (display_ && XPending(display_) > 0) {
+    // What arrives while these are handled waits for the next call: a
+    // pointer that moves faster than its moves are handled must not keep
+    // the host's thread here.
+    if (display_) handle_events(XPending(display_));
+}
+
+void X11Window::handle_queued() {
+    if (display_) handle_events(XQLength(display_));
+}
+
+bool X11Window::handle_events(int count) {
+    const std::weak_ptr<char> alive = alive_;
+    // A handler may take events out of the queue (a shared-memory
+    // completion): the queue's length bounds the count too.
+    while (count > 0 && display_ && XQLength(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        --count;
         // Of consecutive moves only the last one counts.
-        while (event.type == MotionNotify && XEventsQueued(display_, QueuedAlready) > 0) {
+        while (event.type == MotionNotify && count > 0 && XQLength(display_) > 0) {
             XEvent next;
             XPeekEvent(display_, &next);
             if (next.type != MotionNotify || next.xany.window != event.xany.window) break;
             XNextEvent(display_, &event);
+            --count;
         }
         handle(event);
+        if (alive.expired()) return false;
     }
-}
-
-void X11Window::handle_queued() {
-    while (display_ && XQLength(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        handle(event);
-    }
+    return true;
 }
 
 void X11Window::sync() {
@@ -300,8 +314,12 @@ void X11Window::sync() {
 
 void X11Window::tick() {
     if (!display_) return;
+    const std::weak_ptr<char> alive = alive_;
     dispatch_events();
-    if (display_) flush_dirty();
+    if (alive.expired() || !display_) return;
+    if (menu_ && !menu_->grabbed && !grab_for_menu()) return;
+    if (!display_) return;
+    flush_dirty();
     handle_queued();
 }
 
@@ -330,6 +348,10 @@ void X11Window::flush_dirty() {
 }
 
 void X11Window::handle(const XEvent& event) {
+    if (menu_ && event.xany.window == menu_->window) {
+        handle_menu(event);
+        return;
+    }
     if (tooltip_ && event.xany.window == tooltip_) {
         if (event.type == Expose && event.xexpose.count == 0) put_tooltip();
         return;
@@ -365,6 +387,13 @@ void X11Window::handle(const XEvent& event) {
     case DestroyNotify:
         if (event.xdestroywindow.window == handle_) destroyed_ = true;
         break;
+    case FocusIn:
+    case FocusOut:
+        handle_focus(event.xfocus);
+        break;
+    case ClientMessage:
+        handle_xembed(event.xclient);
+        break;
     default:
         break;
     }
@@ -393,6 +422,27 @@ void X11Window::handle_button(const XButtonEvent& e, bool press) {
     default:
         // Other buttons are not reported, but they break a double click.
         if (press) clicks_.press(static_cast<int>(e.button), e.x, e.y, static_cast<std::uint32_t>(e.time));
+        break;
+    }
+}
+
+void X11Window::handle_focus(const XFocusChangeEvent& e) {
+    // A keyboard grab (a menu's) moves the focus only for a while, and a
+    // move into one of the window's own children keeps it.
+    if (e.mode == NotifyGrab || e.mode == NotifyUngrab) return;
+    if (e.type == FocusOut && e.detail == NotifyInferior) return;
+    window_.focus_changed(e.type == FocusIn);
+}
+
+void X11Window::handle_xembed(const XClientMessageEvent& e) {
+    switch (xembed_.read(e)) {
+    case XEmbedClient::Message::focus_in:
+        window_.focus_changed(true);
+        break;
+    case XEmbedClient::Message::focus_out:
+        window_.focus_changed(false);
+        break;
+    default:   // the embedder and its activation are kept in xembed_
         break;
     }
 }

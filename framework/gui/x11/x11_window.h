@@ -4,6 +4,8 @@
 // header, as Xlib's macros reach everything that includes it.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -13,13 +15,17 @@
 #include "framework/gui/double_click.h"
 #include "framework/gui/native_window.h"
 #include "framework/gui/x11/error_trap.h"
+#include "framework/gui/x11/xembed_client.h"
 
 namespace qor::x11 {
 
 // A child window of the host's window on a display connection of its own,
 // driven by the host's loop through the connection's file descriptor, the
-// event dispatch and the 16 ms tick; it has no thread. The tooltip and the
-// popup menus are override-redirect windows drawn by the toolkit.
+// event dispatch and the 16 ms tick; it has no thread and never waits for
+// the user. It takes part in the XEmbed protocol (xembed_client.h), and the
+// keyboard focus it is given, by XEmbed or as the X input focus, reaches
+// qor::Window. The tooltip and the popup menus are override-redirect windows
+// drawn by the toolkit; a menu is answered through the same dispatch.
 class X11Window final : public NativeWindow {
 public:
     explicit X11Window(qor::Window& window) : window_(window) {}
@@ -39,7 +45,8 @@ public:
 
     void show_tooltip(std::string_view text, Point anchor) override;
     void hide_tooltip() override;
-    int run_menu(std::span<const MenuEntry> entries, Point at) override;
+    void run_menu(std::span<const MenuEntry> entries, Point at, const void* owner, MenuChoice done) override;
+    void cancel_menu(const void* owner) override;
 
     int event_fd() const override { return display_ ? ConnectionNumber(display_) : -1; }
     void dispatch_events() override;
@@ -54,15 +61,51 @@ public:
     const DoubleClickDetector::Settings& double_click_settings() const { return clicks_.settings(); }
     // Whether the server reads the buffer from shared memory (MIT-SHM).
     bool shares_memory() const { return shm_attached_; }
+    const XEmbedClient& xembed() const { return xembed_; }
 
 private:
+    // The popup menu on the screen.
+    struct Menu {
+        const void* owner = nullptr;
+        MenuChoice done;
+        std::vector<MenuEntry> entries;
+        Size size{};
+        std::vector<std::uint32_t> pixels;
+        XImage* image = nullptr;
+        ::Window window = 0;
+        int hover = -1;
+        int grab_attempts = 0;
+        bool grabbed = false;
+        bool keyboard = false;
+        bool pressed_inside = false;   // a press began inside the menu
+        bool moved = false;            // the pointer moved since the menu opened
+        bool dismissing = false;       // a press outside: close on its release
+    };
+
     void handle(const XEvent& event);
-    // Handles the events Xlib has already read from the connection. Xlib
-    // reads whatever has arrived whenever it writes or waits for a reply;
-    // those events no longer make the descriptor readable, so every call of
-    // the host's that may have read some ends with this.
+    // Handles the events Xlib has already read from the connection (those
+    // that were there when it began). Xlib reads whatever has arrived
+    // whenever it writes or waits for a reply; those events no longer make
+    // the descriptor readable, so every call of the host's that may have
+    // read some ends with this.
     void handle_queued();
+    // Handles up to count events of Xlib's queue, the moves among them
+    // merged; stops early when the window closes. False when a control
+    // destroyed the window meanwhile: the caller must not touch it then.
+    bool handle_events(int count);
+    void handle_menu(const XEvent& event);
+    void draw_menu();
+    // Takes the pointer (and the keyboard) for the menu, or gives up on it
+    // once it has tried long enough. False when the window was destroyed.
+    bool grab_for_menu();
+    // Closes the menu and then hands result to its callback; false when the
+    // callback destroyed the window.
+    bool answer_menu(int result);
+    // Takes the menu off the screen without calling back; returns its callback.
+    MenuChoice close_menu();
     void handle_button(const XButtonEvent& event, bool press);
+    void handle_focus(const XFocusChangeEvent& event);
+    void handle_xembed(const XClientMessageEvent& event);
     // Paints area into the buffer and copies it to the window.
     void flush(Rect area);
     void flush_dirty();
@@ -90,6 +133,7 @@ private:
     XImage* image_ = nullptr;
     Rect exposed_{};
     DoubleClickDetector clicks_;
+    XEmbedClient xembed_;
 
     // The buffer: a shared-memory segment when the system gives one, else the heap.
     int shm_id_ = -1;
@@ -106,6 +150,11 @@ private:
     std::vector<std::uint32_t> tooltip_pixels_;   // room for the widest tooltip, allocated once
     Size tooltip_capacity_{};
     Size tooltip_size_{};
+
+    std::optional<Menu> menu_;
+    // Expires with this object: a member function that calls out into the
+    // controls learns through it whether they destroyed the window.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 } // namespace qor::x11
