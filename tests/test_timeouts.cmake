@@ -3,8 +3,9 @@
 # slowest case, the sanitizer builds on a 2-core machine whose cores are
 # busy with other work: under AddressSanitizer, with stress-ng keeping every
 # core of a 15-core machine busy, no test case took more than half a minute
-# (the longest, the player's JACK script and the editor's allocation tests,
-# took 5 to 10 s; the Windows programs take up to 20 s under Wine).
+# (the longest, the player's JACK script and the allocation tests of the
+# editor and the point editors, took about 10 s, also on two busy cores; the
+# Windows programs take up to 20 s under Wine).
 set(MORVANE_TEST_TIMEOUT 300)           # one test case, or one script
 set(MORVANE_TEST_PROGRAM_TIMEOUT 600)   # a whole test program in one run (the Windows build's under Wine)
 
