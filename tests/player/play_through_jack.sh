@@ -107,4 +107,12 @@ status=$?
 [ "$status" -eq 2 ] || fail "the player ended with status $status, not 2"
 grep -q "the audio output stopped" "$work/play4.log" || fail "the loss was not reported"
 grep -q "Chord Test" "$state" || fail "the sound was not kept after the loss"
+
+# A server killed with a client attached leaves its slot in JACK's shared
+# registry, which holds eight; only a server of the same name frees it, so
+# one is started and stopped cleanly, or repeated runs would find no room.
+wait "$jackd_pid" 2>/dev/null
+start_jack
+kill "$jackd_pid"
+wait "$jackd_pid" 2>/dev/null
 echo "passed"
