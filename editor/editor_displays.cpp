@@ -1,6 +1,7 @@
 // The editor's shape editors and displays: the ADSR curve, the point editors
 // of the MSEG, XLFO and Xform panels and of the wave editor, the harmonics
 // bars, the wave displays, the filter and EQ graphs and the source handles.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <mutex>
@@ -138,9 +139,11 @@ void Editor::write_shape(std::uint32_t id) {
         if (harmonics && amplitudes != slot.harmonics) plugin.set_wave_harmonics(s, amplitudes);
         return;
     }
-    const std::vector<ShapePoint> points = as<MsegEditor>(id).get_points();
+    const std::span<const ShapePoint> points = as<MsegEditor>(id).shape();
     if (points.empty()) return;
-    auto changes = [&points](const std::vector<ShapePoint>& stored) { return points != stored; };
+    auto changes = [&points](const std::vector<ShapePoint>& stored) {
+        return !std::equal(points.begin(), points.end(), stored.begin(), stored.end());
+    };
     switch (id) {
     case 128: if (changes(plugin.modulators[static_cast<std::size_t>(k)].mseg_points)) plugin.set_mod_points_b(k, points); break;
     case 140: if (changes(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points)) plugin.set_mod_points(k, points); break;
