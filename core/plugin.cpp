@@ -367,6 +367,13 @@ void Plugin::set_wave_ratio(int slot, float ratio) {
     queue_key(key::WaveRatio + slot);
 }
 
+void Plugin::set_wave_editing(int slot) {
+    for (int s = 0; s < kWaveSlots; ++s) {
+        if (s == slot) wave_tables_.prepare(s);
+        else wave_tables_.release_spares(s);
+    }
+}
+
 void Plugin::set_osc_switch(int osc, bool on) {
     oscillators[osc].window_sync = on;
     queue_key(key::WindowSync + osc);
