@@ -249,11 +249,14 @@ void Editor::show_eq_graph() {
     inputs[8] = static_cast<float>(eq_band_);
     if (inputs == eq_graph_inputs_) return;
     eq_graph_inputs_ = inputs;
-    eq_graph_->set_response(0, [bands](std::complex<double> s) {
-        return eq_band_response(bands[0], s) * eq_band_response(bands[1], s);
+    // The responses read the bands kept here: holding only their address,
+    // they fit inside the std::function, so following an edit takes no memory.
+    eq_graph_bands_ = bands;
+    eq_graph_->set_response(0, [b = &eq_graph_bands_](std::complex<double> s) {
+        return eq_band_response((*b)[0], s) * eq_band_response((*b)[1], s);
     });
-    const EqBand shown = bands[static_cast<std::size_t>(eq_band_)];
-    eq_graph_->set_response(1, [shown](std::complex<double> s) { return eq_band_response(shown, s); }, kShownBandCurve);
+    const EqBand* shown = &eq_graph_bands_[static_cast<std::size_t>(eq_band_)];
+    eq_graph_->set_response(1, [shown](std::complex<double> s) { return eq_band_response(*shown, s); }, kShownBandCurve);
 }
 
 } // namespace Morvane
