@@ -31,11 +31,10 @@ constexpr qor::MouseFlags kLeft{true, false, false, false};
 
 // A host that keeps nothing: what it is told costs no memory of its own.
 struct QuietHost final : qor::IHost {
-    void parameter_edited(qor::Parameter&) override { ++edits; }
+    void parameter_edited(qor::Parameter&) override {}
     qor::TransportInfo transport() override { return {}; }
     void mark_dirty() override {}
     void values_changed() override {}
-    int edits = 0;
 };
 
 struct Drag {
@@ -158,6 +157,7 @@ struct OpenEditor {
 
     Morvane::StateMap sound() {
         Morvane::StateMap state;
+        std::lock_guard lock(plugin.command_lock());
         plugin.collect_state(state, false);
         return state;
     }
