@@ -20,6 +20,17 @@ Plugin::Plugin(qor::IHost& h) : host(&h) {
     processing_commands_.reserve(16);
 
     build_parameter_tables();
+    // Room for the longest point lists: edits and loads keep to it, so no
+    // drag in the editor makes any.
+    for (auto& slot : wave_slots) {
+        slot.points.reserve(kMaxPoints);
+        slot.rendered.points.reserve(kMaxPoints);
+    }
+    for (auto& m : modulators) {
+        m.xlfo_points.reserve(kMaxPoints);
+        m.mseg_points.reserve(kMaxPoints);
+    }
+    for (auto& x : xforms) x.curve.reserve(kMaxPoints);
 
     const DefaultWave& saw = default_wave(0);
     for (auto& slot : wave_slots) {
@@ -281,7 +292,11 @@ void Plugin::rebuild_wave_table(int slot) {
                                                                });
     if (!same) {
         render_waveform(w.source, w.harmonics_setting, w.points, w.harmonics, w.table);
-        r = {true, w.source, w.harmonics_setting, w.points, w.harmonics};
+        r.valid = true;
+        r.source = w.source;
+        r.harmonics_setting = w.harmonics_setting;
+        r.points.assign(w.points.begin(), w.points.end());
+        r.harmonics = w.harmonics;
     }
     if (w.source == WaveSource::RandomTable) return;   // noise plays no table
     // An "FM" oscillator's B wave is played from its integral.
@@ -357,6 +372,13 @@ void Plugin::invert_wave(int slot) {
 void Plugin::set_wave_ratio(int slot, float ratio) {
     wave_slots[slot].ratio = std::clamp(ratio, 0.0f, 32.0f);
     queue_key(key::WaveRatio + slot);
+}
+
+void Plugin::set_wave_editing(int slot) {
+    for (int s = 0; s < kWaveSlots; ++s) {
+        if (s == slot) wave_tables_.prepare(s);
+        else wave_tables_.release_spares(s);
+    }
 }
 
 void Plugin::set_osc_switch(int osc, bool on) {

@@ -135,6 +135,9 @@ public:
     void set_wave_harmonics(int slot, const std::array<float, kHarmonicCount>& harmonics);
     void invert_wave(int slot);
     void set_wave_ratio(int slot, float ratio);
+    // The wave editor edits this slot from now on (-1: none): the tables of
+    // its drags are built into room made here, let go of for the other slots.
+    void set_wave_editing(int slot);
     void set_osc_switch(int osc, bool on);
     void set_xmod_mode(int osc, std::int32_t mode);
     void set_osc_unison(int osc, bool on);

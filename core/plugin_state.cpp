@@ -273,7 +273,7 @@ void Plugin::read_blob(const StateMap& in, bool compact) {
             std::vector<ShapePoint> points = read_points(n, false);
             std::array<float, kHarmonicCount> harmonics;
             for (float& h : harmonics) h = static_cast<float>(r.get<std::int16_t>()) * (0x8001 * 0x1p-30f);
-            w.points = std::move(points);
+            w.points.assign(points.begin(), points.end());   // into the room kept for edits
             w.harmonics = harmonics;
         }
         for (int k = 0; k < kModulators; ++k) {
@@ -281,14 +281,15 @@ void Plugin::read_blob(const StateMap& in, bool compact) {
                 const auto n = r.get<std::uint32_t>();
                 if (n > kMaxPoints) throw BlobError{};
                 std::vector<ShapePoint> points = n == 0 ? kDefaultModulatorPoints : read_points(n, true);
-                (list == 0 ? modulators[k].xlfo_points : modulators[k].mseg_points) = std::move(points);
+                (list == 0 ? modulators[k].xlfo_points : modulators[k].mseg_points).assign(points.begin(), points.end());
                 list_read[list == 0 ? kCommandXlfoShape + k : kCommandMsegShape + k] = true;
             }
         }
         for (int k = 0; k < kXforms; ++k) {
             const auto n = r.get<std::uint32_t>();
             if (n < 2 || n > kMaxPoints) throw BlobError{};
-            xforms[k].curve = read_points(n, true);
+            const std::vector<ShapePoint> points = read_points(n, true);
+            xforms[k].curve.assign(points.begin(), points.end());
             post_command(static_cast<std::uint8_t>(kCommandXformCurve + k));
         }
         const bool wide = in.version < 5;

@@ -14,14 +14,16 @@ namespace Morvane {
 // the engine at them.
 //
 // Per slot it holds the table the engine plays and one more: a table for the
-// engine to take, or the one it gave back. Both sides run under the plug-in's
+// engine to take, or the one it gave back; a slot being edited also keeps
+// spares (prepare). Both sides run under the plug-in's
 // command_lock, which orders every build before the hand-over that takes it
-// and every hand-over before the next build. Tables never change once built,
-// so nothing the engine reads is ever written. The audio thread only swaps
-// two pointers: it never waits, allocates, copies or frees (swapping shared
-// pointers changes no count); a table it gives back is let go by the editing
-// thread at the slot's next build. A second build before the audio thread
-// took the first replaces the waiting table, which nobody has read.
+// and every hand-over before the next build. A table never changes while the
+// engine may read it, so nothing the engine reads is ever written. The audio
+// thread only swaps two pointers: it never waits, allocates, copies or frees
+// (swapping shared pointers changes no count). A build that needs a new table
+// builds it into memory the slot holds and nobody reads when it can: the
+// table the engine gave back, or one waiting that it never took, or a spare;
+// else it allocates one, and lets go of the table given back.
 class WavetableHandover {
 public:
     // Editing thread: makes the slot's table for a cycle ready for the
@@ -32,11 +34,21 @@ public:
     void hand_over(int slot, Synth& synth);
     bool waiting(int slot) const { return slots_[slot].fresh; }
 
+    // Editing thread: room for the slot's coming builds, so that none of
+    // them allocates while the audio thread takes each in turn: with the
+    // tables it holds, the slot has two that nobody else holds, and keeps
+    // what its builds replace as spares. release_spares lets go of them.
+    void prepare(int slot);
+    void release_spares(int slot);
+
 private:
     struct Slot {
         std::shared_ptr<const Wavetable> playing;    // what the engine plays, kept alive here
         std::shared_ptr<const Wavetable> handover;   // for the engine when fresh, else given back
         bool fresh = false;
+        // Read by nobody; kept between prepare and release_spares.
+        std::array<std::shared_ptr<const Wavetable>, 2> spares;
+        bool keeps_spares = false;
         // What the newest of the two was built from, to spare the shared
         // tables' lookup when a load brings the same wave again.
         bool built = false;

@@ -39,6 +39,10 @@ Editor::Editor(Plugin& p)
 
 Editor::~Editor() {
     write_waiting_wave_edit();
+    {
+        std::lock_guard lock(plugin.command_lock());
+        plugin.set_wave_editing(-1);
+    }
     plugin.database->remove_listener(listener_id_);
     close();   // the native window goes before the controls it routes to
 }
@@ -139,6 +143,7 @@ void Editor::select_header(int k) {
     show_panel();
     show_wave_toggles();
     std::lock_guard lock(plugin.command_lock());
+    plugin.set_wave_editing(-1);   // the wave editor is closed now
     for (const bindings::Binding& b : bindings::table())
         if (b.per == bindings::Per::Modulator || b.per == bindings::Per::Xform)
             for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id) show_value(id);
@@ -189,6 +194,7 @@ void Editor::fill_wave_editor() {
     editor.add(*controls_[content]);
     {
         std::lock_guard lock(plugin.command_lock());
+        plugin.set_wave_editing(wave_slot_);
         show_value(48);
         show_value(50);
         show_value(content);
@@ -200,6 +206,10 @@ void Editor::close_wave_editor() {
     write_waiting_wave_edit();
     set_shown(container(Container::WaveEditor), false);
     wave_slot_ = -1;
+    {
+        std::lock_guard lock(plugin.command_lock());
+        plugin.set_wave_editing(-1);
+    }
     set_shown(container(Container::HeaderStrip), true);
     show_panel();
     show_wave_toggles();

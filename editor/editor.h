@@ -20,6 +20,7 @@
 #include "widgets/common/callbacks.h"
 #include "widgets/common/skin.h"
 #include "widgets/common/widget_container.h"
+#include "widgets/displays/filter_responses.h"
 
 namespace Morvane {
 
@@ -251,6 +252,7 @@ private:
     // What the graphs were last drawn from (none yet: NaN equals nothing).
     std::array<float, 8> filter_graph_inputs_;
     std::array<float, 9> eq_graph_inputs_;
+    std::array<EqBand, 2> eq_graph_bands_{};   // what the EQ graph's responses read
 
     struct PopupState {
         PopupMode mode = PopupMode::Destination;

@@ -1,6 +1,7 @@
 // The editor's shape editors and displays: the ADSR curve, the point editors
 // of the MSEG, XLFO and Xform panels and of the wave editor, the harmonics
 // bars, the wave displays, the filter and EQ graphs and the source handles.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <mutex>
@@ -138,9 +139,11 @@ void Editor::write_shape(std::uint32_t id) {
         if (harmonics && amplitudes != slot.harmonics) plugin.set_wave_harmonics(s, amplitudes);
         return;
     }
-    const std::vector<ShapePoint> points = as<MsegEditor>(id).get_points();
+    const std::span<const ShapePoint> points = as<MsegEditor>(id).shape();
     if (points.empty()) return;
-    auto changes = [&points](const std::vector<ShapePoint>& stored) { return points != stored; };
+    auto changes = [&points](const std::vector<ShapePoint>& stored) {
+        return !std::equal(points.begin(), points.end(), stored.begin(), stored.end());
+    };
     switch (id) {
     case 128: if (changes(plugin.modulators[static_cast<std::size_t>(k)].mseg_points)) plugin.set_mod_points_b(k, points); break;
     case 140: if (changes(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points)) plugin.set_mod_points(k, points); break;
@@ -246,11 +249,14 @@ void Editor::show_eq_graph() {
     inputs[8] = static_cast<float>(eq_band_);
     if (inputs == eq_graph_inputs_) return;
     eq_graph_inputs_ = inputs;
-    eq_graph_->set_response(0, [bands](std::complex<double> s) {
-        return eq_band_response(bands[0], s) * eq_band_response(bands[1], s);
+    // The responses read the bands kept here: holding only their address,
+    // they fit inside the std::function, so following an edit takes no memory.
+    eq_graph_bands_ = bands;
+    eq_graph_->set_response(0, [b = &eq_graph_bands_](std::complex<double> s) {
+        return eq_band_response((*b)[0], s) * eq_band_response((*b)[1], s);
     });
-    const EqBand shown = bands[static_cast<std::size_t>(eq_band_)];
-    eq_graph_->set_response(1, [shown](std::complex<double> s) { return eq_band_response(shown, s); }, kShownBandCurve);
+    const EqBand* shown = &eq_graph_bands_[static_cast<std::size_t>(eq_band_)];
+    eq_graph_->set_response(1, [shown](std::complex<double> s) { return eq_band_response(*shown, s); }, kShownBandCurve);
 }
 
 } // namespace Morvane

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -78,6 +79,47 @@ TEST(Concurrency, EditorAndStateLoadsRaceTheAudioThread) {
     done = true;
     audio.join();
     EXPECT_GE(blocks.load(), 100);
+}
+
+// Two instances, each with an editing and an audio thread, draw the same
+// waves into the slot their wave editor edits: the tables they share, give
+// back and build again in memory they reuse race their audio threads. A
+// table is rebuilt only once nobody else holds it, and its last reader's
+// release is ordered before the rebuild: the thread sanitizer sees no race,
+// and each ends playing the table of its own wave.
+TEST(Concurrency, InstancesReusingSharedWaveTablesRaceTheirAudioThreads) {
+    morvane_test::PluginFixture a, b;
+    std::atomic<bool> done{false};
+    auto play = [&](morvane_test::PluginFixture& f) {
+        morvane_test::StereoOut<float> out;
+        for (int i = 0; !done.load(); ++i) {
+            f.p().clear_events();
+            if (i % 8 == 0) f.p().push_event(qor::Event::note_on(0, static_cast<std::uint8_t>(48 + i % 24), 90));
+            out.render(f.p(), 64);
+        }
+    };
+    auto draw = [&](morvane_test::PluginFixture& f, int phase) {
+        for (int i = 0; i < 200; ++i) {
+            const float peak = 0.05f + 0.1f * static_cast<float>((i + phase) % 9);
+            std::lock_guard lock(f.p().command_lock());
+            f.p().set_wave_editing(i % 50 == 49 ? -1 : 0);
+            f.p().set_wave_points(0, std::vector<Morvane::ShapePoint>{{0.0f, 0.0f, 0.5f}, {peak, 1.0f, 0.5f},
+                                                                      {1.0f, 0.0f, 0.5f}});
+        }
+    };
+    std::thread audio_a([&] { play(a); }), audio_b([&] { play(b); });
+    std::thread editing_b([&] { draw(b, 4); });
+    draw(a, 0);
+    editing_b.join();
+    done = true;
+    audio_a.join();
+    audio_b.join();
+    for (auto* f : {&a, &b}) {
+        f->block();
+        auto expected = std::make_unique<Morvane::Wavetable>();
+        Morvane::build_wavetable(*expected, f->p().wave_slots[0].table.data(), false);
+        EXPECT_EQ(std::memcmp(expected.get(), f->table(0).table, sizeof(Morvane::Wavetable)), 0);
+    }
 }
 
 // Host state loads that switch an effect's memory in (an effect on for the

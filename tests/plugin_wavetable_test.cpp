@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "core/default_waves.h"
 #include "test_host.h"
@@ -117,6 +118,43 @@ TEST(WavetableHandover, NoiseAndBackKeepsTheBuiltTable) {
     EXPECT_FALSE(f.engine().wave_slots[2].noise);
     EXPECT_EQ(f.table(2).table, saw);
     EXPECT_TRUE(is_built_from(*saw, p.wave_slots[2].table, false));
+}
+
+// The slot the wave editor edits builds its new tables into memory nobody
+// reads: never into a table another slot or instance plays, though it
+// played that table itself or has it back from the engine.
+TEST(WavetableHandover, AnEditedSlotReusesOnlyTablesNobodyElsePlays) {
+    morvane_test::PluginFixture f, other;
+    auto& p = f.p();
+    auto draw = [](morvane_test::PluginFixture& g, int slot, float peak) {
+        {
+            std::lock_guard lock(g.p().command_lock());
+            g.p().set_wave_points(slot, std::vector<Morvane::ShapePoint>{{0.0f, 0.0f, 0.5f}, {peak, 1.0f, 0.5f},
+                                                                         {1.0f, 0.0f, 0.5f}});
+        }
+        g.block();
+    };
+    {
+        std::lock_guard lock(p.command_lock());
+        p.set_wave_editing(0);
+    }
+    draw(f, 0, 0.3f);
+    const Wavetable* first = f.table(0).table;
+    draw(f, 0, 0.6f);   // the first comes back from the engine
+    const Wavetable* second = f.table(0).table;
+    draw(f, 2, 0.3f);       // another slot plays the first
+    draw(other, 1, 0.6f);   // another instance the second, which comes back next
+    ASSERT_EQ(f.table(2).table, first);
+    ASSERT_EQ(other.table(1).table, second);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        draw(f, 0, 0.05f + 0.1f * static_cast<float>(round));
+        EXPECT_TRUE(is_built_from(*f.table(0).table, p.wave_slots[0].table, false));
+        EXPECT_EQ(f.table(2).table, first);
+        EXPECT_TRUE(is_built_from(*first, p.wave_slots[2].table, false));
+        EXPECT_EQ(other.table(1).table, second);
+        EXPECT_TRUE(is_built_from(*second, other.p().wave_slots[1].table, false));
+    }
 }
 
 // Slots that play the same wave the same way share one table, in one

@@ -16,6 +16,15 @@ namespace {
 // 20 Hz times this per sample puts sample 127 at about 20 kHz.
 constexpr double kSampleRatio = 1.0558982;
 constexpr double kLowestHz = 20.0;
+// The magnitude limits in decibels.
+const double kMaxDb = 20.0 * std::log10(FilterGraph::kMaxMagnitude);
+const double kMinDb = 20.0 * std::log10(FilterGraph::kMinMagnitude);
+// How often a response's samples may cross the whole range: a resonant band
+// rises and falls once, the EQ's bands less; a comb's teeth, sampled above
+// a few times its cutoff, swing at nearly every sample, which a fine sweep
+// of cutoffs and resonances finds adding up to fifteen full swings at most.
+constexpr int kSmoothSwings = 2;
+constexpr int kCombSwings = 19;
 
 const std::array<double, FilterGraph::kSamples>& sample_frequencies() {
     static const std::array<double, FilterGraph::kSamples> table = [] {
@@ -44,7 +53,25 @@ FilterGraph::FilterGraph(qor::Editor& editor, std::int32_t x, std::int32_t y, st
                          std::int32_t height, int min_db, int max_db)
     : Control(editor, x, y, width, height), min_db_(min_db), max_db_(max_db) {
     qor::set_widget_line(stroker_);
+    stroker_.reserve(kSamples, 1);
     sample_frequencies();   // built here rather than in the first paint
+    for (Channel& c : channels_) make_room(c, kSmoothSwings);
+}
+
+// Room for a channel's outlines when its samples cross the whole magnitude
+// range `swings` times: the area's edges run along the samples, to the 0 dB
+// line and back along it; the curve's outline is the line on both sides
+// with a bevel at each sample; the walk looks ahead by its longest edge.
+void FilterGraph::make_room(Channel& channel, int swings) {
+    // The columns up to the last sample, past the right edge, and the rows
+    // of the magnitude limits, each with the stroke.
+    const auto columns = static_cast<std::int32_t>(std::ceil((kSamples - 1) * width() / 127.0)) + 4;
+    const auto range = static_cast<std::int32_t>(std::ceil(y_of(kMinDb) - y_of(kMaxDb))) + 4;
+    const auto across = static_cast<std::size_t>(columns);
+    const auto rows = static_cast<std::size_t>((swings + 2) * range);
+    const auto look_ahead = static_cast<std::size_t>(2 * std::max(columns, range) + 3);
+    channel.fill.reserve(2 * across + rows + kSamples + 2 + look_ahead, columns, range);
+    channel.curve.reserve(2 * (across + rows + 2 * kSamples) + look_ahead, columns, range);
 }
 
 double FilterGraph::sample_frequency(int n) {
@@ -68,6 +95,10 @@ void FilterGraph::changed(Channel& channel) {
 void FilterGraph::set_filter(int channel, int type, double cutoff_hz, double resonance) {
     Channel* c = find(channel);
     if (!c) return;
+    if (is_comb_type(type) && !c->comb_room) {
+        make_room(*c, kCombSwings);
+        c->comb_room = true;
+    }
     c->response = filter_response(type, cutoff_hz, resonance);
     c->curve_colour = kDefaultCurve;
     c->fill_colour = kDefaultFill;

@@ -18,7 +18,9 @@ namespace Morvane {
 // logarithmic frequency axis and a linear decibel axis: each channel an
 // area between its curve and the 0 dB line, with the curve stroked on top.
 // The shapes are rebuilt only after a channel changed; repaints re-render
-// the cached cells.
+// the cached cells. Room for the outlines of every filter but the combs and
+// of responses that rise and fall as much is made at construction, so
+// following them never touches the heap.
 class FilterGraph : public qor::Control {
 public:
     static constexpr int kChannels = 2;
@@ -33,7 +35,8 @@ public:
                 int min_db, int max_db);
 
     // A filter of type 0 ... 9 at cutoff_hz with resonance 0 ... 1, in the
-    // default colours.
+    // default colours. The first comb filter a channel shows makes room for
+    // the outlines of its teeth.
     void set_filter(int channel, int type, double cutoff_hz, double resonance);
     // Any response (s = j f, f in Hz): with curve and fill colours both are shown; with only a
     // curve colour the fill is hidden; with neither the defaults are used
@@ -82,6 +85,7 @@ private:
         bool curve_shown = false;
         bool shown = true;
         bool dirty = false;
+        bool comb_room = false;   // room made for the outlines of a comb
     };
 
     // Null for a channel number other than 0 and 1.
@@ -92,6 +96,7 @@ private:
                  std::string_view text) const;
     void changed(Channel& channel);
     void rebuild(Channel& channel);
+    void make_room(Channel& channel, int swings);
 
     std::array<Channel, kChannels> channels_;
     qor::Stroker stroker_;   // shared by the rebuilds, so its buffers are reused

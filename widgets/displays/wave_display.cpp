@@ -38,6 +38,18 @@ WaveDisplay::WaveDisplay(std::uint32_t id, qor::Editor& editor, std::int32_t x, 
     : Control(editor, x, y, width, height), id_(id), icons_{untoggled_icon, toggled_icon} {
     rows_.fill(static_cast<float>(height / 2));
     qor::set_widget_line(stroker_);
+    // Room for the outlines of any wave within full scale, so that showing a
+    // new one never touches the heap: between any two points the wave may
+    // run across the widget's height; the area's edges run along the points,
+    // to the middle line and back along it; the line's outline is the wave
+    // on both sides with a bevel at each point; the walk looks ahead by its
+    // longest edge.
+    stroker_.reserve(kPoints, 1);
+    const auto across = static_cast<std::size_t>(width);
+    const auto rows = static_cast<std::size_t>(kPoints * height);
+    const auto look_ahead = static_cast<std::size_t>(2 * std::max(width, height) + 3);
+    area_.reserve(2 * across + rows + kPoints + 2 + look_ahead, width + 2, height + 2);
+    line_.reserve(2 * (across + rows + 2 * kPoints) + look_ahead, width + 4, height + 4);
 }
 
 void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {

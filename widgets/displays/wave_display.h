@@ -14,7 +14,9 @@ namespace Morvane {
 // An oscillator's waveform: 64 points of its table as an area against the
 // middle line with the wave stroked on top. When the oscillator allows it,
 // a click toggles one of its options (which one is the editor's); the icon
-// of the current state shows under the pointer.
+// of the current state shows under the pointer. Its room for the outlines
+// is made at construction: showing a wave within full scale never touches
+// the heap.
 class WaveDisplay : public qor::Control {
 public:
     static constexpr int kPoints = 64;

@@ -79,7 +79,12 @@ void MsegEditor::set_points(const std::vector<ShapePoint>& points) {
 }
 
 std::vector<ShapePoint> MsegEditor::get_points() const {
-    return {points_.begin() + (start_shown_only() ? 1 : 0), points_.end()};
+    const std::span<const ShapePoint> points = shape();
+    return {points.begin(), points.end()};
+}
+
+std::span<const ShapePoint> MsegEditor::shape() const {
+    return std::span<const ShapePoint>(points_).subspan(start_shown_only() ? 1 : 0);
 }
 
 void MsegEditor::set_draw_mode(bool on) {

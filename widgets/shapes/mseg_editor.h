@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/modulators/shape_point.h"
@@ -46,6 +47,9 @@ public:
     // is shown with kMaxPoints + 1.
     void set_points(const std::vector<ShapePoint>& points);
     std::vector<ShapePoint> get_points() const;
+    // The same points in place, valid until the shape changes: what a drag
+    // reads without copying.
+    std::span<const ShapePoint> shape() const;
 
     void set_linked_ends(bool on) { linked_ends_ = on; }
     void set_fixed_length(bool on) { fixed_length_ = on; }
