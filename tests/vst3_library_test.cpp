@@ -39,17 +39,17 @@ ParamID id_of(const Vst3Instance& instance, const std::string& title) {
     return 0;
 }
 
-// Plays note 57 (220 Hz) from the first frame of the first of `blocks`
-// blocks of 256 frames at 48 kHz, which also carries `changes`; returns the
-// left channel after the note's attack. The instance must be active.
-std::vector<float> render_note(const Vst3Instance& instance, ParameterChanges& changes, int blocks = 208) {
+// Renders `blocks` blocks of 256 frames at 48 kHz, the first of which
+// carries `events` and `changes`; returns the left channel from the ninth
+// block on. The instance must be active.
+std::vector<float> render_blocks(const Vst3Instance& instance, EventList& events, ParameterChanges& changes,
+                                 int blocks) {
     std::vector<float> left(256), right(256), kept;
     float* channels[2] = {left.data(), right.data()};
     AudioBusBuffers bus{};
     bus.numChannels = 2;
     bus.channelBuffers32 = channels;
-    EventList events, none;
-    events.note_on(0, 0, 57, 1.0f);
+    EventList none;
     ParameterChanges no_changes;
     for (int b = 0; b < blocks; ++b) {
         ProcessData data;
@@ -65,25 +65,19 @@ std::vector<float> render_note(const Vst3Instance& instance, ParameterChanges& c
     return kept;
 }
 
-// `blocks` blocks of 256 frames without events or changes.
+// Plays note 57 (220 Hz) from the first frame; returns the left channel
+// after the note's attack.
+std::vector<float> render_note(const Vst3Instance& instance, ParameterChanges& changes, int blocks = 208) {
+    EventList events;
+    events.note_on(0, 0, 57, 1.0f);
+    return render_blocks(instance, events, changes, blocks);
+}
+
+// `blocks` blocks without events or changes.
 void render_silence(const Vst3Instance& instance, int blocks) {
-    ParameterChanges none;
     EventList no_events;
-    std::vector<float> left(256), right(256);
-    float* channels[2] = {left.data(), right.data()};
-    AudioBusBuffers bus{};
-    bus.numChannels = 2;
-    bus.channelBuffers32 = channels;
-    for (int b = 0; b < blocks; ++b) {
-        ProcessData data;
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = 256;
-        data.numOutputs = 1;
-        data.outputs = &bus;
-        data.inputEvents = &no_events;
-        data.inputParameterChanges = &none;
-        EXPECT_EQ(instance.process(data), kResultOk);
-    }
+    ParameterChanges none;
+    render_blocks(instance, no_events, none, blocks);
 }
 
 // Rising zero crossings: a measure of pitch.

@@ -28,6 +28,7 @@
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
 #include "framework/gui/toolkit_font.h"
+#include "tools/x11_popup_lookup.h"
 #include "widgets/common/widget_container.h"
 
 namespace {
@@ -147,27 +148,7 @@ bool write_png(Display* display, int x, int y, int w, int h, const std::string& 
     return stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) != 0;
 }
 
-::Window find_menu(Display* display) {
-    const Atom type_property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-    const Atom menu_type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-    ::Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, rest = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], type_property, 0, 1, False, XA_ATOM, &type, &format, &items,
-                               &rest, &data) == Success && data && items == 1 && *reinterpret_cast<Atom*>(data) == menu_type)
-            found = children[i];
-        if (data) XFree(data);
-    }
-    if (children) XFree(children);
-    return found;
-}
+using tool_x11::find_menu;
 
 } // namespace
 
