@@ -19,6 +19,25 @@
 
 namespace qor::x11 {
 
+// The popup menu on the screen. Outside X11Window so that its default
+// member initializers are complete where std::optional asks about it.
+struct OpenMenu {
+    const void* owner = nullptr;
+    NativeWindow::MenuChoice done;
+    std::vector<MenuEntry> entries;
+    Size size{};
+    std::vector<std::uint32_t> pixels;
+    XImage* image = nullptr;
+    ::Window window = 0;
+    int hover = -1;
+    int grab_attempts = 0;
+    bool grabbed = false;
+    bool keyboard = false;
+    bool pressed_inside = false;   // a press began inside the menu
+    bool moved = false;            // the pointer moved since the menu opened
+    bool dismissing = false;       // a press outside: close on its release
+};
+
 // A child window of the host's window on a display connection of its own,
 // driven by the host's loop through the connection's file descriptor, the
 // event dispatch and the 16 ms tick; it has no thread and never waits for
@@ -64,23 +83,7 @@ public:
     const XEmbedClient& xembed() const { return xembed_; }
 
 private:
-    // The popup menu on the screen.
-    struct Menu {
-        const void* owner = nullptr;
-        MenuChoice done;
-        std::vector<MenuEntry> entries;
-        Size size{};
-        std::vector<std::uint32_t> pixels;
-        XImage* image = nullptr;
-        ::Window window = 0;
-        int hover = -1;
-        int grab_attempts = 0;
-        bool grabbed = false;
-        bool keyboard = false;
-        bool pressed_inside = false;   // a press began inside the menu
-        bool moved = false;            // the pointer moved since the menu opened
-        bool dismissing = false;       // a press outside: close on its release
-    };
+    using Menu = OpenMenu;
 
     void handle(const XEvent& event);
     // Handles the events Xlib has already read from the connection (those
