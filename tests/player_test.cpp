@@ -222,7 +222,9 @@ TEST(ComputerKeyboard, PlaysTheRowsAsAPianoAndEndsWhatItStarted) {
 }
 
 struct PlayerStateFileTest : testing::Test {
-    std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "player-state-test";
+    // A folder of each test process's own: ctest runs the cases side by side.
+    std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("player-state-test-" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::remove_all(folder); }
     void TearDown() override { std::filesystem::remove_all(folder); }
 };
