@@ -1,5 +1,5 @@
 #include "presets/preset_files.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 #include <filesystem>
 #include <mutex>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/plugin.h"
+#include "files/log.h"
+#include "files/replace_file.h"
 #include "framework/chunk/state_chunk.h"
-#include "presets/brisk/log.h"
-#include "presets/brisk/replace_file.h"
 #include "presets/database.h"
 #include "presets/desktop_calls.h"
 #include "presets/index_names.h"

@@ -9,19 +9,19 @@
 #include <unistd.h>
 
 #include "core/plugin.h"
+#include "files/create_directories.h"
+#include "files/file.h"
+#include "files/log.h"
+#include "files/replace_file.h"
 #include "framework/null_host.h"
 #include "platform/system_error.h"
-#include "presets/brisk/path_text.h"
-#include "presets/brisk/create_directories.h"
-#include "presets/brisk/file.h"
-#include "presets/brisk/log.h"
-#include "presets/brisk/replace_file.h"
 #include "presets/database.h"
 #include "presets/index_names.h"
 #include "presets/preset_file_reader.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
 #include "presets/preset_scan.h"
+#include "text/path_text.h"
 #include "tools/preset_commands.h"
 
 namespace morvane_tool {

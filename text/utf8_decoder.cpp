@@ -1,4 +1,4 @@
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace brisk::text {
 

@@ -1,4 +1,4 @@
-#include "presets/brisk/create_directories.h"
+#include "files/create_directories.h"
 
 #include <system_error>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "presets/brisk/replace_file.h"
+#include "files/replace_file.h"
 
 #include <atomic>
 #include <string>
@@ -11,9 +11,9 @@
 #include <unistd.h>
 #endif
 
+#include "files/file.h"
 #include "platform/file_rename.h"
-#include "presets/brisk/file.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 namespace brisk {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "files/io_error.h"
 #include "platform/locked_file.h"
-#include "presets/brisk/io_error.h"
 
 namespace brisk {
 

@@ -1,5 +1,5 @@
-#include "presets/brisk/file.h"
-#include "presets/brisk/path_text.h"
+#include "files/file.h"
+#include "text/path_text.h"
 
 #include <algorithm>
 #include <cerrno>

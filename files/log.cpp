@@ -1,4 +1,4 @@
-#include "presets/brisk/log.h"
+#include "files/log.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "presets/brisk/io_error.h"
+#include "files/io_error.h"
 
+#include "files/log.h"
 #include "platform/system_error.h"
-#include "presets/brisk/log.h"
 
 namespace brisk {
 

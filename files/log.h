@@ -5,11 +5,11 @@
 
 namespace brisk {
 
-// Diagnostic lines of the preset library. Nothing reads them back. Errors go
-// to standard error, for a host's log, and never to standard output, which a
-// host's scan helper uses for its report; progress is of no use to a user
-// and goes only to an installed sink. Each message is written whole even
-// when several threads log at once.
+// Diagnostic lines of the file utilities and the preset library. Nothing
+// reads them back. Errors go to standard error, for a host's log, and never
+// to standard output, which a host's scan helper uses for its report;
+// progress is of no use to a user and goes only to an installed sink. Each
+// message is written whole even when several threads log at once.
 void log_progress(std::string_view text);
 void log_error(std::string_view text);
 

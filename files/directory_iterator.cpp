@@ -1,5 +1,5 @@
-#include "presets/brisk/directory_iterator.h"
-#include "presets/brisk/path_text.h"
+#include "files/directory_iterator.h"
+#include "text/path_text.h"
 
 #include "platform/system_error.h"
 #include <system_error>
