@@ -18,8 +18,8 @@
 #include "files/directory_iterator.h"
 #include "files/file.h"
 #include "files/replace_file.h"
-#include "text/utf8_decoder.h"
 #include "presets_test_library.h"
+#include "text/utf8_decoder.h"
 
 namespace {
 

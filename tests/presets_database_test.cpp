@@ -11,8 +11,8 @@
 #include "files/file.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
-#include "text/path_text.h"
 #include "presets_test_library.h"
+#include "text/path_text.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "presets/preset_files.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
-#include "text/path_text.h"
 #include "presets_test_library.h"
+#include "text/path_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "presets/preset_locations.h"
 #include "text/path_text.h"
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 
 namespace morvane_tool {
 
