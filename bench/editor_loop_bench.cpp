@@ -10,7 +10,7 @@
 #include "core/plugin.h"
 #include "editor/editor.h"
 #include "framework/null_host.h"
-#include "tools/x11_popup_lookup.h"
+#include "tools/hosts/x11_popup_lookup.h"
 
 #include <benchmark/benchmark.h>
 

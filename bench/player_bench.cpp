@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "tools/hosts/render_player.h"
 #include "tools/player/live_engine.h"
-#include "tools/render_player.h"
 
 namespace {
 

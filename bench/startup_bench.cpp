@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -27,6 +27,7 @@
 #include "platform/exclusive_lock.h"
 #include "platform/float_control.h"
 #include "presets/database.h"
+#include "presets/preset_sound.h"
 
 namespace Morvane {
 
@@ -44,7 +45,7 @@ inline constexpr float kMaxBendRangeOctaves = 2.0f;
 // command_lock and queues keys and commands for the audio thread, which
 // applies them at the start of a block while it holds command_lock itself,
 // so everything apply reads is stable while it reads it.
-class Plugin {
+class Plugin final : public PresetSound {
 public:
     enum Command : std::uint8_t {
         kCommandXlfoShape = 0,    // + modulator
@@ -122,6 +123,17 @@ public:
     void apply_state(const StateMap& in, bool compact);
     // Collects and re-applies the full state so every setting reaches the engine.
     void push_all_settings();
+
+    // What the preset actions use (plugin_presets.cpp); each takes
+    // command_lock where it reads or writes the sound or the current preset.
+    PresetIdentity current_preset() override;
+    void set_current_preset(const PresetIdentity& preset) override;
+    StateMap preset_state() override;
+    const StateMap& initial_state() const override { return init_state; }
+    void load_preset_state(const StateMap& state) override { apply_state(state, true); }
+    void clear_preset_modified() override;
+    void tell_host_of_load() override;
+    Database& preset_index() override { return *database; }
 
     // Setting keys (not parameters) are queued under command_lock.
     void queue_key(std::uint32_t key);

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "editor/editor.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 #include "presets/desktop_calls.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"

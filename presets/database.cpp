@@ -1,15 +1,15 @@
 #include "presets/database.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 
+#include "files/create_directories.h"
+#include "files/log.h"
+#include "files/replace_file.h"
 #include "platform/system_error.h"
-#include "presets/brisk/create_directories.h"
-#include "presets/brisk/log.h"
-#include "presets/brisk/replace_file.h"
 #include "presets/index_names.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "presets/brisk/file.h"
+#include "files/file.h"
 #include "presets/folder_map.h"
 #include "presets/preset_scan.h"
 

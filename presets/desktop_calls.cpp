@@ -1,15 +1,15 @@
 #include "presets/desktop_calls.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
 
+#include "files/log.h"
 #include "platform/file_browser.h"
 #include "platform/save_dialog.h"
 #include "platform/system_error.h"
-#include "presets/brisk/log.h"
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace Morvane {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "presets/brisk/log.h"
-#include "presets/brisk/replace_file.h"
+#include "files/log.h"
+#include "files/replace_file.h"
 #include "presets/database.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "presets/brisk/utf8_decoder.h"
 #include "presets/preset_scan.h"
+#include "text/utf8_decoder.h"
 
 namespace Morvane {
 

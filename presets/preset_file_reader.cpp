@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "files/file.h"
 #include "framework/chunk/state_chunk.h"
-#include "presets/brisk/file.h"
 #include "presets/preset_index_format.h"
 
 namespace Morvane {

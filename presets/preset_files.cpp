@@ -1,22 +1,21 @@
 #include "presets/preset_files.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
 
-#include "core/plugin.h"
+#include "files/log.h"
+#include "files/replace_file.h"
 #include "framework/chunk/state_chunk.h"
-#include "presets/brisk/log.h"
-#include "presets/brisk/replace_file.h"
 #include "presets/database.h"
 #include "presets/desktop_calls.h"
 #include "presets/index_names.h"
 #include "presets/preset_file_reader.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
+#include "presets/preset_sound.h"
 
 namespace Morvane {
 
@@ -25,12 +24,9 @@ std::filesystem::path PresetEditor::choose_save_file(const std::string& title,
     return Morvane::choose_save_file(native_window(), title, proposal);
 }
 
-void save_preset(Plugin& plugin, PresetEditor& editor) {
-    std::optional<std::filesystem::path> proposal;
-    {
-        std::lock_guard guard(plugin.command_lock());
-        proposal = preset_path(plugin.preset_folder, plugin.preset_name);
-    }
+void save_preset(PresetSound& sound, PresetEditor& editor) {
+    const PresetIdentity current = sound.current_preset();
+    const std::optional<std::filesystem::path> proposal = preset_path(current.folder, current.name);
     std::filesystem::path path =
         editor.choose_save_file("Save preset", proposal.value_or(presets_folder() / "INIT.owp"));
     if (path.empty()) return;
@@ -52,11 +48,7 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
         return;
     }
 
-    StateMap state;
-    {
-        std::lock_guard guard(plugin.command_lock());
-        plugin.collect_state(state, true);
-    }
+    const qor::StateMap state = sound.preset_state();
     try {
         std::vector<std::uint8_t> bytes;
         qor::VectorOutputStream stream(bytes);
@@ -68,28 +60,17 @@ void save_preset(Plugin& plugin, PresetEditor& editor) {
         brisk::log_error("Error writing preset " + brisk::quoted(brisk::utf8_of(path)) + ": " + e.what() + "\n");
         return;
     }
-    {
-        std::lock_guard guard(plugin.command_lock());
-        plugin.preset_modified = false;
-    }
+    sound.clear_preset_modified();
 
     // A file outside the library is written but neither indexed nor made current.
     if (!identity) return;
-    plugin.database->add_preset(identity->folder, identity->name);
-    {
-        std::lock_guard guard(plugin.command_lock());
-        plugin.preset_folder = identity->folder;
-        plugin.preset_name = identity->name;
-    }
+    sound.preset_index().add_preset(identity->folder, identity->name);
+    sound.set_current_preset(*identity);
     editor.refresh_browser();
 }
 
-void load_preset(Plugin& plugin, PresetEditor& editor, const std::string& folder, const std::string& name) {
-    {
-        std::lock_guard guard(plugin.command_lock());
-        plugin.preset_folder = folder;
-        plugin.preset_name = name;
-    }
+void load_preset(PresetSound& sound, PresetEditor& editor, const std::string& folder, const std::string& name) {
+    sound.set_current_preset({folder, name});
     const std::optional<std::filesystem::path> path = preset_path(folder, name);
     const std::string shown = path ? path->string() : folder + "/" + name;
     brisk::log_progress("Load " + brisk::quoted(shown) + "\n");
@@ -110,17 +91,13 @@ void load_preset(Plugin& plugin, PresetEditor& editor, const std::string& folder
             brisk::log_error("Refusing preset " + brisk::quoted(shown) + " outside the presets folder\n");
         }
         // Unreadable or refused: the initial sound, as for INIT.
-        plugin.apply_state(bytes ? parse_preset_file(*bytes) : plugin.init_state, true);
+        sound.load_preset_state(bytes ? parse_preset_file(*bytes) : sound.initial_state());
     } catch (const std::exception& e) {
         brisk::log_error("Error reading preset " + brisk::quoted(shown) + ": " + e.what() + "\n");
         return;
     }
-    plugin.host->mark_dirty();
-    plugin.host->values_changed();
-    {
-        std::lock_guard guard(plugin.command_lock());
-        plugin.preset_modified = false;
-    }
+    sound.tell_host_of_load();
+    sound.clear_preset_modified();
     editor.refresh_controls();
 }
 

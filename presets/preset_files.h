@@ -6,7 +6,7 @@
 
 namespace Morvane {
 
-class Plugin;
+class PresetSound;
 
 // What the preset actions need from the editor that runs them.
 class PresetEditor {
@@ -27,11 +27,11 @@ public:
 // the presets folder indexes it and makes it the current preset. Only a file
 // written whole clears the modified flag; a failed save is reported on
 // standard error and changes nothing else (an existing file stays as it was).
-void save_preset(Plugin& plugin, PresetEditor& editor);
+void save_preset(PresetSound& sound, PresetEditor& editor);
 
 // The browser's load action. A preset whose file cannot be opened (INIT, a
 // removed file, a name that would leave the presets folder) loads the
 // initial sound instead; a malformed file is reported and changes nothing.
-void load_preset(Plugin& plugin, PresetEditor& editor, const std::string& folder, const std::string& name);
+void load_preset(PresetSound& sound, PresetEditor& editor, const std::string& folder, const std::string& name);
 
 } // namespace Morvane

@@ -1,5 +1,5 @@
 #include "presets/preset_paths.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 #include "presets/preset_locations.h"
 

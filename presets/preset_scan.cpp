@@ -1,13 +1,13 @@
 #include "presets/preset_scan.h"
-#include "presets/brisk/path_text.h"
+#include "text/path_text.h"
 
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "presets/brisk/directory_iterator.h"
-#include "presets/brisk/log.h"
+#include "files/directory_iterator.h"
+#include "files/log.h"
 
 namespace Morvane {
 

@@ -12,8 +12,8 @@
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "framework/vst3/vst3_plugin.h"
-#include "tools/clap_host.h"
-#include "tools/vst3_host.h"
+#include "tools/hosts/clap_host.h"
+#include "tools/hosts/vst3_host.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "framework/clap/clap_plugin.h"
 #include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
+#include "tools/hosts/render_player.h"
+#include "tools/hosts/vst3_host.h"
 #include "tools/player/live_engine.h"
-#include "tools/render_player.h"
-#include "tools/vst3_host.h"
 
 using allocation_counter::allocations;
 using allocation_counter::counting;

@@ -14,7 +14,7 @@
 #include "rejected_states.h"
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 
 namespace {
 

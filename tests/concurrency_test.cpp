@@ -18,7 +18,7 @@
 #include "editor/editor.h"
 #include "framework/vst3/vst3_plugin.h"
 #include "test_host.h"
-#include "tools/vst3_host.h"
+#include "tools/hosts/vst3_host.h"
 
 namespace {
 

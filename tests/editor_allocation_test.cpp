@@ -18,7 +18,7 @@
 #include "framework/clap/clap_entry.h"
 #include "framework/clap/clap_plugin.h"
 #include "gui_x11_host.h"
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 
 namespace {
 

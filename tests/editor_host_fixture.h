@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gui_x11_host.h"
-#include "tools/editor_session.h"
+#include "tools/hosts/editor_session.h"
 
 namespace editor_host_test {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "framework/gui/bitmap_font.h"
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace {
 

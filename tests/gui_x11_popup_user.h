@@ -14,7 +14,7 @@
 #include "framework/gui/menu_face.h"
 #include "framework/gui/x11/error_trap.h"
 #include "gui_x11_host.h"
-#include "tools/x11_popup_lookup.h"
+#include "tools/hosts/x11_popup_lookup.h"
 
 namespace gui_test {
 

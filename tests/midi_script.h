@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/host.h"
-#include "tools/smf_file.h"
+#include "tools/formats/smf_file.h"
 
 namespace morvane_test {
 

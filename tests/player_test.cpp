@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 #include "tools/player/computer_keyboard.h"
 #include "tools/player/live_engine.h"
 #include "tools/player/live_midi_message.h"

@@ -9,7 +9,7 @@
 
 #include "presets/preset_locations.h"
 #include "presets_test_library.h"
-#include "tools/preset_library_commands.h"
+#include "tools/commands/preset_library_commands.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "test_process.h"
 
 #include "platform/system_error.h"
-#include "tools/preset_commands.h"
+#include "tools/commands/preset_commands.h"
 
 namespace {
 

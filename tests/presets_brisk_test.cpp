@@ -14,12 +14,12 @@
 
 #include "platform/system_error.h"
 
-#include "presets/brisk/create_directories.h"
-#include "presets/brisk/directory_iterator.h"
-#include "presets/brisk/file.h"
-#include "presets/brisk/replace_file.h"
-#include "presets/brisk/utf8_decoder.h"
+#include "files/create_directories.h"
+#include "files/directory_iterator.h"
+#include "files/file.h"
+#include "files/replace_file.h"
 #include "presets_test_library.h"
+#include "text/utf8_decoder.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <thread>
 
-#include "presets/brisk/file.h"
-#include "presets/brisk/path_text.h"
+#include "files/file.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
 #include "presets_test_library.h"
+#include "text/path_text.h"
 
 namespace {
 

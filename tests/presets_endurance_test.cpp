@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "core/plugin.h"
-#include "presets/brisk/file.h"
+#include "files/file.h"
 #include "framework/null_host.h"
 #include "presets/preset_files.h"
 #include "presets/preset_index_format.h"

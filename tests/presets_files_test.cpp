@@ -12,12 +12,12 @@
 
 #include "core/plugin.h"
 #include "framework/chunk/state_chunk.h"
-#include "presets/brisk/path_text.h"
 #include "presets/preset_file_reader.h"
 #include "presets/preset_files.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
 #include "presets_test_library.h"
+#include "text/path_text.h"
 
 namespace {
 

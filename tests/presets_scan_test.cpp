@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "presets/brisk/replace_file.h"
+#include "files/replace_file.h"
 #include "presets/preset_locations.h"
 #include "presets/preset_paths.h"
 #include "presets/preset_scan.h"

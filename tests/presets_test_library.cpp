@@ -10,9 +10,9 @@
 #include <unistd.h>
 #endif
 
-#include "presets/brisk/path_text.h"
 #include "presets/preset_index_format.h"
 #include "presets/preset_locations.h"
+#include "text/path_text.h"
 
 namespace presets_test {
 

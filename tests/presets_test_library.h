@@ -19,7 +19,7 @@
 
 #include "platform/system_error.h"
 #endif
-#include "presets/brisk/log.h"
+#include "files/log.h"
 #include "presets/database.h"
 #include "presets/folder_map.h"
 #include "test_process.h"

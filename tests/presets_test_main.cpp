@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file.h"
 #include "platform/system_error.h"
-#include "presets/brisk/file.h"
 #include "presets/preset_locations.h"
 #include "presets_test_library.h"
 

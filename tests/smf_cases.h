@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/midi_event.h"
+#include "tools/formats/midi_event.h"
 
 namespace smf_cases {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/smf_cases.h"
-#include "tools/midi_file.h"
-#include "tools/smf_file.h"
+#include "tools/formats/midi_file.h"
+#include "tools/formats/smf_file.h"
 
 namespace {
 

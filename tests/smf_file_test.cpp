@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/smf_cases.h"
-#include "tools/smf_file.h"
+#include "tools/formats/smf_file.h"
 
 namespace {
 

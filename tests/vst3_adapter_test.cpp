@@ -15,7 +15,7 @@
 #include "framework/params/parameter.h"
 #include "framework/vst3/vst3_plugin.h"
 #include "platform/exclusive_lock.h"
-#include "tools/vst3_host.h"
+#include "tools/hosts/vst3_host.h"
 
 namespace {
 

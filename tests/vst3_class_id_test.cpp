@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/vst3_host.h"
+#include "tools/hosts/vst3_host.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "rejected_states.h"
 #include "framework/vst3/vst3_text.h"
-#include "tools/vst3_host.h"
+#include "tools/hosts/vst3_host.h"
 
 namespace {
 

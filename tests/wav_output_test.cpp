@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/wav_output.h"
+#include "tools/formats/wav_output.h"
 
 namespace {
 

@@ -22,8 +22,8 @@ add_windows_test(engine_tests)
 # keep a private one too (presets_test_library.cpp sets %APPDATA% before main).
 add_executable(core_tests chunk_test.cpp parameter_test.cpp plugin_modulation_test.cpp plugin_parameters_test.cpp
   plugin_process_test.cpp plugin_state_test.cpp plugin_wavetable_test.cpp preset_tool_test.cpp
-  ${PROJECT_SOURCE_DIR}/tools/preset_commands.cpp presets_test_library.cpp test_process.cpp)
-target_link_libraries(core_tests PRIVATE morvane_presets GTest::gtest GTest::gtest_main)
+  ${PROJECT_SOURCE_DIR}/tools/commands/preset_commands.cpp presets_test_library.cpp test_process.cpp)
+target_link_libraries(core_tests PRIVATE morvane_presets morvane_core GTest::gtest GTest::gtest_main)
 add_windows_test(core_tests)
 
 # The preset library. Its own main also plays the second process some tests
@@ -32,7 +32,7 @@ add_windows_test(core_tests)
 add_executable(presets_tests presets_brisk_test.cpp presets_database_test.cpp presets_files_test.cpp
   presets_index_format_test.cpp presets_index_names_test.cpp presets_scan_test.cpp
   presets_test_library.cpp presets_test_main.cpp test_process.cpp)
-target_link_libraries(presets_tests PRIVATE morvane_presets GTest::gtest)
+target_link_libraries(presets_tests PRIVATE morvane_presets morvane_core GTest::gtest)
 add_windows_test(presets_tests)
 
 # The VST3 bundle as a Windows host meets it: the class id's string must be

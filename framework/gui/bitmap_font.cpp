@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "framework/gui/pixels.h"
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace qor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/pixels.h"
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace qor::menu_face {
 

@@ -4,7 +4,7 @@
 
 #include "framework/gui/native_window.h"
 #include "framework/gui/window.h"
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace qor {
 

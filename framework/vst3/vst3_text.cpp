@@ -1,6 +1,6 @@
 #include "framework/vst3/vst3_text.h"
 
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace qor::vst3 {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/midi_file.h"
+#include "tools/formats/midi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

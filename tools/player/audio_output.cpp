@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "tools/clap_host.h"
-#include "tools/host_options.h"
+#include "tools/commands/host_options.h"
+#include "tools/hosts/clap_host.h"
 #include "tools/player/live_engine.h"
 #include "tools/player/name_match.h"
 

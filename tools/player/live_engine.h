@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tools/hosts/render_player.h"
 #include "tools/player/live_midi_queue.h"
-#include "tools/render_player.h"
 
 namespace morvane_tool {
 

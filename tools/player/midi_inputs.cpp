@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/clap_host.h"
+#include "tools/hosts/clap_host.h"
 #include "tools/player/live_engine.h"
 #include "tools/player/name_match.h"
 #include "tools/player/live_midi_message.h"

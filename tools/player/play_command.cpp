@@ -7,19 +7,19 @@
 #include <string_view>
 
 #include "editor/editor.h"
-#include "presets/brisk/path_text.h"
-#include "tools/editor_session.h"
-#include "tools/host_commands.h"
-#include "tools/host_options.h"
-#include "tools/host_state_files.h"
-#include "tools/preset_commands.h"
+#include "text/path_text.h"
+#include "tools/hosts/editor_session.h"
+#include "tools/commands/host_commands.h"
+#include "tools/commands/host_options.h"
+#include "tools/commands/host_state_files.h"
+#include "tools/commands/preset_commands.h"
 #include "tools/player/audio_output.h"
 #include "tools/player/computer_keyboard.h"
 #include "tools/player/live_engine.h"
 #include "tools/player/midi_inputs.h"
 #include "tools/player/player_state_file.h"
-#include "tools/render_player.h"
-#include "tools/tool_window.h"
+#include "tools/hosts/render_player.h"
+#include "tools/hosts/tool_window.h"
 
 namespace morvane_tool {
 

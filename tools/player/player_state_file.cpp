@@ -2,13 +2,13 @@
 
 #include <system_error>
 
+#include "files/create_directories.h"
+#include "files/io_error.h"
+#include "files/replace_file.h"
 #include "platform/file.h"
-#include "presets/brisk/create_directories.h"
-#include "presets/brisk/io_error.h"
-#include "presets/brisk/path_text.h"
-#include "presets/brisk/replace_file.h"
 #include "presets/preset_locations.h"
-#include "tools/clap_host.h"
+#include "text/path_text.h"
+#include "tools/hosts/clap_host.h"
 
 namespace morvane_tool {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "presets/brisk/utf8_decoder.h"
+#include "text/utf8_decoder.h"
 
 namespace Morvane {
 

@@ -35,8 +35,8 @@ inline constexpr std::uint32_t kArrow = 0xFF96B2B2;          // dropdown arrows 
 inline constexpr std::uint32_t kMenuSelected = 0xFFE1E1E0;   // the selected grid-menu cell
 
 // Surfaces of the skin: the backgrounds' own colours, used only by the skin
-// generator (tools/skin). Widgets draw over these, so they stay dark and
-// quiet enough for the teal accents and the texts above to read.
+// generator (tools/generators/skin). Widgets draw over these, so they stay
+// dark and quiet enough for the teal accents and the texts above to read.
 inline constexpr std::uint32_t kSkinBase = 0xFF13171B;          // the window between the plates
 inline constexpr std::uint32_t kSkinTopBar = 0xFF1A2026;        // the top bar
 inline constexpr std::uint32_t kSkinPlateTop = 0xFF252E35;      // raised plates, shaded from top ...
