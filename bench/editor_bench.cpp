@@ -162,7 +162,8 @@ void BM_EditorModulationAmountDragStep(benchmark::State& state) {
     Morvane::Plugin plugin(host);
     Morvane::Editor editor(plugin);
     editor.refresh_all();
-    editor.drop_source(Morvane::number(Id::Mod3Header), static_cast<int>(Morvane::ModDestination::Filter1Cutoff), *editor.control(Id::Filter1Cutoff), false);
+    editor.drop_source(Morvane::number(Id::Mod3Header), static_cast<int>(Morvane::ModDestination::Filter1Cutoff),
+                       *editor.control(Id::Filter1Cutoff), false);
     editor.paint(editor.take_dirty());
     const Morvane::HBarWidget& bar = *editor.popup_row(0).amount;
     const qor::Point at = bar.to_window(bar.width() / 2, 10);

@@ -34,7 +34,7 @@ namespace k = key;
 
 // ---------------------------------------------------------------- row builders
 
-constexpr Binding row(Id first, int count, Kind kind, std::uint32_t key, Per per) {
+constexpr Binding binding(Id first, int count, Kind kind, std::uint32_t key, Per per) {
     Binding b{};
     b.first = first;
     b.count = static_cast<std::uint8_t>(count);
@@ -44,20 +44,22 @@ constexpr Binding row(Id first, int count, Kind kind, std::uint32_t key, Per per
     return b;
 }
 constexpr Binding parameter(Id first, int count, std::uint32_t key, Per per = Per::Control) {
-    return row(first, count, Kind::Parameter, key, per);
+    return binding(first, count, Kind::Parameter, key, per);
 }
 constexpr Binding sound_setting(Id first, int count, std::uint32_t key, Per per = Per::Control) {
-    return row(first, count, Kind::Setting, key, per);
+    return binding(first, count, Kind::Setting, key, per);
 }
 // Kept beside the sound; its row says how it is read and stored.
-constexpr Binding preference(Id first, int count = 1) { return row(first, count, Kind::Preference, bindings::kNoKey, Per::Control); }
+constexpr Binding preference(Id first, int count = 1) {
+    return binding(first, count, Kind::Preference, bindings::kNoKey, Per::Control);
+}
 // Runs `act` and nothing else.
 constexpr Binding view(Id first, int count, Binding::AfterEdit act) {
-    return row(first, count, Kind::View, bindings::kNoKey, Per::Control).then(act);
+    return binding(first, count, Kind::View, bindings::kNoKey, Per::Control).then(act);
 }
 // A drag of it carries `first` (a family: first + its place).
 constexpr Binding source(Id id, int count, ModSlot first) {
-    Binding b = row(id, count, Kind::Source, bindings::kNoKey, Per::Control);
+    Binding b = binding(id, count, Kind::Source, bindings::kNoKey, Per::Control);
     b.source = static_cast<int>(first);
     return b;
 }
@@ -67,7 +69,7 @@ constexpr Binding carrying(Binding b, ModSlot first) {
 }
 // A second id of `other`: its edits are the other's.
 constexpr Binding second_id_of(Id id, Id other) {
-    Binding b = row(id, 1, Kind::View, bindings::kNoKey, Per::Control);
+    Binding b = binding(id, 1, Kind::View, bindings::kNoKey, Per::Control);
     b.same_as = other;
     return b;
 }
@@ -534,8 +536,14 @@ std::span<const Binding> Editor::control_rows() {
             .modulating(D::Mod1Amp, Target::SelectedModulator),
         parameter(Id::ModRate, 1, k::ModRate, Per::Modulator).modulating(D::Mod1Rate, Target::SelectedModulator),
         sound_setting(Id::ModUnipolar, 1, k::ModUnipolar, Per::Modulator).storing(mod_unipolar),
-        sound_setting(Id::ModAttack, 1, k::ModAttack, Per::Modulator).storing(mod_attack).without_reset().then(show_envelope),
-        sound_setting(Id::ModDecay, 1, k::ModDecay, Per::Modulator).storing(mod_decay).without_reset().then(show_envelope),
+        sound_setting(Id::ModAttack, 1, k::ModAttack, Per::Modulator)
+            .storing(mod_attack)
+            .without_reset()
+            .then(show_envelope),
+        sound_setting(Id::ModDecay, 1, k::ModDecay, Per::Modulator)
+            .storing(mod_decay)
+            .without_reset()
+            .then(show_envelope),
         sound_setting(Id::ModSustain, 1, k::ModSustain, Per::Modulator)
             .storing(mod_sustain)
             .without_reset()
@@ -610,7 +618,10 @@ std::span<const Binding> Editor::control_rows() {
         sound_setting(Id::BendRange, 1, k::BendRange).coded(kSemitonesOfOctaves).counting(0, 24, 2),
         parameter(Id::UnisonDetune, 1, k::UnisonDetune).without_reset(),
         parameter(Id::UnisonStereo, 1, k::UnisonStereo).without_reset(),
-        sound_setting(Id::UnisonVoices, 1, k::UnisonVoices).coded(kUnisonPositions).storing(unison_voices).counting(0, 4, 0),
+        sound_setting(Id::UnisonVoices, 1, k::UnisonVoices)
+            .coded(kUnisonPositions)
+            .storing(unison_voices)
+            .counting(0, 4, 0),
         sound_setting(Id::VoiceMode, 1, k::VoiceMode).storing(voice_mode).offering(kVoiceModes),
         parameter(Id::VoicePan, 1, k::VoicePan).modulating(D::VoicePan),
         sound_setting(Id::Oversampling, 1, k::Oversampling).storing(oversampling).kept_with_project(),

@@ -257,7 +257,7 @@ void Editor::refresh_all() {
     plugin.host_changes.clear();
     {
         std::lock_guard lock(plugin.command_lock());
-        for (std::uint32_t id = 0; id < kControlCount; ++id) show_value(static_cast<ControlId>(id));
+        for (std::uint32_t n = 0; n < kControlCount; ++n) show_value(static_cast<ControlId>(n));
     }
     show_current();
     show_filter_link();

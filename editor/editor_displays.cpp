@@ -97,7 +97,8 @@ void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor
 // ---------------------------------------------------------------- shapes
 
 void Editor::show_harmonics(int slot) {
-    as<HarmonicsEditor>(ControlId::WaveEditorHarmonics).set_amplitudes(plugin.wave_slots[static_cast<std::size_t>(slot)].harmonics);
+    const WaveSlotRecord& record = plugin.wave_slots[static_cast<std::size_t>(slot)];
+    as<HarmonicsEditor>(ControlId::WaveEditorHarmonics).set_amplitudes(record.harmonics);
 }
 
 void Editor::show_wave_points(int slot) {

@@ -98,6 +98,50 @@ TEST(EditorFrame, EveryControlSitsWhereTheLayoutTableSays) {
     EXPECT_GT(placed, 100);
 }
 
+// A row's columns suit the widget its layout row places, and every key it
+// names is a setting of the sound (a parameter's, for parameter rows): what
+// a row gives that its control cannot take, or a key that is not there,
+// would be dropped without a word.
+TEST(EditorBindings, EveryRowFitsItsControlAndItsKeys) {
+    EditorBench b;
+    using W = Morvane::layout::Widget;
+    using Morvane::bindings::Per;
+    auto dropdown = [](W w) { return w == W::Dropdown || w == W::PlainDropdown || w == W::ImageDropdown; };
+    auto spin = [](W w) { return w == W::SpinButton || w == W::NoteSpinButton || w == W::UnisonSpinButton; };
+    auto knob = [](W w) { return w == W::Knob || w == W::ModKnob; };
+    auto takes_drops = [](W w) {
+        return w == W::ModKnob || w == W::Slider || w == W::PanSlider || w == W::PhaseBar || w == W::Ratio ||
+               w == W::SpinButton || w == W::NoteSpinButton;
+    };
+    for (const Morvane::bindings::Binding& row : Morvane::bindings::table())
+        for (int i = 0; i < row.count; ++i) {
+            const Id id = Morvane::nth(row.first, i);
+            SCOPED_TRACE("control " + std::to_string(Morvane::number(id)));
+            const Morvane::layout::ControlPlace* place = Morvane::layout::find_control(id);
+            ASSERT_NE(place, nullptr);
+            const W w = place->widget;
+            if (!row.items.empty() || (dropdown(w) && row.key != Morvane::bindings::kNoKey)) {
+                EXPECT_TRUE(dropdown(w) && !row.items.empty());
+            }
+            EXPECT_EQ(row.spin.hi > row.spin.lo, spin(w));
+            if (row.reset != 0.5) {
+                EXPECT_TRUE(knob(w));
+            }
+            if (row.target != Morvane::modulation::Target::None) {
+                EXPECT_TRUE(takes_drops(w));
+            }
+            if (row.key == Morvane::bindings::kNoKey) continue;
+            // For every modulator, Xform or wave slot the control can stand for.
+            for (int member = 0; member < (row.per == Per::Control ? 1 : 4); ++member) {
+                const std::uint32_t k = Morvane::bindings::key_of(id, member, member, member);
+                EXPECT_NE(Morvane::Plugin::setting_at(k), nullptr) << "key " << k;
+                if (row.kind == Morvane::bindings::Kind::Parameter) {
+                    EXPECT_NE(b.plugin.parameter_by_key(k), nullptr) << "key " << k;
+                }
+            }
+        }
+}
+
 // What an edit tells the host and the preset, by kind of control.
 TEST(EditorBindings, EachEditFollowsTheProtocolOfItsRow) {
     struct Case {

@@ -230,7 +230,8 @@ TEST(EditorGestureAllocation, NoDragInTheEditorAllocatesAfterThePress) {
              e.show_modulator(Morvane::kMseg);
              e.click(Id::ShapeDrawMode);   // draw mode
              const qor::Point o = e.origin(Id::MsegPoints);
-             return Drag{{o.x + 4, o.y + 20}, zigzag(o, e.control(Id::MsegPoints).width(), e.control(Id::MsegPoints).height())};
+             const qor::Control& shape = e.control(Id::MsegPoints);
+             return Drag{{o.x + 4, o.y + 20}, zigzag(o, shape.width(), shape.height())};
          }},
         {"XLFO point", [](OpenEditor& e) {
              e.show_modulator(Morvane::kXlfo);
@@ -252,7 +253,8 @@ TEST(EditorGestureAllocation, NoDragInTheEditorAllocatesAfterThePress) {
              e.editor.open_wave_editor(0);
              e.click(Id::WaveEditorSource);   // harmonics
              const qor::Point o = e.origin(Id::WaveEditorHarmonics);
-             return Drag{{o.x + 4, o.y + 20}, zigzag(o, e.control(Id::WaveEditorHarmonics).width(), e.control(Id::WaveEditorHarmonics).height() - 30)};
+             const qor::Control& bars = e.control(Id::WaveEditorHarmonics);
+             return Drag{{o.x + 4, o.y + 20}, zigzag(o, bars.width(), bars.height() - 30)};
          }},
         {"drawn wave point", [](OpenEditor& e) {
              e.editor.open_wave_editor(1);
@@ -265,7 +267,8 @@ TEST(EditorGestureAllocation, NoDragInTheEditorAllocatesAfterThePress) {
              e.editor.open_wave_editor(2);
              e.click(Id::WaveEditorDrawMode);   // the pencil
              const qor::Point o = e.origin(Id::WaveEditorPoints);
-             return Drag{{o.x + 4, o.y + 20}, zigzag(o, e.control(Id::WaveEditorPoints).width(), e.control(Id::WaveEditorPoints).height())};
+             const qor::Control& wave = e.control(Id::WaveEditorPoints);
+             return Drag{{o.x + 4, o.y + 20}, zigzag(o, wave.width(), wave.height())};
          }},
     };
     for (const Gesture& g : gestures) {
