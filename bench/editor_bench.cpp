@@ -20,6 +20,8 @@
 
 namespace {
 
+using Id = Morvane::ControlId;
+
 constexpr qor::Rect kWhole{0, 0, static_cast<std::int32_t>(Morvane::Editor::kWidth),
                            static_cast<std::int32_t>(Morvane::Editor::kHeight)};
 
@@ -72,7 +74,7 @@ void BM_EditorKnobDragStep(benchmark::State& state) {
     Morvane::Editor editor(plugin);
     editor.refresh_all();
     editor.paint(editor.take_dirty());
-    const qor::Control& knob = *editor.control(58);
+    const qor::Control& knob = *editor.control(Id::Filter1Cutoff);
     const qor::Point at = knob.to_window(knob.width() / 2, knob.height() / 2);
     editor.mouse_down(at.x, at.y, {true, false, false, false});
     std::int32_t dy = 0, step = -1;
@@ -160,7 +162,8 @@ void BM_EditorModulationAmountDragStep(benchmark::State& state) {
     Morvane::Plugin plugin(host);
     Morvane::Editor editor(plugin);
     editor.refresh_all();
-    editor.drop_source(113, static_cast<int>(Morvane::ModDestination::Filter1Cutoff), *editor.control(58), false);
+    editor.drop_source(Morvane::number(Id::Mod3Header), static_cast<int>(Morvane::ModDestination::Filter1Cutoff),
+                       *editor.control(Id::Filter1Cutoff), false);
     editor.paint(editor.take_dirty());
     const Morvane::HBarWidget& bar = *editor.popup_row(0).amount;
     const qor::Point at = bar.to_window(bar.width() / 2, 10);

@@ -22,6 +22,8 @@
 
 namespace {
 
+using Id = Morvane::ControlId;
+
 namespace fs = std::filesystem;
 
 constexpr int kFolders = 200, kPresets = 5000, kBigFolderPresets = 1020;
@@ -101,7 +103,7 @@ void BM_BrowserPresetListWheelStep(benchmark::State& state) {
     Morvane::Editor& editor = *b.editor;
     editor.toggle_browser();
     editor.paint(editor.take_dirty());
-    const qor::Control& list = *editor.control(3);
+    const qor::Control& list = *editor.control(Id::PresetList);
     const qor::Point at = list.to_window(list.width() / 2, list.height() / 2);
     constexpr int kSteps = kBigFolderPresets / 20 - 4;
     int position = 0, direction = -1;

@@ -32,6 +32,8 @@
 
 namespace {
 
+using Id = Morvane::ControlId;
+
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -87,7 +89,7 @@ struct OpenEditor {
             }
         }
     }
-    qor::Point centre(std::uint32_t id) const {
+    qor::Point centre(Morvane::ControlId id) const {
         const qor::Control& c = *editor.control(id);
         return c.to_window(c.width() / 2, c.height() / 2);
     }
@@ -140,8 +142,8 @@ void BM_HostLoopWhileDrawingAWave(benchmark::State& state) {
         return;
     }
     open.editor.open_wave_editor(0);
-    const qor::Point pencil = open.centre(51);
-    const qor::Control& wave = *open.editor.control(55);
+    const qor::Point pencil = open.centre(Id::WaveEditorDrawMode);
+    const qor::Control& wave = *open.editor.control(Id::WaveEditorPoints);
     const qor::Point corner = wave.to_window();
     for (auto _ : state) {
         std::atomic<bool> done{false};
@@ -179,7 +181,7 @@ void BM_HostLoopWhileAMenuIsOpen(benchmark::State& state) {
         state.SkipWithError("No X display: set MORVANE_TEST_DISPLAY or DISPLAY (for example to an Xvfb)");
         return;
     }
-    const qor::Point dropdown = open.centre(157);
+    const qor::Point dropdown = open.centre(Id::VoiceMode);
     int shown = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};

@@ -8,13 +8,11 @@
 #include <string>
 
 #include "engine/filters/filter_slot.h"
+#include "engine/filters/filter_type.h"
 
 namespace {
 
 using Morvane::F4;
-
-const char* const kTypeNames[] = {"SK Lowpass 2", "MO Lowpass 4", "Acid Lowpass 4", "SK Bandpass 2", "MO Bandpass 4",
-                                  "SK Highpass 2", "MO Highpass 4", "Notch", "Comb+", "Comb-"};
 
 Morvane::StereoBlock4 noise_block() {
     Morvane::StereoBlock4 block;
@@ -48,8 +46,8 @@ void filter_block(benchmark::State& state, int type) {
 
 const bool kRegistered = [] {
     for (int type = 0; type < Morvane::kFilterTypeCount; ++type) {
-        benchmark::RegisterBenchmark((std::string("FilterSlot/") + kTypeNames[type]).c_str(),
-                                     [type](benchmark::State& s) { filter_block(s, type); });
+        const std::string name = std::string("FilterSlot/") + Morvane::kFilterTypeNames[static_cast<std::size_t>(type)];
+        benchmark::RegisterBenchmark(name.c_str(), [type](benchmark::State& s) { filter_block(s, type); });
     }
     benchmark::RegisterBenchmark("FilterSlot/Pass-through",
                                  [](benchmark::State& s) { filter_block(s, Morvane::kFilterPassThrough); });

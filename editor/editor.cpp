@@ -13,7 +13,7 @@ namespace {
 
 using layout::Container;
 
-std::size_t index_of(Container c) { return static_cast<std::size_t>(c); }
+std::size_t slot_of(Container c) { return static_cast<std::size_t>(c); }
 
 constexpr int kPanelRows = 278;    // one band of the modulator panel backgrounds
 constexpr int kPageRows = 280;     // one page of image 133
@@ -51,7 +51,7 @@ void Editor::build_containers() {
     for (const layout::ContainerPlace& place : layout::containers()) {
         if (place.container == Container::ModulatorPanels) continue;   // not a container of its own
         const qor::Rect& r = place.rect;
-        containers_[index_of(place.container)] =
+        containers_[slot_of(place.container)] =
             std::make_unique<WidgetContainer>(*this, r.left, r.top, r.width(), r.height());
     }
     auto paint = [this](Container c, int image, int x, int y) {
@@ -98,16 +98,16 @@ void Editor::build_containers() {
 void Editor::build_headers() {
     const ModHeaderWidget::Strips strips{skin.mask(104).view(), skin.mask(113).view(), skin.mask(105).view(),
                                          skin.mask(117).view()};
-    for (std::uint32_t id = 111; id <= 118; ++id) {
+    for (int slot = 0; slot < 8; ++slot) {
+        const ControlId id = mod_header(slot);
         const layout::ControlPlace& place = *layout::find_control(id);
-        const int slot = static_cast<int>(id - 111);
-        auto header = std::make_unique<ModHeaderWidget>(id, *this, strips, slot, slot < 4 ? 4 : 0, place.rect.left,
-                                                        place.rect.top);
+        auto header = std::make_unique<ModHeaderWidget>(number(id), *this, strips, slot, slot < 4 ? 4 : 0,
+                                                        place.rect.left, place.rect.top);
         header->click_callback = [this](int k) { select_header(k); };
         header->set_source_state(slot < 4 ? slot + 1 : 5);
         if (slot >= 4) header->set_selected_type(4);   // "XFORM"
         headers_[static_cast<std::size_t>(slot)] = header.get();
-        controls_[id] = header.get();
+        controls_[number(id)] = header.get();
         container(Container::HeaderStrip).add(*header);
         owned_.push_back(std::move(header));
     }
@@ -123,8 +123,8 @@ void Editor::set_shown(qor::Control& control, bool shown) {
     control.invalidate();
 }
 
-bool Editor::synth_page_shown() const { return containers_[index_of(Container::SynthPage)]->visible; }
-bool Editor::wave_editor_open() const { return containers_[index_of(Container::WaveEditor)]->visible; }
+bool Editor::synth_page_shown() const { return containers_[slot_of(Container::SynthPage)]->visible; }
+bool Editor::wave_editor_open() const { return containers_[slot_of(Container::WaveEditor)]->visible; }
 
 void Editor::show_page(int page) {
     set_shown(container(Container::SynthPage), page == 0);
@@ -146,8 +146,8 @@ void Editor::select_header(int k) {
     plugin.set_wave_editing(-1);   // the wave editor is closed now
     for (const bindings::Binding& b : bindings::table())
         if (b.per == bindings::Per::Modulator || b.per == bindings::Per::Xform)
-            for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id) show_value(id);
-    show_value(static_cast<std::uint32_t>(111 + std::min(k, 3)));
+            for (int i = 0; i < b.count; ++i) show_value(nth(b.first, i));
+    show_value(mod_header(std::min(k, 3)));
     show_envelope();
     update_all_indicators();   // the panel's knobs now stand for this slot's destinations
 }
@@ -161,7 +161,8 @@ void Editor::show_panel() {
     const bool panels_shown = !wave_editor_open();
     for (int b = 0; b < 5; ++b) set_shown(container(panels[b]), panels_shown && b == band);
     if (band < 4)
-        for (std::uint32_t id : {119u, 120u, 121u}) container(panels[band]).add(*controls_[id]);
+        for (const layout::ControlPlace& place : layout::controls())
+            if (place.container == Container::ModulatorPanels) container(panels[band]).add(*control(place.id));
 }
 
 void Editor::open_wave_editor(int slot) {
@@ -182,21 +183,21 @@ void Editor::open_wave_editor(int slot) {
 void Editor::fill_wave_editor() {
     WidgetContainer& editor = container(Container::WaveEditor);
     editor.clear();
-    for (std::uint32_t id : {48u, 52u, 51u})
-        if (controls_[id]) editor.add(*controls_[id]);
+    for (ControlId id : {ControlId::WaveEditorSource, ControlId::WaveEditorSnap, ControlId::WaveEditorDrawMode})
+        if (control(id)) editor.add(*control(id));
     const bool harmonics = plugin.wave_slots[static_cast<std::size_t>(wave_slot_)].source == WaveSource::Harmonics;
     WidgetContainer& tools = container(harmonics ? Container::HarmonicsTools : Container::DrawTools);
     container(Container::DrawTools).visible = !harmonics;
     container(Container::HarmonicsTools).visible = harmonics;
     editor.add(tools);
-    const std::uint32_t content = harmonics ? 49u : 55u;
-    controls_[content]->visible = true;
-    editor.add(*controls_[content]);
+    const ControlId content = harmonics ? ControlId::WaveEditorHarmonics : ControlId::WaveEditorPoints;
+    control(content)->visible = true;
+    editor.add(*control(content));
     {
         std::lock_guard lock(plugin.command_lock());
         plugin.set_wave_editing(wave_slot_);
-        show_value(48);
-        show_value(50);
+        show_value(ControlId::WaveEditorSource);
+        show_value(ControlId::WaveEditorHarmonicsMode);
         show_value(content);
     }
     editor.invalidate();
@@ -252,11 +253,11 @@ void Editor::mouse_up(std::int32_t x, std::int32_t y) {
 
 void Editor::refresh_all() {
     // The sound was replaced: an edit of the one before must not reach it.
-    waiting_wave_edit_ = 0;
+    waiting_wave_edit_ = layout::kNoId;
     plugin.host_changes.clear();
     {
         std::lock_guard lock(plugin.command_lock());
-        for (std::uint32_t id = 0; id < kControlCount; ++id) show_value(id);
+        for (std::uint32_t n = 0; n < kControlCount; ++n) show_value(static_cast<ControlId>(n));
     }
     show_current();
     show_filter_link();
@@ -293,8 +294,8 @@ void Editor::parameter_changed(std::uint32_t id) {
 
 void Editor::show_key(std::uint32_t key) {
     for (const bindings::Binding& b : bindings::table())
-        for (std::uint32_t id = b.first_id; id < b.first_id + b.count; ++id)
-            if (key_of(id) == key) show_value(id);
+        for (int i = 0; i < b.count; ++i)
+            if (key_of(nth(b.first, i)) == key) show_value(nth(b.first, i));
 }
 
 } // namespace Morvane

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/plugin.h"
+#include "editor/control_bindings.h"
 #include "editor/layout_table.h"
 #include "editor/modulation_targets.h"
 #include "editor/value_readouts.h"
@@ -32,6 +34,7 @@ class GridMenu;
 class HBarWidget;
 class LabelWidget;
 class ModHeaderWidget;
+class MsegEditor;
 class ToggleButton;
 
 // The instrument's whole user interface: one window of 1046 x 674 drawn from
@@ -49,7 +52,7 @@ public:
     static constexpr std::uint32_t kWidth = 1046;
     static constexpr std::uint32_t kHeight = 674;
     static constexpr const char* kVersion = "3.0b3";
-    static constexpr std::uint32_t kControlCount = 164;
+    static constexpr std::uint32_t kControlCount = Morvane::kControlCount;
 
     explicit Editor(Plugin& plugin);
     ~Editor() override;
@@ -62,6 +65,7 @@ public:
     void parameter_changed(std::uint32_t id);
 
     void control_changed(std::uint32_t id) override;
+    void control_changed(ControlId id) { control_changed(number(id)); }
     // Closes an open overlay when the press lands outside it.
     void mouse_down(std::int32_t x, std::int32_t y, qor::MouseFlags flags) override;
     // A wave editor's edit still waiting for the tick reaches the sound as the gesture ends.
@@ -101,7 +105,6 @@ public:
     TooltipProvider make_tooltip_provider(ReadoutFormat format);
     // The drive knob reads out bits, hertz or decibels by the distortion type.
     void distort_fx_update_drive_tooltip();
-    static constexpr std::uint32_t kDriveKnob = 93;
 
     enum class PopupMode : std::uint8_t { Source = 0, Destination = 1 };
     static constexpr int kPopupRows = 4;
@@ -128,7 +131,8 @@ public:
     bool synth_page_shown() const;
     int eq_band_shown() const { return eq_band_; }
     // The control with this id (null for ids without one) and the containers.
-    qor::Control* control(std::uint32_t id) const { return id < kControlCount ? controls_[id] : nullptr; }
+    qor::Control* control(ControlId id) const { return number(id) < kControlCount ? controls_[number(id)] : nullptr; }
+    qor::Control* control(std::uint32_t id) const { return control(static_cast<ControlId>(id)); }
     WidgetContainer& container(layout::Container which) { return *containers_[static_cast<std::size_t>(which)]; }
     // The displays without a control id.
     const ADSRView* adsr_view() const { return adsr_view_; }
@@ -165,6 +169,9 @@ public:
     std::uintptr_t native_window() const override { return native_handle(); }
     void refresh_controls() override { refresh_all(); }
 
+    // The binding table's rows (control_bindings.h); their functions are the editor's own.
+    static std::span<const bindings::Binding> control_rows();
+
     Plugin& plugin;
 
 private:
@@ -180,19 +187,31 @@ private:
     void build_containers();
     void build_controls();
     void make_control(const layout::ControlPlace& place);
+    // A made control joins its container and, when it has an id, the controls.
+    void add_made(const layout::ControlPlace& place, std::unique_ptr<qor::Control> made);
     void build_headers();
+    // The widgets some rows make in their own way (editor_controls.cpp).
+    std::unique_ptr<qor::Control> make_dropdown(const layout::ControlPlace& place, std::vector<std::string> items);
+    std::unique_ptr<qor::Control> make_two_cells(const layout::ControlPlace& place, std::int32_t cell,
+                                                 std::int32_t gap, qor::MaskView face);
+    std::unique_ptr<qor::Control> make_band_selector(const layout::ControlPlace& place);
 
-    // One control from the plug-in (no notification), and back.
-    void show_value(std::uint32_t id);
-    qor::Parameter* write_value(std::uint32_t id);
+    // One control from the plug-in (no notification), and back, by its row.
+    void show_value(ControlId id);
+    qor::Parameter* write_value(ControlId id);
     // A control's edit into the sound, with what follows from it in the editor.
-    void write_control(std::uint32_t id);
+    void write_control(ControlId id);
     void write_waiting_wave_edit();
+    // A filter's switch and type, written together.
+    void write_filter(int f);
     // The controls whose row reads key, for the selected modulator and Xform.
     void show_key(std::uint32_t key);
     // The browser's content and its reactions (editor_browser.cpp).
     void build_browser();
-    void browser_control_changed(std::uint32_t id);
+    // A choice in the folder list, the preset dropdown or the preset list.
+    void show_chosen_folder();
+    void load_dropdown_choice();
+    void load_list_choice();
     void refresh_from_index();
     void check_library();
 
@@ -206,8 +225,18 @@ private:
 
     // The shape editors and displays (editor_displays.cpp).
     void make_display(const layout::ControlPlace& place, std::unique_ptr<qor::Control>& made);
-    void show_shape(std::uint32_t id);
-    void write_shape(std::uint32_t id);
+    std::unique_ptr<MsegEditor> make_shape_editor(const layout::ControlPlace& place);
+    // Each shape of the sound into its editor, and back (the caller holds command_lock).
+    void show_harmonics(int slot);
+    void write_harmonics(int slot);
+    void show_wave_points(int slot);
+    void write_wave_points(int slot);
+    void show_mseg_points(int k);
+    void write_mseg_points(int k);
+    void show_xlfo_points(int k);
+    void write_xlfo_points(int k);
+    void show_xform_curve(int j);
+    void write_xform_curve(int j);
     void apply_shape_preferences();
     void show_envelope();
     void show_wave_display(int slot);
@@ -228,19 +257,20 @@ private:
     void set_matrix_entry(int r, int k, const MatrixEntry& entry, int d);
     void matrix_amount_changed(int r, bool unit_switched);
     void remove_matrix_row(int r);
-    void matrix_control_changed(std::uint32_t id);
-    void show_range(std::uint32_t id, modulation::Range range);
+    void matrix_control_changed(ControlId id);
+    void show_range(ControlId id, modulation::Range range);
 
-    // The modulator and Xform the panel controls stand for, and the key a control edits now.
+    // The modulator and Xform the panel controls stand for, and the index and key a control edits now.
     int modulator() const { return header_ < 4 ? header_ : 0; }
     int xform() const { return header_ >= 4 ? header_ - 4 : 0; }
-    std::uint32_t key_of(std::uint32_t id) const;
+    int index_of(ControlId id) const;
+    std::uint32_t key_of(ControlId id) const;
     float setting(std::uint32_t key) const;
     void set_setting(std::uint32_t key, float value);
 
-    template <class W> W& as(std::uint32_t id) const { return static_cast<W&>(*controls_[id]); }
+    template <class W> W& as(ControlId id) const { return static_cast<W&>(*controls_[number(id)]); }
 
-    std::uint32_t waiting_wave_edit_ = 0;   // 49 or 55: the wave editor's edit the tick writes; 0: none
+    ControlId waiting_wave_edit_ = layout::kNoId;   // the wave editor's edit the tick writes
     std::array<qor::Control*, kControlCount> controls_{};
     std::vector<std::unique_ptr<qor::Control>> owned_;
     std::array<std::unique_ptr<WidgetContainer>, 17> containers_;

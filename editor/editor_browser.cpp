@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using layout::Container;
 using W = layout::Widget;
 
-constexpr std::uint32_t kFolderList = 1, kPresetDropdown = 2, kPresetList = 3;
+constexpr ControlId kFolderList = ControlId::FolderList, kPresetDropdown = ControlId::PresetDropdown;
 constexpr const char* kInitName = "INIT";
 constexpr std::uint32_t kButtonNormal = 0xFF97B2B2, kButtonHover = 0xFFDDF0F0;
 // The message line: the free space at the bottom left, level with "INIT".
@@ -74,7 +74,7 @@ void Editor::build_browser() {
         std::unique_ptr<qor::Control> made;
         switch (place.widget) {
         case W::GridMenu: {
-            auto list = std::make_unique<GridMenu>(*this, x, y, w, h, place.id, font);
+            auto list = std::make_unique<GridMenu>(*this, x, y, w, h, number(place.id), font);
             (place.id == kFolderList ? folder_list_ : preset_list_) = list.get();
             made = std::move(list);
             break;
@@ -105,7 +105,7 @@ void Editor::build_browser() {
         }
         default: continue;
         }
-        if (place.id < kControlCount) controls_[place.id] = made.get();
+        if (number(place.id) < kControlCount) controls_[number(place.id)] = made.get();
         browser.add(*made);
         owned_.push_back(std::move(made));
     }
@@ -214,28 +214,23 @@ void Editor::load_selected() {
     load_preset(plugin, *this, folder, label);
 }
 
-void Editor::browser_control_changed(std::uint32_t id) {
-    auto& dropdown = as<DropdownWidget>(kPresetDropdown);
-    switch (id) {
-    case kFolderList: {
-        const std::int32_t chosen = folder_list_->selected();
-        if (chosen < 0 || chosen >= static_cast<std::int32_t>(folders_.size())) return;
-        folder_index_ = chosen;
-        show_folder(folders_[static_cast<std::size_t>(chosen)]);
-        update_label();
-        ticks_to_library_check_ = 0;   // a folder just chosen is looked at on the next tick
-        return;
-    }
-    case kPresetDropdown:
-        preset_list_->set_selected(dropdown.selected());
-        load_selected();
-        return;
-    case kPresetList:
-        dropdown.select(preset_list_->selected());
-        load_selected();
-        return;
-    default: return;
-    }
+void Editor::show_chosen_folder() {
+    const std::int32_t chosen = folder_list_->selected();
+    if (chosen < 0 || chosen >= static_cast<std::int32_t>(folders_.size())) return;
+    folder_index_ = chosen;
+    show_folder(folders_[static_cast<std::size_t>(chosen)]);
+    update_label();
+    ticks_to_library_check_ = 0;   // a folder just chosen is looked at on the next tick
+}
+
+void Editor::load_dropdown_choice() {
+    preset_list_->set_selected(as<DropdownWidget>(kPresetDropdown).selected());
+    load_selected();
+}
+
+void Editor::load_list_choice() {
+    as<DropdownWidget>(kPresetDropdown).select(preset_list_->selected());
+    load_selected();
 }
 
 // ---------------------------------------------------------------- the index changed
@@ -277,7 +272,7 @@ void Editor::toggle_browser() {
         browser_opener_ = nullptr;
         return;
     }
-    show_overlay(Container::PresetBrowser, controls_[kPresetDropdown]);
+    show_overlay(Container::PresetBrowser, control(kPresetDropdown));
     ticks_to_library_check_ = 0;
     check_library();
 }

@@ -29,13 +29,13 @@ constexpr int kFilterGraphLow = -54, kFilterGraphHigh = 18, kFilterGraphStep = 1
 constexpr int kEqGraphLow = -30, kEqGraphHigh = 30, kEqGraphStep = 15;
 constexpr std::uint32_t kShownBandCurve = 0xFFE1E1E0;
 
-// The frame of the source icon strip each handle shows, by its id.
-int source_frame(std::uint32_t id) {
-    switch (id) {
-    case 105: return 7;   // note
-    case 106: return 6;   // velocity
-    case 109: return 8;   // macro X
-    default: return 9;    // macro Y
+// The frame of the source icon strip a handle shows, by the source it carries.
+int source_frame(int source) {
+    switch (static_cast<ModSlot>(source)) {
+    case ModSlot::Note: return 7;
+    case ModSlot::Velocity: return 6;
+    case ModSlot::MacroX: return 8;
+    default: return 9;   // macro Y
     }
 }
 
@@ -44,33 +44,25 @@ const std::vector<ShapePoint> kFlatLine = {{0.0f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f
 
 } // namespace
 
+std::unique_ptr<MsegEditor> Editor::make_shape_editor(const layout::ControlPlace& place) {
+    const qor::Rect& r = place.rect;
+    return std::make_unique<MsegEditor>(number(place.id), *this, skin.mask(123).view(), r.left, r.top, r.width(),
+                                        r.height());
+}
+
 void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor::Control>& made) {
-    const std::uint32_t id = place.id;
+    const std::uint32_t id = number(place.id);
     const qor::Rect& r = place.rect;
     const std::int32_t x = r.left, y = r.top, w = r.width(), h = r.height();
     switch (place.widget) {
     case W::ShapeEditor: {
-        if (id == layout::kNoId) {
+        if (place.id == layout::kNoId) {
             auto view = std::make_unique<ADSRView>(*this, x, y, w, h);
             adsr_view_ = view.get();
             made = std::move(view);
             return;
         }
-        auto shape = std::make_unique<MsegEditor>(id, *this, skin.mask(123).view(), x, y, w, h);
-        switch (id) {
-        case 140: shape->set_linked_ends(true); break;   // XLFO shapes loop
-        case 144:                                        // Xform curves map 0..1 onto 0..1
-            shape->set_fixed_length(true);
-            shape->set_centre_lines(true, true);
-            break;
-        case 55:   // a cycle of the wave, drawn as straight lines
-            shape->set_fixed_length(true);
-            shape->set_curves_editable(false);
-            shape->set_centre_lines(false, true);
-            break;
-        default: break;
-        }
-        made = std::move(shape);
+        made = make_shape_editor(place);
         return;
     }
     case W::HarmonicsEditor:
@@ -94,7 +86,7 @@ void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor
     }
     case W::ModSource: {
         auto source = std::make_unique<ModSourceWidget>(*this, x, y, skin.mask(113).view(), id);
-        source->set_state(source_frame(id));
+        source->set_state(source_frame(bindings::row(place.id).source));
         made = std::move(source);
         return;
     }
@@ -104,64 +96,84 @@ void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor
 
 // ---------------------------------------------------------------- shapes
 
-void Editor::show_shape(std::uint32_t id) {
-    const int k = modulator(), j = xform();
-    const std::size_t s = static_cast<std::size_t>(std::max(wave_slot_, 0));
-    if (id == 49) {
-        as<HarmonicsEditor>(id).set_amplitudes(plugin.wave_slots[s].harmonics);
-        return;
-    }
-    auto& shape = as<MsegEditor>(id);
-    switch (id) {
-    case 128: shape.set_points(plugin.modulators[static_cast<std::size_t>(k)].mseg_points); break;
-    case 140: shape.set_points(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points); break;
-    case 144: shape.set_points(plugin.xforms[static_cast<std::size_t>(j)].curve); break;
-    case 55: {
-        const std::vector<ShapePoint>& points = plugin.wave_slots[s].points;
-        shape.set_points(points.empty() ? kFlatLine : points);
-        break;
-    }
-    default: return;
-    }
+void Editor::show_harmonics(int slot) {
+    const WaveSlotRecord& record = plugin.wave_slots[static_cast<std::size_t>(slot)];
+    as<HarmonicsEditor>(ControlId::WaveEditorHarmonics).set_amplitudes(record.harmonics);
+}
+
+void Editor::show_wave_points(int slot) {
+    const std::vector<ShapePoint>& points = plugin.wave_slots[static_cast<std::size_t>(slot)].points;
+    auto& shape = as<MsegEditor>(ControlId::WaveEditorPoints);
+    shape.set_points(points.empty() ? kFlatLine : points);
     shape.fit_view();
 }
 
-// Writes an edited shape into the sound; the caller holds command_lock.
-void Editor::write_shape(std::uint32_t id) {
-    const int k = modulator(), j = xform();
-    const int s = std::max(wave_slot_, 0);
+void Editor::show_mseg_points(int k) {
+    auto& shape = as<MsegEditor>(ControlId::MsegPoints);
+    shape.set_points(plugin.modulators[static_cast<std::size_t>(k)].mseg_points);
+    shape.fit_view();
+}
+
+void Editor::show_xlfo_points(int k) {
+    auto& shape = as<MsegEditor>(ControlId::XlfoPoints);
+    shape.set_points(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points);
+    shape.fit_view();
+}
+
+void Editor::show_xform_curve(int j) {
+    auto& shape = as<MsegEditor>(ControlId::XformCurve);
+    shape.set_points(plugin.xforms[static_cast<std::size_t>(j)].curve);
+    shape.fit_view();
+}
+
+// Writing an edited shape into the sound: only a change reaches it, so the
+// slot's wave turns "Custom" only when it differs. Each wave editor edits
+// only the source it is shown for.
+namespace {
+bool differs(std::span<const ShapePoint> points, const std::vector<ShapePoint>& stored) {
+    return !std::equal(points.begin(), points.end(), stored.begin(), stored.end());
+}
+} // namespace
+
+void Editor::write_harmonics(int s) {
     WaveSlotRecord& slot = plugin.wave_slots[static_cast<std::size_t>(s)];
-    // Only a change reaches the sound: the slot's wave turns "Custom" only when it differs.
-    // Each editor edits only the source it is shown for.
-    const bool harmonics = slot.source == WaveSource::Harmonics;
-    if (id == 49) {
-        const auto& amplitudes = as<HarmonicsEditor>(id).amplitudes();
-        if (harmonics && amplitudes != slot.harmonics) plugin.set_wave_harmonics(s, amplitudes);
-        return;
-    }
-    const std::span<const ShapePoint> points = as<MsegEditor>(id).shape();
+    const auto& amplitudes = as<HarmonicsEditor>(ControlId::WaveEditorHarmonics).amplitudes();
+    if (slot.source == WaveSource::Harmonics && amplitudes != slot.harmonics) plugin.set_wave_harmonics(s, amplitudes);
+}
+
+void Editor::write_wave_points(int s) {
+    WaveSlotRecord& slot = plugin.wave_slots[static_cast<std::size_t>(s)];
+    const std::span<const ShapePoint> points = as<MsegEditor>(ControlId::WaveEditorPoints).shape();
     if (points.empty()) return;
-    auto changes = [&points](const std::vector<ShapePoint>& stored) {
-        return !std::equal(points.begin(), points.end(), stored.begin(), stored.end());
-    };
-    switch (id) {
-    case 128: if (changes(plugin.modulators[static_cast<std::size_t>(k)].mseg_points)) plugin.set_mod_points_b(k, points); break;
-    case 140: if (changes(plugin.modulators[static_cast<std::size_t>(k)].xlfo_points)) plugin.set_mod_points(k, points); break;
-    case 144: if (changes(plugin.xforms[static_cast<std::size_t>(j)].curve)) plugin.set_xform_curve(j, points); break;
-    case 55:
-        if (harmonics || (!changes(slot.points) && slot.source == WaveSource::DrawnPoints)) break;
-        // Drawing over a random table turns the slot into a drawn wave.
-        if (slot.source != WaveSource::DrawnPoints) plugin.set_wave_source(s, WaveSource::DrawnPoints);
-        plugin.set_wave_points(s, points);
-        break;
-    default: break;
-    }
+    if (slot.source == WaveSource::Harmonics || (!differs(points, slot.points) && slot.source == WaveSource::DrawnPoints))
+        return;
+    // Drawing over a random table turns the slot into a drawn wave.
+    if (slot.source != WaveSource::DrawnPoints) plugin.set_wave_source(s, WaveSource::DrawnPoints);
+    plugin.set_wave_points(s, points);
+}
+
+void Editor::write_mseg_points(int k) {
+    const std::span<const ShapePoint> points = as<MsegEditor>(ControlId::MsegPoints).shape();
+    if (!points.empty() && differs(points, plugin.modulators[static_cast<std::size_t>(k)].mseg_points))
+        plugin.set_mod_points_b(k, points);
+}
+
+void Editor::write_xlfo_points(int k) {
+    const std::span<const ShapePoint> points = as<MsegEditor>(ControlId::XlfoPoints).shape();
+    if (!points.empty() && differs(points, plugin.modulators[static_cast<std::size_t>(k)].xlfo_points))
+        plugin.set_mod_points(k, points);
+}
+
+void Editor::write_xform_curve(int j) {
+    const std::span<const ShapePoint> points = as<MsegEditor>(ControlId::XformCurve).shape();
+    if (!points.empty() && differs(points, plugin.xforms[static_cast<std::size_t>(j)].curve))
+        plugin.set_xform_curve(j, points);
 }
 
 // The panel's tools and grid reach all three shape editors; the wave
 // editor's tool buttons and grid its own.
 void Editor::apply_shape_preferences() {
-    for (std::uint32_t id : {128u, 140u, 144u}) {
+    for (ControlId id : {ControlId::MsegPoints, ControlId::XlfoPoints, ControlId::XformCurve}) {
         auto& shape = as<MsegEditor>(id);
         shape.set_move_following(follow_);
         shape.set_draw_style(draw_shape_);
@@ -169,7 +181,7 @@ void Editor::apply_shape_preferences() {
         shape.set_draw_mode(plugin.shape_editor_toggle_b);
         shape.set_grid(plugin.grid_divisions_y, plugin.grid_divisions_x);
     }
-    auto& wave = as<MsegEditor>(55);
+    auto& wave = as<MsegEditor>(ControlId::WaveEditorPoints);
     wave.set_draw_mode(wave_tools_[0]);
     wave.set_snap_inverted(wave_tools_[1]);
     wave.set_grid(wave_grid_[1], wave_grid_[0]);
@@ -177,27 +189,29 @@ void Editor::apply_shape_preferences() {
 
 void Editor::show_envelope() {
     if (!adsr_view_) return;
-    auto position = [this](std::uint32_t id) { return static_cast<float>(as<Knob>(id).value()); };
-    adsr_view_->set_envelope(position(122), position(123), position(124), position(125), position(126), position(127));
+    auto position = [this](ControlId id) { return static_cast<float>(as<Knob>(id).value()); };
+    adsr_view_->set_envelope(position(ControlId::ModAttack), position(ControlId::ModDecay),
+                             position(ControlId::ModSustain), position(ControlId::ModRelease),
+                             position(ControlId::ModAttackCurve), position(ControlId::ModDecayCurve));
 }
 
 void Editor::show_xform_dimming() {
     const std::size_t j = static_cast<std::size_t>(xform());
-    as<MsegEditor>(144).set_dimmed(!plugin.xforms[j].unipolar);
+    as<MsegEditor>(ControlId::XformCurve).set_dimmed(!plugin.xforms[j].unipolar);
 }
 
 // ---------------------------------------------------------------- wave displays
 
 void Editor::show_wave_display(int slot) {
     if (slot < 0 || slot > 3) return;
-    auto& display = as<WaveDisplay>(static_cast<std::uint32_t>(8 + slot));
+    auto& display = as<WaveDisplay>(wave_display(slot));
     display.set_wave(plugin.wave_slots[static_cast<std::size_t>(slot)].table, true);
     display.set_enabled(plugin.oscillators[static_cast<std::size_t>(slot / 2)].on);
 }
 
 void Editor::show_wave_toggles() {
     for (int s = 0; s < 4; ++s) {
-        auto& display = as<WaveDisplay>(static_cast<std::uint32_t>(8 + s));
+        auto& display = as<WaveDisplay>(wave_display(s));
         if (wave_editor_open() && s == wave_slot_) display.set_toggled(true);
         else display.clear_toggle();
     }

@@ -33,8 +33,8 @@ using modulation::Target;
 using layout::Container;
 namespace colours = palette;
 
-constexpr std::uint32_t kAddDropdown = 162;
-constexpr std::uint32_t kRowSource = 163;
+constexpr ControlId kAddDropdown = ControlId::MatrixAdd;
+constexpr ControlId kRowSource = ControlId::MatrixRows;
 constexpr std::int32_t kRowTop = 43, kRowStep = 30;
 constexpr std::int32_t kRowLeft = 38, kSourceWidth = 100, kRowHeight = 22;
 constexpr std::int32_t kBarLeft = 147, kBarRight = 387;
@@ -86,7 +86,7 @@ void Editor::build_matrix_popup() {
     for (int r = 0; r < kPopupRows; ++r) {
         MatrixRowWidgets& row = matrix_rows_[static_cast<std::size_t>(r)];
         const std::int32_t y = kRowTop + kRowStep * r;
-        auto source = std::make_unique<DropdownWidget>(*this, kRowLeft, y, kSourceWidth, kRowHeight, kRowSource, font,
+        auto source = std::make_unique<DropdownWidget>(*this, kRowLeft, y, kSourceWidth, kRowHeight, number(kRowSource), font,
                                                        skin.mask(117).view());
         source->set_items(sources);
         row.source = static_cast<DropdownWidget*>(own(std::move(source)));
@@ -95,7 +95,7 @@ void Editor::build_matrix_popup() {
         row.amount = static_cast<HBarWidget*>(
             own(std::make_unique<HBarWidget>(*this, kBarLeft, y + 1, kBarRight - kBarLeft, font)));
         row.amount->set_change_callback([this, r] { matrix_amount_changed(r, false); });
-        auto unit = std::make_unique<ToggleButton>(*this, kUnitLeft, y + 1, kUnitRight - kUnitLeft, 20, layout::kNoId,
+        auto unit = std::make_unique<ToggleButton>(*this, kUnitLeft, y + 1, kUnitRight - kUnitLeft, 20, number(layout::kNoId),
                                                    LabelFace{st, kToggleOff, colours::kWell},
                                                    LabelFace{ct, colours::kWhite, kToggleOn});
         unit->toggle_callback = [this, r] { matrix_amount_changed(r, true); };
@@ -110,44 +110,47 @@ void Editor::build_matrix_popup() {
             c->visible = false;
     }
     // The "add" dropdown goes last so that it is painted over the rows it moves between.
-    popup.add(*controls_[kAddDropdown]);
+    popup.add(*control(kAddDropdown));
 }
 
 void Editor::connect_modulation() {
-    for (const modulation::TargetRow& row : modulation::targets()) {
-        for (std::uint32_t id = row.first_id; id < row.first_id + row.count; ++id) {
-            qor::Control* control = controls_[id];
-            if (!control) continue;
+    for (const bindings::Binding& row : bindings::table()) {
+        if (row.target == Target::None) continue;
+        for (int i = 0; i < row.count; ++i) {
+            const ControlId id = nth(row.first, i);
+            qor::Control* target = this->control(id);
+            if (!target) continue;
             auto right_click = [this, id] {
                 const int d = modulation::destination_of(id, modulator(), xform());
-                if (d >= 0) show_destination_popup(d, *controls_[id]);
+                if (d >= 0) show_destination_popup(d, *this->control(id));
             };
             auto drop = [this, id](bool cents) {
                 return [this, id, cents](unsigned payload) {
                     const int d = modulation::destination_of(id, modulator(), xform());
-                    if (d >= 0) drop_source(payload, d, *controls_[id], cents);
+                    if (d >= 0) drop_source(payload, d, *this->control(id), cents);
                 };
             };
-            if (auto* ratio = dynamic_cast<RatioWidget*>(control)) {
+            if (auto* ratio = dynamic_cast<RatioWidget*>(target)) {
                 ratio->set_integer_drop_callback(drop(false));
                 ratio->set_fraction_drop_callback(drop(true));
                 ratio->set_right_click_callback(right_click);
                 continue;
             }
-            connect<ModKnob>(control, drop(false), right_click) ||
-                connect<HSliderControl>(control, drop(false), right_click) ||
-                connect<PanSliderControl>(control, drop(false), right_click) ||
-                connect<PhaseHBarWidget>(control, drop(false), right_click) ||
-                connect<SpinButton>(control, drop(false), right_click) ||
-                connect<MidiNoteSpinButton>(control, drop(false), right_click);
+            connect<ModKnob>(target, drop(false), right_click) ||
+                connect<HSliderControl>(target, drop(false), right_click) ||
+                connect<PanSliderControl>(target, drop(false), right_click) ||
+                connect<PhaseHBarWidget>(target, drop(false), right_click) ||
+                connect<SpinButton>(target, drop(false), right_click) ||
+                connect<MidiNoteSpinButton>(target, drop(false), right_click);
         }
     }
     // A click on a source handle or header lists what the source modulates.
-    for (std::uint32_t id : {105u, 106u, 109u, 110u})
-        if (auto* handle = dynamic_cast<ModSourceWidget*>(controls_[id]))
-            handle->click_callback = [this, id] {
-                show_source_popup(modulation::source_of_payload(id), *controls_[id]);
-            };
+    for (const bindings::Binding& row : bindings::table())
+        for (int i = 0; i < row.count; ++i)
+            if (auto* handle = dynamic_cast<ModSourceWidget*>(control(nth(row.first, i))))
+                handle->click_callback = [this, id = nth(row.first, i)] {
+                    show_source_popup(modulation::source_of_payload(number(id)), *control(id));
+                };
     for (int slot = 0; slot < 8; ++slot) {
         ModHeaderWidget& header = *headers_[static_cast<std::size_t>(slot)];
         header.source_click_callback = [this, slot] { show_source_popup(slot, *headers_[static_cast<std::size_t>(slot)]); };
@@ -173,14 +176,15 @@ void Editor::drop_source(std::uint32_t payload, int d, qor::Control& anchor, boo
             plugin.apply_matrix_destination(d);
         }
         // A pitch or phase drop on a wave slot also makes the slot follow it.
-        const auto id = static_cast<std::uint32_t>(std::find(controls_.begin(), controls_.end(), &anchor) -
-                                                   controls_.begin());
-        const modulation::TargetRow* row = modulation::find_target(id);
-        if (row && (row->target == Target::WaveRatio || row->target == Target::WavePhase)) {
-            const std::uint32_t slot = id - row->first_id;
-            const bool pitch = row->target == Target::WaveRatio;
-            set_setting((pitch ? key::WaveFollowsPitch : key::WaveFollowsPhase) + slot, 1.0f);
-            show_value((pitch ? 24u : 20u) + slot);
+        const auto n = static_cast<std::uint32_t>(std::find(controls_.begin(), controls_.end(), &anchor) -
+                                                  controls_.begin());
+        if (const bindings::Binding* row = bindings::find(n);
+            row && (row->target == Target::WaveRatio || row->target == Target::WavePhase)) {
+            const int slot = bindings::index_in_row(*row, static_cast<ControlId>(n));
+            const ControlId follows =
+                row->target == Target::WaveRatio ? wave_follows_pitch(slot) : wave_follows_phase(slot);
+            set_setting(key_of(follows), 1.0f);
+            show_value(follows);
         }
         mark_modified();
     }
@@ -336,8 +340,8 @@ void Editor::remove_matrix_row(int r) {
     update_all_indicators();
 }
 
-// The "add" dropdown (162) and the rows' source dropdowns (163).
-void Editor::matrix_control_changed(std::uint32_t id) {
+// The "add" dropdown and the rows' source dropdowns.
+void Editor::matrix_control_changed(ControlId id) {
     if (popup_.mode != PopupMode::Destination) return;
     const int d = popup_.subject;
     {
@@ -367,11 +371,11 @@ void Editor::matrix_control_changed(std::uint32_t id) {
 
 // ---------------------------------------------------------------- ranges on the controls
 
-void Editor::show_range(std::uint32_t id, modulation::Range range) {
-    qor::Control* control = id < kControlCount ? controls_[id] : nullptr;
-    auto* shown = control ? dynamic_cast<IModulatableControl*>(control) : nullptr;
+void Editor::show_range(ControlId id, modulation::Range range) {
+    qor::Control* target = control(id);
+    auto* shown = target ? dynamic_cast<IModulatableControl*>(target) : nullptr;
     if (!shown) return;
-    modulation::Range& last = shown_ranges_[id];
+    modulation::Range& last = shown_ranges_[number(id)];
     if (last == range) return;
     last = range;
     shown->set_modulation_range(range.lo, range.hi);
@@ -381,30 +385,29 @@ void Editor::update_indicator(int d) {
     if (d < 0 || d >= kModDestinationCount) return;
     const modulation::Range range = modulation::destination_range(
         d, plugin.matrix[static_cast<std::size_t>(d)], [this](std::uint8_t s) { return plugin.source_is_bipolar(s); });
-    for (const modulation::TargetRow& row : modulation::targets()) {
+    for (const bindings::Binding& row : bindings::table()) {
         const int first = static_cast<int>(row.destination);
         switch (row.target) {
+        case Target::None: break;
         case Target::Fixed:
-            if (d >= first && d < first + static_cast<int>(row.count))
-                show_range(row.first_id + static_cast<std::uint32_t>(d - first), range);
+            if (d >= first && d < first + static_cast<int>(row.count)) show_range(nth(row.first, d - first), range);
             break;
         case Target::SelectedModulator:
-            if (d == first + 2 * modulator()) show_range(row.first_id, range);
+            if (d == first + 2 * modulator()) show_range(row.first, range);
             break;
         case Target::SelectedXform:
-            if (d == first + xform()) show_range(row.first_id, range);
+            if (d == first + xform()) show_range(row.first, range);
             break;
         case Target::WaveRatio:
         case Target::WavePhase:
             if (d != first) break;
-            for (std::uint32_t s = 0; s < row.count; ++s) {
-                const std::uint32_t follows =
-                    (row.target == Target::WaveRatio ? key::WaveFollowsPitch : key::WaveFollowsPhase) + s;
-                show_range(row.first_id + s, setting(follows) != 0.0f ? range : modulation::Range{});
+            for (int s = 0; s < row.count; ++s) {
+                const ControlId follows = row.target == Target::WaveRatio ? wave_follows_pitch(s) : wave_follows_phase(s);
+                show_range(nth(row.first, s), setting(key_of(follows)) != 0.0f ? range : modulation::Range{});
             }
             break;
         case Target::TuneSpin:
-            if (d == first) show_range(row.first_id, range);
+            if (d == first) show_range(row.first, range);
             break;
         }
     }

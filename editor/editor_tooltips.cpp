@@ -14,20 +14,6 @@ namespace Morvane {
 
 namespace {
 
-// The controls with readouts of their own; every other knob or slider bound
-// to a parameter reads out the parameter.
-enum class Readout { Parameter, Level, Percent, Frequency, Ratio };
-
-Readout readout_of(std::uint32_t id) {
-    switch (id) {
-    case 42: case 43: return Readout::Level;
-    case 36: case 37: case 59: case 63: return Readout::Percent;
-    case 58: case 62: return Readout::Frequency;
-    case 12: case 13: case 14: case 15: return Readout::Ratio;
-    default: return Readout::Parameter;
-    }
-}
-
 template <class W>
 bool install(qor::Control* control, const TooltipCallback& show, const Callback& hide) {
     auto* widget = dynamic_cast<W*>(control);
@@ -55,12 +41,17 @@ Editor::TooltipProvider Editor::make_tooltip_provider(ReadoutFormat format) {
             [this] { tooltip.hide(); }};
 }
 
+// Each control shows the readout its row names; every other knob or slider
+// bound to a parameter reads out the parameter.
 void Editor::install_tooltips() {
-    for (std::uint32_t id = 0; id < kControlCount; ++id) {
-        qor::Control* control = controls_[id];
-        if (!control || id == kDriveKnob) continue;
+    using bindings::Readout;
+    for (std::uint32_t n = 0; n < kControlCount; ++n) {
+        const auto id = static_cast<ControlId>(n);
+        qor::Control* shown = control(id);
+        if (!shown) continue;
         ReadoutFormat format;
-        switch (readout_of(id)) {
+        switch (bindings::row(id).readout) {
+        case Readout::Drive: continue;   // distort_fx_update_drive_tooltip
         case Readout::Level: format = readout::level; break;
         case Readout::Percent: format = readout::percent; break;
         case Readout::Frequency: format = readout::frequency; break;
@@ -74,14 +65,14 @@ void Editor::install_tooltips() {
             };
             break;
         }
-        install_on(control, make_tooltip_provider(std::move(format)));
+        install_on(shown, make_tooltip_provider(std::move(format)));
     }
     distort_fx_update_drive_tooltip();
 }
 
 void Editor::distort_fx_update_drive_tooltip() {
     const std::int32_t type = plugin.effects.distortion_type;
-    install_on(controls_[kDriveKnob], make_tooltip_provider([type](readout::Buffer& out, float x) {
+    install_on(control(ControlId::DistortDrive), make_tooltip_provider([type](readout::Buffer& out, float x) {
                    return readout::drive(out, type, x);
                }));
 }

@@ -1,44 +1,36 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
+#include "editor/layout_table.h"
 #include "engine/modulators/mod_matrix.h"
 
-// Which controls take modulation drops and which destination of the matrix
-// each stands for, which drags carry which source, and the range a
-// destination's routings move it by. The editor wires its drop and
-// right-click callbacks and its range indicators from these tables.
+// Which destination of the matrix a modulatable control stands for, which
+// source a dragged control carries, and the range a destination's routings
+// move it by. Each control's target and source are columns of its row in
+// the binding table (control_bindings.h); the editor wires its drop and
+// right-click callbacks and its range indicators from them.
 namespace Morvane::modulation {
 
 // How a control finds its destination.
 enum class Target : std::uint8_t {
-    Fixed,               // destination + (id - first_id)
+    None,                // takes no modulation
+    Fixed,               // destination + the control's place in its family
     SelectedModulator,   // destination + 2 * the selected modulator
     SelectedXform,       // destination + the selected Xform
-    WaveRatio,           // "Osc Pitch" for wave slot id - first_id; integer and fraction parts
-    WavePhase,           // "Osc Phase" for wave slot id - first_id
+    WaveRatio,           // "Osc Pitch" for its wave slot, when the slot follows it; integer and fraction parts
+    WavePhase,           // "Osc Phase" for its wave slot, when the slot follows it
     TuneSpin,            // "Tune": the spin button only shows whether it is modulated
 };
 
-struct TargetRow {
-    std::uint32_t first_id;
-    std::uint32_t count;
-    ModDestination destination;
-    Target target;
-};
-
-// Every modulatable control.
-std::span<const TargetRow> targets();
-const TargetRow* find_target(std::uint32_t id);
 // The destination control id stands for now; -1 for none.
-int destination_of(std::uint32_t id, int modulator, int xform);
+int destination_of(ControlId id, int modulator, int xform);
 
 // The modulation source a dragged control carries (its id is the payload);
 // -1 for payloads that are no source.
 int source_of_payload(std::uint32_t payload);
-// The source handle or header control of a source; 0 for sources without one.
-std::uint32_t payload_of_source(int source);
 // What an Xform may take as its input: every source but the Xforms.
 bool feeds_xform(std::uint32_t payload);
 

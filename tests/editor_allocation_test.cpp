@@ -22,6 +22,8 @@
 
 namespace {
 
+using Id = Morvane::ControlId;
+
 using allocation_counter::allocations;
 using allocation_counter::counting;
 using allocation_counter::releases;
@@ -31,7 +33,7 @@ constexpr clap_plugin_descriptor_t kDescriptor{{1, 1, 8}, "test.morvane3", "Morv
 using Entry = qor::clap::PluginEntry<qor::clap::PluginWithEditor<Morvane::Plugin>, &kDescriptor>;
 
 // A point of the editor's window: a control's place plus its containers' offsets.
-XPoint in_window(std::uint32_t id, std::int32_t dx, std::int32_t dy) {
+XPoint in_window(Morvane::ControlId id, std::int32_t dx, std::int32_t dy) {
     const Morvane::layout::ControlPlace& place = *Morvane::layout::find_control(id);
     std::int32_t x = place.rect.left + dx, y = place.rect.top + dy;
     for (auto c = place.container; c != Morvane::layout::Container::Root;) {
@@ -93,9 +95,9 @@ private:
                      static_cast<int>(height / 2 + std::sin(a * 1.3) * height * 0.45));
             }
         } else {
-            click(in_window(8, 60, 25));    // the wave display: the wave editor opens
-            click(in_window(51, 10, 10));   // the pencil
-            const XPoint corner = in_window(55, 0, 0);
+            click(in_window(Id::Osc1WaveADisplay, 60, 25));    // the wave display: the wave editor opens
+            click(in_window(Id::WaveEditorDrawMode, 10, 10));   // the pencil
+            const XPoint corner = in_window(Id::WaveEditorPoints, 0, 0);
             move(corner.x + 20, corner.y + 100);
             button(true);
             for (int i = 0; !stop_; ++i)   // steps up and down, left to right and back

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using editor_test::EditorBench;
+using editor_test::Id;
 using editor_test::kLeft;
 using Morvane::layout::Container;
 
@@ -79,11 +80,11 @@ protected:
         return b;
     }
 
-    static Morvane::GridMenu& list(EditorBench& b, std::uint32_t id) {
+    static Morvane::GridMenu& list(EditorBench& b, Id id) {
         return static_cast<Morvane::GridMenu&>(*b.editor.control(id));
     }
     static Morvane::DropdownWidget& dropdown(EditorBench& b) {
-        return static_cast<Morvane::DropdownWidget&>(*b.editor.control(2));
+        return static_cast<Morvane::DropdownWidget&>(*b.editor.control(Id::PresetDropdown));
     }
     static std::vector<std::string> items(const Morvane::GridMenu& menu) {
         std::vector<std::string> out;
@@ -94,7 +95,7 @@ protected:
         return b.editor.folder_index() < 0 ? "" : b.editor.folders()[static_cast<std::size_t>(b.editor.folder_index())];
     }
     static std::string chosen_preset(EditorBench& b) {
-        const Morvane::GridMenu& presets = list(b, 3);
+        const Morvane::GridMenu& presets = list(b, Id::PresetList);
         return presets.selected() < 0 ? "" : presets.item(static_cast<std::size_t>(presets.selected()));
     }
 
@@ -103,7 +104,7 @@ protected:
         b.editor.mouse_up(at.x, at.y);
     }
     // A press on an item of a browser list, found by its name.
-    static void click_item(EditorBench& b, std::uint32_t id, const std::string& name, bool twice = false) {
+    static void click_item(EditorBench& b, Id id, const std::string& name, bool twice = false) {
         Morvane::GridMenu& menu = list(b, id);
         const std::vector<std::string> names = items(menu);
         const auto found = std::find(names.begin(), names.end(), name);
@@ -118,7 +119,7 @@ protected:
         }
     }
     static void open_browser(EditorBench& b) {
-        if (!b.editor.browser_open()) b.click(2);
+        if (!b.editor.browser_open()) b.click(Id::PresetDropdown);
         ASSERT_TRUE(b.editor.browser_open());
     }
     // An entry of the browser's menu button, as its menu reports it.
@@ -175,7 +176,7 @@ TEST_F(EditorBrowser, TheLabelAndTheShownFolderFollowTheCurrentPreset) {
         std::vector<std::string> names;
         for (const auto& [identity, cutoff] : kLibrary)
             if (identity.first == c.shown_folder) names.push_back(identity.second);
-        EXPECT_EQ(items(list(*b, 3)), names);
+        EXPECT_EQ(items(list(*b, Id::PresetList)), names);
         ASSERT_EQ(dropdown(*b).item_count(), names.size());
         for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(dropdown(*b).item(i), names[i]);
     }
@@ -195,31 +196,31 @@ TEST_F(EditorBrowser, ListsArrowsAndInitLoadPresetsAndTheStarComesAndGoes) {
         bool browser_open;
     };
     const Step steps[] = {
-        {"the dropdown's body opens the browser", [](EditorBench& e) { e.click(2); }, "/", "INIT", "INIT", true},
-        {"a folder shows its presets and loads nothing", [](EditorBench& e) { click_item(e, 1, "Bass"); }, "/",
+        {"the dropdown's body opens the browser", [](EditorBench& e) { e.click(Id::PresetDropdown); }, "/", "INIT", "INIT", true},
+        {"a folder shows its presets and loads nothing", [](EditorBench& e) { click_item(e, Id::FolderList, "Bass"); }, "/",
          "INIT", "INIT", true},
-        {"a preset of the list", [](EditorBench& e) { click_item(e, 3, "Sub"); }, "Bass", "Sub", "Sub", true},
+        {"a preset of the list", [](EditorBench& e) { click_item(e, Id::PresetList, "Sub"); }, "Bass", "Sub", "Sub", true},
         {"next", [&](EditorBench& e) { click(e, next); }, "Bass", "Wobble", "Wobble", true},
         {"next wraps to the first", [&](EditorBench& e) { click(e, next); }, "Bass", "Growl", "Growl", true},
         {"previous wraps to the last", [&](EditorBench& e) { click(e, previous); }, "Bass", "Wobble", "Wobble", true},
-        {"an edit stars the label", [](EditorBench& e) { e.editor.control_changed(59); }, "Bass", "Wobble", "Wobble*", true},
+        {"an edit stars the label", [](EditorBench& e) { e.editor.control_changed(Id::Filter1Q); }, "Bass", "Wobble", "Wobble*", true},
         {"previous loads and drops the star", [&](EditorBench& e) { click(e, previous); }, "Bass", "Sub", "Sub", true},
         {"the same preset again is unstarred", [&](EditorBench& e) {
-             e.editor.control_changed(59);
+             e.editor.control_changed(Id::Filter1Q);
              click(e, next);
              click(e, previous);
          }, "Bass", "Sub", "Sub", true},
         {"a double click loads and closes", [](EditorBench& e) {
-             click_item(e, 1, "Leads");
-             click_item(e, 3, "Square", true);
+             click_item(e, Id::FolderList, "Leads");
+             click_item(e, Id::PresetList, "Square", true);
          }, "Leads", "Square", "Square", false},
         {"arrows work with the browser closed", [&](EditorBench& e) { click(e, previous); }, "Leads", "Saw", "Saw", false},
         {"the dropdown's body toggles", [](EditorBench& e) {
-             e.click(2);
-             e.click(2);
+             e.click(Id::PresetDropdown);
+             e.click(Id::PresetDropdown);
          }, "Leads", "Saw", "Saw", false},
         {"INIT loads the initial sound and closes", [](EditorBench& e) {
-             e.click(2);
+             e.click(Id::PresetDropdown);
              click(e, {kBrowser.x + 760, kBrowser.y + 450});
          }, "Leads", "INIT", "INIT", false},
     };
@@ -265,7 +266,7 @@ TEST_F(EditorBrowser, OpenFileBrowserShowsThePresetsFileOrTheChosenFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         set_current(*b, c.folder, c.name, false);
-        if (c.chosen) click_item(*b, 1, c.chosen);
+        if (c.chosen) click_item(*b, Id::FolderList, c.chosen);
         else b->editor.refresh_folders();
         EXPECT_EQ(b->editor.file_browser_path(), c.expected.empty() ? Morvane::presets_folder() : Morvane::presets_folder() / c.expected);
     }
@@ -283,7 +284,7 @@ TEST_F(EditorBrowser, RescanFollowsTheDiskAndKeepsTheChosenFolder) {
     auto b = open_editor();
     set_current(*b, "Bass", "Sub", false);
     open_browser(*b);
-    click_item(*b, 1, "Pads");
+    click_item(*b, Id::FolderList, "Pads");
     auto rescan = [&] {
         choose_from_menu(*b, 0);
         ASSERT_EQ(b->plugin.database->wait_for_scan(), "");
@@ -292,11 +293,11 @@ TEST_F(EditorBrowser, RescanFollowsTheDiskAndKeepsTheChosenFolder) {
 
     write_preset(maker, "Pads", "Choir", 0.62f);
     write_preset(maker, "Keys", "Rhodes", 0.71f);
-    EXPECT_EQ(items(list(*b, 3)), (std::vector<std::string>{"Glass"})) << "not before the rescan";
+    EXPECT_EQ(items(list(*b, Id::PresetList)), (std::vector<std::string>{"Glass"})) << "not before the rescan";
     rescan();
     EXPECT_EQ(b->editor.folders(), (std::vector<std::string>{"/", "Bass", "Keys", "Leads", "Pads"}));
     EXPECT_EQ(shown_folder(*b), "Pads");
-    EXPECT_EQ(items(list(*b, 3)), (std::vector<std::string>{"Choir", "Glass"}));
+    EXPECT_EQ(items(list(*b, Id::PresetList)), (std::vector<std::string>{"Choir", "Glass"}));
     EXPECT_EQ(b->editor.preset_text(), "Sub");
 
     fs::remove_all(folder_of("Pads"));
@@ -314,9 +315,9 @@ TEST_F(EditorBrowser, APresetSavedInOneEditorAppearsInTheOther) {
     auto saver = open_editor();
     auto watcher = open_editor();
     set_current(*saver, "Leads", "Saw", false);
-    saver->drag(59, -40);
+    saver->drag(Id::Filter1Q, -40);
     open_browser(*watcher);
-    click_item(*watcher, 1, "Leads");
+    click_item(*watcher, Id::FolderList, "Leads");
 
     click(*saver, kSaveButton);
     EXPECT_TRUE(fs::exists(folder_of("Leads") / "Saw Copy.owp"));
@@ -327,7 +328,7 @@ TEST_F(EditorBrowser, APresetSavedInOneEditorAppearsInTheOther) {
     ASSERT_EQ(watcher->plugin.database->wait_until_written(), "");
     watcher->editor.tick();
     EXPECT_EQ(shown_folder(*watcher), "Leads");
-    EXPECT_EQ(items(list(*watcher, 3)), (std::vector<std::string>{"Saw", "Saw Copy", "Square"}));
+    EXPECT_EQ(items(list(*watcher, Id::PresetList)), (std::vector<std::string>{"Saw", "Saw Copy", "Square"}));
     EXPECT_EQ(watcher->editor.preset_text(), "INIT") << "the other editor's own preset stays";
 }
 
@@ -368,13 +369,13 @@ TEST_F(EditorBrowser, SavesFromTwoEditorsAtOnceAreAllKept) {
 TEST_F(EditorBrowser, AFolderThatVanishesIsSaidInTheBrowser) {
     auto b = open_editor();
     open_browser(*b);
-    click_item(*b, 1, "Pads");
+    click_item(*b, Id::FolderList, "Pads");
     EXPECT_EQ(message_after_ticks(*b), "");
 
     const fs::path aside = presets_test::scratch_folder() / "Pads";
     fs::rename(folder_of("Pads"), aside);
     EXPECT_EQ(message_after_ticks(*b), "Folder \"Pads\" is no longer on disk. Choose Rescan in the menu to update the list.");
-    click_item(*b, 3, "Glass");   // its preset cannot be read: the initial sound, no crash
+    click_item(*b, Id::PresetList, "Glass");   // its preset cannot be read: the initial sound, no crash
     EXPECT_EQ(b->plugin.preset_name, "Glass");
 
     fs::rename(aside, folder_of("Pads"));
@@ -395,7 +396,7 @@ TEST_F(EditorBrowser, AFolderThatCannotBeReadIsSaidInTheBrowser) {
     const std::string message = presets_test::run_unprivileged([] {
         auto b = open_editor(false);
         open_browser(*b);
-        click_item(*b, 1, "Pads");
+        click_item(*b, Id::FolderList, "Pads");
         return message_after_ticks(*b);
     });
     ::chmod(folder_of("Pads").c_str(), 0755);

@@ -29,10 +29,11 @@
 namespace {
 
 using editor_test::EditorBench;
+using editor_test::Id;
 using editor_test::kLeft;
 using Morvane::ShapePoint;
 
-template <class W> W& widget(EditorBench& b, std::uint32_t id) { return static_cast<W&>(*b.editor.control(id)); }
+template <class W> W& widget(EditorBench& b, Id id) { return static_cast<W&>(*b.editor.control(id)); }
 
 // Renders a held note of 4096 frames and returns the left channel.
 std::vector<float> render_note(Morvane::Plugin& plugin) {
@@ -66,7 +67,7 @@ struct ShapeBench : EditorBench {
         editor.refresh_all();
     }
     // A window point over a shape editor's point (x, level).
-    qor::Point over(std::uint32_t id, float x, float level) {
+    qor::Point over(Id id, float x, float level) {
         const auto& shape = widget<Morvane::MsegEditor>(*this, id);
         const qor::PathPoint p = shape.to_pixels({x, level, 0.5f});
         return shape.to_window(static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y)));
@@ -76,25 +77,25 @@ struct ShapeBench : EditorBench {
 TEST(EditorShapes, ADrawnWaveReachesTheSoundItsDisplayAndItsName) {
     ShapeBench b;
     const std::vector<float> before = render_note(b.plugin);
-    auto& display = widget<Morvane::WaveDisplay>(b, 8);
-    b.click(8);   // the display opens the wave editor for its slot
+    auto& display = widget<Morvane::WaveDisplay>(b, Id::Osc1WaveADisplay);
+    b.click(Id::Osc1WaveADisplay);   // the display opens the wave editor for its slot
     ASSERT_TRUE(b.editor.wave_editor_open());
     EXPECT_TRUE(display.toggled());
-    EXPECT_EQ(widget<Morvane::MsegEditor>(b, 55).point_count(), 4u);
+    EXPECT_EQ(widget<Morvane::MsegEditor>(b, Id::WaveEditorPoints).point_count(), 4u);
     const int marks = b.host.dirty_marks;
 
-    b.drag(b.over(55, 0.5f, 1.0f), b.over(55, 0.25f, 1.0f));   // the edge of the pulse moves left
+    b.drag(b.over(Id::WaveEditorPoints, 0.5f, 1.0f), b.over(Id::WaveEditorPoints, 0.25f, 1.0f));   // the edge of the pulse moves left
     const std::vector<ShapePoint>& points = b.plugin.wave_slots[0].points;
     ASSERT_EQ(points.size(), 4u);
     EXPECT_NEAR(points[1].x, 0.25f, 0.01f);
     EXPECT_GT(b.host.dirty_marks, marks);
     EXPECT_TRUE(b.plugin.preset_modified);
-    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 4).override_text(), "Custom");
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, Id::Osc1WaveAWaveform).override_text(), "Custom");
     const std::vector<float> after = render_note(b.plugin);
     EXPECT_GT(difference(before, after), 0.01) << "the drawn wave does not sound";
 
     // Clicking the display again closes the editor.
-    b.click(8);
+    b.click(Id::Osc1WaveADisplay);
     EXPECT_FALSE(b.editor.wave_editor_open());
     EXPECT_FALSE(display.toggled());
 }
@@ -106,18 +107,18 @@ TEST(EditorShapes, ADrawnWaveReachesTheSoundItsDisplayAndItsName) {
 TEST(EditorShapes, AWaveDragReachesTheSoundOnTheTicksAndAtItsEnd) {
     ShapeBench b;
     b.editor.open_wave_editor(0);
-    b.click(51);   // the pencil: draw mode
-    const auto& wave = widget<Morvane::MsegEditor>(b, 55);
+    b.click(Id::WaveEditorDrawMode);   // the pencil: draw mode
+    const auto& wave = widget<Morvane::MsegEditor>(b, Id::WaveEditorPoints);
     const std::vector<ShapePoint> before = b.plugin.wave_slots[0].points;
     const int marks = b.host.dirty_marks;
     const auto drag = [&](float from, float to) {
         for (int step = 0; step <= 8; ++step) {
             const float x = from + (to - from) * static_cast<float>(step) / 8.0f;
-            const qor::Point p = b.over(55, x, step % 2 ? 0.8f : 0.3f);
+            const qor::Point p = b.over(Id::WaveEditorPoints, x, step % 2 ? 0.8f : 0.3f);
             b.editor.mouse_move(p.x, p.y, {});
         }
     };
-    const qor::Point start = b.over(55, 0.05f, 0.8f);
+    const qor::Point start = b.over(Id::WaveEditorPoints, 0.05f, 0.8f);
     b.editor.mouse_down(start.x, start.y, kLeft);
     drag(0.05f, 0.5f);
     ASSERT_NE(wave.get_points(), before) << "the drag drew nothing";
@@ -129,10 +130,10 @@ TEST(EditorShapes, AWaveDragReachesTheSoundOnTheTicksAndAtItsEnd) {
     EXPECT_EQ(b.host.dirty_marks, marks + 1);
 
     drag(0.5f, 0.95f);
-    const qor::Point end = b.over(55, 0.95f, 0.3f);
+    const qor::Point end = b.over(Id::WaveEditorPoints, 0.95f, 0.3f);
     b.editor.mouse_up(end.x, end.y);
     EXPECT_EQ(b.plugin.wave_slots[0].points, wave.get_points()) << "the gesture's end left an edit waiting";
-    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 4).override_text(), "Custom");
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, Id::Osc1WaveAWaveform).override_text(), "Custom");
 
     // The same samples as the drawn points written at once.
     ShapeBench at_once;
@@ -152,7 +153,7 @@ TEST(EditorShapes, HarmonicsBarsRebuildTheSlotsTable) {
         b.plugin.set_wave_source(1, Morvane::WaveSource::Harmonics);
     }
     b.editor.open_wave_editor(1);
-    auto& bars = widget<Morvane::HarmonicsEditor>(b, 49);
+    auto& bars = widget<Morvane::HarmonicsEditor>(b, Id::WaveEditorHarmonics);
     ASSERT_TRUE(bars.visible);
     const Morvane::WaveformSamples table = b.plugin.wave_slots[1].table;
     const qor::Point third = bars.to_window(2 * 39 + 20, 10);   // the third harmonic, near full
@@ -160,7 +161,7 @@ TEST(EditorShapes, HarmonicsBarsRebuildTheSlotsTable) {
     b.editor.mouse_up(third.x, third.y);
     EXPECT_NEAR(b.plugin.wave_slots[1].harmonics[2], 1.0f - 10.0f / 250.0f, 1e-5);
     EXPECT_NE(b.plugin.wave_slots[1].table, table);
-    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, 5).override_text(), "Custom");
+    EXPECT_EQ(widget<Morvane::DropdownWidget>(b, Id::Osc1WaveBWaveform).override_text(), "Custom");
 }
 
 TEST(EditorShapes, ModulatorAndXformEditorsWriteTheirOwnLists) {
@@ -173,16 +174,16 @@ TEST(EditorShapes, ModulatorAndXformEditorsWriteTheirOwnLists) {
     b.plugin.push_all_settings();
     struct Case {
         int header;
-        std::uint32_t id;
+        Id id;
         std::function<const std::vector<ShapePoint>&(Morvane::Plugin&)> list;
     };
     const Case cases[] = {
-        {1, 128, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.modulators[1].mseg_points; }},
-        {2, 140, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.modulators[2].xlfo_points; }},
-        {6, 144, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.xforms[2].curve; }},
+        {1, Id::MsegPoints, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.modulators[1].mseg_points; }},
+        {2, Id::XlfoPoints, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.modulators[2].xlfo_points; }},
+        {6, Id::XformCurve, [](Morvane::Plugin& p) -> const std::vector<ShapePoint>& { return p.xforms[2].curve; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(Morvane::number(c.id));
         b.editor.select_header(c.header);
         ASSERT_TRUE(b.editor.control(c.id)->visible && b.editor.control(c.id)->parent->visible);
         const std::vector<ShapePoint> before = c.list(b.plugin);
@@ -198,10 +199,10 @@ TEST(EditorShapes, ModulatorAndXformEditorsWriteTheirOwnLists) {
     EXPECT_EQ(b.plugin.xforms[0].curve, Morvane::kIdentityCurve);
 
     // An Xform whose source swings around zero loses its unipolar output: its curve is dimmed.
-    auto& curve = widget<Morvane::MsegEditor>(b, 144);
+    auto& curve = widget<Morvane::MsegEditor>(b, Id::XformCurve);
     EXPECT_FALSE(curve.dimmed());
-    widget<Morvane::DropdownWidget>(b, 146).select(5);   // "Note"
-    b.editor.control_changed(146);
+    widget<Morvane::DropdownWidget>(b, Id::XformSource).select(5);   // "Note"
+    b.editor.control_changed(Id::XformSource);
     EXPECT_FALSE(b.plugin.xforms[2].unipolar);
     EXPECT_TRUE(curve.dimmed());
 }
@@ -213,26 +214,26 @@ TEST(EditorShapes, ThePanelsToolsAndGridReachEveryShapeEditor) {
         b.plugin.modulators[0].type = Morvane::kMseg;
     }
     b.editor.select_header(0);
-    b.click(133);   // pencil: draw mode
-    b.click(132);   // magnet: snapping without Shift
-    b.click(130);   // later points follow
-    widget<Morvane::SpinButton>(b, 134).set_value(8);
-    b.editor.control_changed(134);
-    widget<Morvane::SpinButton>(b, 135).set_value(3);
-    b.editor.control_changed(135);
-    for (std::uint32_t id : {128u, 140u, 144u}) {
+    b.click(Id::ShapeDrawMode);   // pencil: draw mode
+    b.click(Id::ShapeSnap);   // magnet: snapping without Shift
+    b.click(Id::ShapeFollow);   // later points follow
+    widget<Morvane::SpinButton>(b, Id::ShapeGridColumns).set_value(8);
+    b.editor.control_changed(Id::ShapeGridColumns);
+    widget<Morvane::SpinButton>(b, Id::ShapeGridRows).set_value(3);
+    b.editor.control_changed(Id::ShapeGridRows);
+    for (Id id : {Id::MsegPoints, Id::XlfoPoints, Id::XformCurve}) {
         const auto& shape = widget<Morvane::MsegEditor>(b, id);
-        EXPECT_TRUE(shape.draw_mode()) << id;
-        EXPECT_TRUE(shape.snap_inverted()) << id;
-        EXPECT_TRUE(shape.move_following()) << id;
-        EXPECT_EQ(shape.grid_columns(), 8) << id;
-        EXPECT_EQ(shape.grid_rows(), 3) << id;
+        EXPECT_TRUE(shape.draw_mode()) << Morvane::number(id);
+        EXPECT_TRUE(shape.snap_inverted()) << Morvane::number(id);
+        EXPECT_TRUE(shape.move_following()) << Morvane::number(id);
+        EXPECT_EQ(shape.grid_columns(), 8) << Morvane::number(id);
+        EXPECT_EQ(shape.grid_rows(), 3) << Morvane::number(id);
     }
     EXPECT_FALSE(b.plugin.preset_modified);   // tools are no part of the sound
-    const auto& wave = widget<Morvane::MsegEditor>(b, 55);
+    const auto& wave = widget<Morvane::MsegEditor>(b, Id::WaveEditorPoints);
     EXPECT_FALSE(wave.draw_mode());
     b.editor.open_wave_editor(0);
-    b.click(51);
+    b.click(Id::WaveEditorDrawMode);
     EXPECT_TRUE(wave.draw_mode());
     EXPECT_EQ(wave.grid_columns(), 8);
 }
@@ -242,9 +243,9 @@ TEST(EditorDisplays, TheEnvelopeCurveFollowsItsKnobs) {
     const Morvane::ADSRView& view = *b.editor.adsr_view();
     ASSERT_TRUE(view.visible && view.parent->visible);
     const float release = view.stops().release;
-    b.drag(b.centre(125), {b.centre(125).x, b.centre(125).y - 40});   // a longer release
+    b.drag(b.centre(Id::ModRelease), {b.centre(Id::ModRelease).x, b.centre(Id::ModRelease).y - 40});   // a longer release
     EXPECT_GT(view.stops().release - view.stops().sustain, release - view.stops().sustain);
-    b.drag(b.centre(126), {b.centre(126).x, b.centre(126).y + 200});   // attack curve knob to 0
+    b.drag(b.centre(Id::ModAttackCurve), {b.centre(Id::ModAttackCurve).x, b.centre(Id::ModAttackCurve).y + 200});   // attack curve knob to 0
     EXPECT_FLOAT_EQ(view.attack_shape(), 0.05f);
 }
 
@@ -298,15 +299,15 @@ TEST(EditorDisplays, TheEqGraphShowsBothBandsAndTheEditedOneOnTop) {
         EXPECT_NEAR(graph.sampled_db(1, n), graph_db([&](auto s) { return Morvane::eq_band_response(low, s); }, n), 0.05);
     }
     EXPECT_GT(graph.sampled_db(0, 0), 10.0);   // the low shelf lifts the bass
-    widget<Morvane::HSwitchControl>(b, 96).set_selected(1);   // edit band 2: its curve alone goes on top
-    b.editor.control_changed(96);
+    widget<Morvane::HSwitchControl>(b, Id::EqEditBand).set_selected(1);   // edit band 2: its curve alone goes on top
+    b.editor.control_changed(Id::EqEditBand);
     for (int n : {0, 60, 127})
         EXPECT_NEAR(graph.sampled_db(1, n), graph_db([&](auto s) { return Morvane::eq_band_response(high, s); }, n), 0.05);
 }
 
 TEST(EditorDisplays, WaveDisplaysShowTheirTablesAndDimWithTheirOscillator) {
     ShapeBench b;
-    auto& display = widget<Morvane::WaveDisplay>(b, 8);
+    auto& display = widget<Morvane::WaveDisplay>(b, Id::Osc1WaveADisplay);
     EXPECT_TRUE(display.enabled());
     // The flat-topped wave: high in the first half of the display, low in the second.
     const qor::Point at = display.to_window();
@@ -314,25 +315,25 @@ TEST(EditorDisplays, WaveDisplaysShowTheirTablesAndDimWithTheirOscillator) {
     auto pixel = [&](int x, int y) { return b.editor.pixels()[static_cast<std::size_t>(at.y + y) * 1046 + at.x + x]; };
     EXPECT_EQ(pixel(30, 10), 0xFF212C31u);   // under the high half's line, the area colour
     EXPECT_NE(pixel(90, 10), 0xFF212C31u);
-    const bool second_oscillator = widget<Morvane::WaveDisplay>(b, 10).enabled();
+    const bool second_oscillator = widget<Morvane::WaveDisplay>(b, Id::Osc2WaveADisplay).enabled();
     EXPECT_EQ(second_oscillator, b.plugin.oscillators[1].on);
-    b.click(34);   // oscillator 1 off
+    b.click(Id::Osc1On);   // oscillator 1 off
     EXPECT_FALSE(display.enabled());
-    EXPECT_FALSE(widget<Morvane::WaveDisplay>(b, 9).enabled());
-    EXPECT_EQ(widget<Morvane::WaveDisplay>(b, 10).enabled(), second_oscillator);
+    EXPECT_FALSE(widget<Morvane::WaveDisplay>(b, Id::Osc1WaveBDisplay).enabled());
+    EXPECT_EQ(widget<Morvane::WaveDisplay>(b, Id::Osc2WaveADisplay).enabled(), second_oscillator);
 }
 
 TEST(EditorDisplays, SourceHandlesStartDragsWithTheirIds) {
     ShapeBench b;
-    for (std::uint32_t id : {105u, 106u, 109u, 110u}) {
+    for (Id id : {Id::NoteSource, Id::VelocitySource, Id::MacroXSource, Id::MacroYSource}) {
         const qor::Point p = b.centre(id);
         b.editor.mouse_down(p.x, p.y, kLeft);
-        EXPECT_TRUE(b.editor.dragging()) << id;
-        EXPECT_EQ(b.editor.drag_payload(), id);
+        EXPECT_TRUE(b.editor.dragging()) << Morvane::number(id);
+        EXPECT_EQ(b.editor.drag_payload(), Morvane::number(id));
         b.editor.mouse_up(p.x + 100, p.y);
         EXPECT_FALSE(b.editor.dragging());
     }
-    EXPECT_EQ(widget<Morvane::ModSourceWidget>(b, 105).state(), 7);   // the note icon
+    EXPECT_EQ(widget<Morvane::ModSourceWidget>(b, Id::NoteSource).state(), 7);   // the note icon
 }
 
 } // namespace

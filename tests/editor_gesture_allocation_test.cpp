@@ -22,6 +22,8 @@
 
 namespace {
 
+using Id = Morvane::ControlId;
+
 using allocation_counter::allocations;
 using allocation_counter::counting;
 using allocation_counter::releases;
@@ -101,13 +103,13 @@ struct OpenEditor {
         return shown;
     }
 
-    qor::Control& control(std::uint32_t id) const { return *editor.control(id); }
-    qor::Point centre(std::uint32_t id) const {
+    qor::Control& control(Id id) const { return *editor.control(id); }
+    qor::Point centre(Id id) const {
         const qor::Control& c = control(id);
         return c.to_window(c.width() / 2, c.height() / 2);
     }
-    qor::Point origin(std::uint32_t id) const { return control(id).to_window(0, 0); }
-    void click(std::uint32_t id) {
+    qor::Point origin(Id id) const { return control(id).to_window(0, 0); }
+    void click(Id id) {
         const qor::Point p = centre(id);
         editor.mouse_move(p.x, p.y, {});
         editor.mouse_down(p.x, p.y, kLeft);
@@ -115,7 +117,7 @@ struct OpenEditor {
         tick();
     }
     // A window point over a point of a shape editor's shape.
-    qor::Point over(std::uint32_t id, float x, float level) const {
+    qor::Point over(Id id, float x, float level) const {
         const auto& shape = static_cast<const Morvane::MsegEditor&>(control(id));
         const qor::PathPoint p = shape.to_pixels({x, level, 0.5f});
         return shape.to_window(static_cast<std::int32_t>(p.x + 0.5f), static_cast<std::int32_t>(p.y + 0.5f));
@@ -185,54 +187,55 @@ TEST(EditorGestureAllocation, NoDragInTheEditorAllocatesAfterThePress) {
         bool reads_out = false;                     // the tooltip shows the value meanwhile
     };
     // Up (dy < 0) or down from a knob's centre; along a slider or bar from its left end.
-    auto knob = [](std::uint32_t id, int dy) {
+    auto knob = [](Id id, int dy) {
         return [id, dy](OpenEditor& e) { return Drag{e.centre(id), there_and_back(e.centre(id), 3, dy)}; };
     };
-    auto adsr = [&](std::uint32_t id, int dy) {
+    auto adsr = [&](Id id, int dy) {
         return [&knob, id, dy](OpenEditor& e) {
             e.show_modulator(Morvane::kAdsr);
             return knob(id, dy)(e);
         };
     };
-    auto across = [](std::uint32_t id) {
+    auto across = [](Id id) {
         return [id](OpenEditor& e) {
             const qor::Point o = e.origin(id), from{o.x + 4, o.y + e.control(id).height() / 2};
             return Drag{from, there_and_back(from, 80, 0)};
         };
     };
     const Gesture gestures[] = {
-        {"cutoff knob, a host parameter", knob(58, 120), true},
-        {"noise colour knob, a setting", knob(28, -120)},
-        {"ratio", knob(12, -120), true},
-        {"balance slider", across(67), true},
-        {"pan slider", across(158), true},
-        {"phase bar", across(16)},
+        {"cutoff knob, a host parameter", knob(Id::Filter1Cutoff, 120), true},
+        {"noise colour knob, a setting", knob(Id::Osc1NoiseColor, -120)},
+        {"ratio", knob(Id::Osc1WaveARatio, -120), true},
+        {"balance slider", across(Id::FilterBalance), true},
+        {"pan slider", across(Id::VoicePan), true},
+        {"phase bar", across(Id::Osc1WaveAPhase)},
         {"EQ gain knob and its graph",
          [&](OpenEditor& e) {
-             e.click(0);   // the effects page
-             return knob(103, -120)(e);
+             e.click(Id::PageSwitch);   // the effects page
+             return knob(Id::EqGain1, -120)(e);
          },
          true},
-        {"ADSR attack, the envelope view following", adsr(122, -120), true},
-        {"ADSR decay", adsr(123, -120), true},
-        {"ADSR sustain", adsr(124, 120), true},
-        {"ADSR release", adsr(125, -120), true},
-        {"ADSR attack curve", adsr(126, -120)},
-        {"ADSR decay and release curve", adsr(127, -120)},
+        {"ADSR attack, the envelope view following", adsr(Id::ModAttack, -120), true},
+        {"ADSR decay", adsr(Id::ModDecay, -120), true},
+        {"ADSR sustain", adsr(Id::ModSustain, 120), true},
+        {"ADSR release", adsr(Id::ModRelease, -120), true},
+        {"ADSR attack curve", adsr(Id::ModAttackCurve, -120)},
+        {"ADSR decay and release curve", adsr(Id::ModDecayCurve, -120)},
         {"MSEG point", [](OpenEditor& e) {
              e.show_modulator(Morvane::kMseg);
-             const qor::Point p = e.over(128, 0.5f, 1.0f);
+             const qor::Point p = e.over(Id::MsegPoints, 0.5f, 1.0f);
              return Drag{p, there_and_back(p, 150, 120)};
          }},
         {"MSEG pencil sweep", [](OpenEditor& e) {
              e.show_modulator(Morvane::kMseg);
-             e.click(133);   // draw mode
-             const qor::Point o = e.origin(128);
-             return Drag{{o.x + 4, o.y + 20}, zigzag(o, e.control(128).width(), e.control(128).height())};
+             e.click(Id::ShapeDrawMode);   // draw mode
+             const qor::Point o = e.origin(Id::MsegPoints);
+             const qor::Control& shape = e.control(Id::MsegPoints);
+             return Drag{{o.x + 4, o.y + 20}, zigzag(o, shape.width(), shape.height())};
          }},
         {"XLFO point", [](OpenEditor& e) {
              e.show_modulator(Morvane::kXlfo);
-             const qor::Point p = e.over(140, 0.5f, 1.0f);
+             const qor::Point p = e.over(Id::XlfoPoints, 0.5f, 1.0f);
              return Drag{p, there_and_back(p, -150, 140)};
          }},
         {"Xform point", [](OpenEditor& e) {
@@ -243,27 +246,29 @@ TEST(EditorGestureAllocation, NoDragInTheEditorAllocatesAfterThePress) {
              e.editor.refresh_all();
              e.editor.select_header(4);
              e.tick();
-             const qor::Point p = e.over(144, 0.4f, 0.7f);
+             const qor::Point p = e.over(Id::XformCurve, 0.4f, 0.7f);
              return Drag{p, there_and_back(p, 160, 90)};
          }},
         {"harmonics bars", [](OpenEditor& e) {
              e.editor.open_wave_editor(0);
-             e.click(48);   // harmonics
-             const qor::Point o = e.origin(49);
-             return Drag{{o.x + 4, o.y + 20}, zigzag(o, e.control(49).width(), e.control(49).height() - 30)};
+             e.click(Id::WaveEditorSource);   // harmonics
+             const qor::Point o = e.origin(Id::WaveEditorHarmonics);
+             const qor::Control& bars = e.control(Id::WaveEditorHarmonics);
+             return Drag{{o.x + 4, o.y + 20}, zigzag(o, bars.width(), bars.height() - 30)};
          }},
         {"drawn wave point", [](OpenEditor& e) {
              e.editor.open_wave_editor(1);
-             const auto& wave = static_cast<const Morvane::MsegEditor&>(e.control(55));
+             const auto& wave = static_cast<const Morvane::MsegEditor&>(e.control(Id::WaveEditorPoints));
              const ShapePoint& middle = wave.point(wave.point_count() / 2);
-             const qor::Point p = e.over(55, middle.x, middle.y);
+             const qor::Point p = e.over(Id::WaveEditorPoints, middle.x, middle.y);
              return Drag{p, there_and_back(p, 120, -100)};
          }},
         {"drawn wave pencil sweep", [](OpenEditor& e) {
              e.editor.open_wave_editor(2);
-             e.click(51);   // the pencil
-             const qor::Point o = e.origin(55);
-             return Drag{{o.x + 4, o.y + 20}, zigzag(o, e.control(55).width(), e.control(55).height())};
+             e.click(Id::WaveEditorDrawMode);   // the pencil
+             const qor::Point o = e.origin(Id::WaveEditorPoints);
+             const qor::Control& wave = e.control(Id::WaveEditorPoints);
+             return Drag{{o.x + 4, o.y + 20}, zigzag(o, wave.width(), wave.height())};
          }},
     };
     for (const Gesture& g : gestures) {

@@ -27,6 +27,8 @@
 namespace editor_host_test {
 namespace {
 
+using Id = Morvane::ControlId;
+
 namespace layout = Morvane::layout;
 
 // A point of the editor's window: a control's place in its container plus
@@ -41,17 +43,17 @@ XPoint in_window(layout::Container container, std::int32_t x, std::int32_t y) {
     return {static_cast<short>(x), static_cast<short>(y)};
 }
 
-XPoint centre_of(std::uint32_t id) {
+XPoint centre_of(Morvane::ControlId id) {
     const layout::ControlPlace* place = layout::find_control(id);
-    EXPECT_NE(place, nullptr) << "no control " << id;
+    EXPECT_NE(place, nullptr) << "no control " << Morvane::number(id);
     if (!place) return {};
     return in_window(place->container, (place->rect.left + place->rect.right) / 2,
                      (place->rect.top + place->rect.bottom) / 2);
 }
 
-constexpr std::uint32_t kPageSwitch = 0;
-constexpr std::uint32_t kFilter1CutoffKnob = 58;
-constexpr std::uint32_t kDistortionPower = 91;
+constexpr Id kPageSwitch = Id::PageSwitch;
+constexpr Id kFilter1CutoffKnob = Id::Filter1Cutoff;
+constexpr Id kDistortionPower = Id::DistortOn;
 
 class EditorInteraction : public EditorUser {
 protected:
@@ -179,7 +181,7 @@ TEST_P(EditorInteraction, TheDistortionSwitchChangesTheStateAndMarksItDirty) {
 // where the user picks "LFO" while the host's loop turns.
 TEST_P(EditorInteraction, TheHeadersMenuChangesTheModulatorsType) {
     const int marks = dirty_marks();
-    const layout::ControlPlace* header = layout::find_control(112);
+    const layout::ControlPlace* header = layout::find_control(Id::Mod2Header);
     ASSERT_NE(header, nullptr);
     const XPoint body = in_window(header->container, header->rect.left + 40, (header->rect.top + header->rect.bottom) / 2);
     click(body);
@@ -236,9 +238,9 @@ std::vector<float> render_state(const std::vector<std::uint8_t>& state) {
 TEST_P(EditorInteraction, AWaveDrawnInTheWaveEditorIsWhatTheHostPlays) {
     const std::vector<std::uint8_t> before = session->save_state();
     const int marks = dirty_marks();
-    click(centre_of(8));
-    click(centre_of(51));   // the pencil: draw mode
-    const layout::ControlPlace* editor = layout::find_control(55);
+    click(centre_of(Id::Osc1WaveADisplay));
+    click(centre_of(Id::WaveEditorDrawMode));   // the pencil: draw mode
+    const layout::ControlPlace* editor = layout::find_control(Id::WaveEditorPoints);
     ASSERT_NE(editor, nullptr);
     const XPoint start = in_window(editor->container, editor->rect.left + 30, editor->rect.top + 40);
     pointer_to(start);
@@ -247,7 +249,7 @@ TEST_P(EditorInteraction, AWaveDrawnInTheWaveEditorIsWhatTheHostPlays) {
         pointer_to({static_cast<short>(start.x + 45 * step), static_cast<short>(start.y + (step % 3) * 80)});
     button(false);
     pointer_far_away();
-    click(centre_of(8));
+    click(centre_of(Id::Osc1WaveADisplay));
     ASSERT_TRUE(run_ticks(*session, 3));
     EXPECT_GT(dirty_marks(), marks);
 
@@ -279,7 +281,7 @@ Morvane::MatrixList saved_matrix(const std::vector<std::uint8_t>& saved, Morvane
 }
 
 // The pixels of the modulation colour around a knob on the screen.
-int modulation_pixels(Display* display, ::Window window, std::uint32_t knob) {
+int modulation_pixels(Display* display, ::Window window, Id knob) {
     const layout::ControlPlace* place = layout::find_control(knob);
     const XPoint at = in_window(place->container, place->rect.left, place->rect.top);
     int count = 0;
@@ -299,7 +301,7 @@ TEST_P(EditorInteraction, AModulatorDraggedOntoTheCutoffModulatesTheSound) {
     const std::vector<std::uint8_t> before = session->save_state();
     EXPECT_EQ(modulation_pixels(display, editor_window, kFilter1CutoffKnob), 0);
 
-    const layout::ControlPlace* header = layout::find_control(113);
+    const layout::ControlPlace* header = layout::find_control(Id::Mod3Header);
     ASSERT_NE(header, nullptr);
     const XPoint icon = in_window(header->container, header->rect.left + 142, header->rect.top + 12);
     const XPoint knob = centre_of(kFilter1CutoffKnob);

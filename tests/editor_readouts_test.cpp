@@ -14,6 +14,7 @@ namespace {
 
 namespace readout = Morvane::readout;
 using editor_test::EditorBench;
+using editor_test::Id;
 
 TEST(ValueReadouts, EachProviderWritesItsExactFormat) {
     readout::Buffer b{};
@@ -55,7 +56,7 @@ TEST(ValueReadouts, AParameterReadsOutItsDisplayTextAndUnit) {
 TEST(ValueReadouts, PressingAndDraggingAKnobShowsItsValueAndLeavingHidesIt) {
     EditorBench b;
     b.editor.select_header(2);   // an LFO: its rate knob reads out the third modulator's rate
-    const qor::Point p = b.centre(42);
+    const qor::Point p = b.centre(Id::Osc1Amp);
     b.editor.mouse_move(p.x, p.y, {});
     b.editor.mouse_down(p.x, p.y, editor_test::kLeft);
     ASSERT_TRUE(b.editor.tooltip.shown());
@@ -68,7 +69,7 @@ TEST(ValueReadouts, PressingAndDraggingAKnobShowsItsValueAndLeavingHidesIt) {
     b.editor.mouse_move(p.x + 300, p.y + 200, {});
     EXPECT_FALSE(b.editor.tooltip.shown());
 
-    const qor::Point rate = b.centre(120);
+    const qor::Point rate = b.centre(Id::ModRate);
     b.editor.mouse_down(rate.x, rate.y, editor_test::kLeft);
     const qor::Parameter& lfo_rate = b.plugin.modulators[2].rate;
     readout::Buffer expected{};
@@ -78,11 +79,11 @@ TEST(ValueReadouts, PressingAndDraggingAKnobShowsItsValueAndLeavingHidesIt) {
 
 TEST(ValueReadouts, TheDriveKnobFollowsTheDistortionType) {
     EditorBench b;
-    auto& type = static_cast<Morvane::DropdownWidget&>(*b.editor.control(92));
-    const qor::Point p = b.centre(0);
+    auto& type = static_cast<Morvane::DropdownWidget&>(*b.editor.control(Id::DistortType));
+    const qor::Point p = b.centre(Id::PageSwitch);
     b.editor.mouse_down(p.x + 40, p.y, editor_test::kLeft);   // the effects page
     b.editor.mouse_up(p.x + 40, p.y);
-    const qor::Point drive = b.centre(93);
+    const qor::Point drive = b.centre(Id::DistortDrive);
     auto press = [&] {
         b.editor.mouse_down(drive.x, drive.y, editor_test::kLeft);
         const std::string text(b.editor.tooltip.text());
@@ -91,7 +92,7 @@ TEST(ValueReadouts, TheDriveKnobFollowsTheDistortionType) {
     };
     EXPECT_EQ(press(), "0.0 dB");
     type.select(readout::kCrush);
-    b.editor.control_changed(92);
+    b.editor.control_changed(Id::DistortType);
     EXPECT_EQ(press(), "6.0 bits");
     // A sound loaded by the host distorts by sample and hold.
     {

@@ -14,6 +14,8 @@
 
 namespace editor_test {
 
+using Id = Morvane::ControlId;
+
 inline constexpr qor::MouseFlags kLeft{true, false, false, false};
 inline constexpr qor::MouseFlags kNoKeys{};
 
@@ -31,18 +33,18 @@ struct EditorBench {
     EditorBench() : plugin(host), editor(plugin) { editor.refresh_all(); }
 
     // The centre of a control in window pixels.
-    qor::Point centre(std::uint32_t id) const {
+    qor::Point centre(Id id) const {
         const qor::Control& c = *editor.control(id);
         const qor::Point at = c.to_window();
         return {at.x + c.width() / 2, at.y + c.height() / 2};
     }
-    void click(std::uint32_t id) {
+    void click(Id id) {
         const qor::Point p = centre(id);
         editor.mouse_down(p.x, p.y, kLeft);
         editor.mouse_up(p.x, p.y);
     }
     // A vertical drag from a control's centre by dy pixels (negative: up).
-    void drag(std::uint32_t id, std::int32_t dy) {
+    void drag(Id id, std::int32_t dy) {
         const qor::Point p = centre(id);
         editor.mouse_down(p.x, p.y, kLeft);
         for (int step = 1; step <= 4; ++step) editor.mouse_move(p.x, p.y + dy * step / 4, kNoKeys);

@@ -326,7 +326,7 @@ TEST(Layout, ContainersLieInsideTheirParents) {
 TEST(Layout, ControlsLieInsideTheirContainers) {
     for (const lay::ControlPlace& place : lay::controls())
         EXPECT_TRUE(inside(place.rect, local_bounds(place.container)))
-            << "control " << place.id << " in " << lay::container_place(place.container).name;
+            << "control " << Morvane::number(place.id) << " in " << lay::container_place(place.container).name;
 }
 
 // A label image may hang into the open bottom of a ModKnob's ring, where
@@ -347,7 +347,7 @@ TEST(Layout, ControlsDoNotOverlap) {
                                 (b.shares_place_with != lay::kNoId && b.shares_place_with == a.id);
             if (shared) continue;
             if (image_label_under_ring(a, b) || image_label_under_ring(b, a)) continue;
-            EXPECT_FALSE(overlap(a.rect, b.rect)) << "controls " << a.id << " and " << b.id << " (rows " << i
+            EXPECT_FALSE(overlap(a.rect, b.rect)) << "controls " << Morvane::number(a.id) << " and " << Morvane::number(b.id) << " (rows " << i
                                                   << ", " << j << ")";
         }
 }
@@ -355,7 +355,7 @@ TEST(Layout, ControlsDoNotOverlap) {
 TEST(Layout, EveryControlIdIsPlacedOnce) {
     std::map<std::uint32_t, int> seen;
     for (const lay::ControlPlace& place : lay::controls())
-        if (place.id != lay::kNoId) ++seen[place.id];
+        if (place.id != lay::kNoId) ++seen[Morvane::number(place.id)];
     for (std::uint32_t id = 0; id <= 163; ++id) EXPECT_EQ(seen[id], 1) << "control id " << id;
     EXPECT_EQ(seen.size(), 164u);
 }
@@ -364,10 +364,10 @@ TEST(Layout, KnobsHaveTheirWidgetsSize) {
     for (const lay::ControlPlace& place : lay::controls()) {
         if (place.widget != lay::Widget::Knob && place.widget != lay::Widget::ModKnob) continue;
         const int side = place.widget == lay::Widget::Knob ? 36 : 48;
-        EXPECT_EQ(place.rect.width(), side) << place.id;
-        EXPECT_EQ(place.rect.height(), side) << place.id;
+        EXPECT_EQ(place.rect.width(), side) << Morvane::number(place.id);
+        EXPECT_EQ(place.rect.height(), side) << Morvane::number(place.id);
         const qor::Point origin = lay::knob_origin(place);
-        EXPECT_EQ(origin.x + 18, place.rect.left + side / 2) << place.id;
+        EXPECT_EQ(origin.x + 18, place.rect.left + side / 2) << Morvane::number(place.id);
     }
 }
 
@@ -379,7 +379,7 @@ TEST(Layout, LabelledControlsFitTheirCells) {
     for (const lay::ControlPlace& place : lay::controls()) {
         if (place.image != 124) continue;
         ++labelled;
-        SCOPED_TRACE("control " + std::to_string(place.id));
+        SCOPED_TRACE("control " + std::to_string(Morvane::number(place.id)));
         const Morvane::skin::LabelCell* cell = Morvane::skin::find_toggle_label(place.cell);
         ASSERT_NE(cell, nullptr) << "no cell \"" << place.cell << "\"";
         if (place.widget == lay::Widget::HSwitch) {
@@ -430,18 +430,18 @@ TEST(Layout, LabelsClearTheControlsAndEachOther) {
     for (const lay::ControlPlace& place : lay::controls()) {
         if (!has_label(place)) continue;
         const qor::Rect label = label_box(font, place);
-        SCOPED_TRACE("label " + std::string(place.label) + " of control " + std::to_string(place.id));
+        SCOPED_TRACE("label " + std::string(place.label) + " of control " + std::to_string(Morvane::number(place.id)));
         // The EQ bands' labels fall below their knob groups, on the page.
         if (place.container != lay::Container::EqBand1 && place.container != lay::Container::EqBand2) {
             EXPECT_TRUE(inside(label, local_bounds(place.container)));
         }
         for (const lay::ControlPlace& other : lay::controls()) {
             if (&other == &place || !seen_together(other.container, place.container)) continue;
-            EXPECT_FALSE(overlap(label, other.rect)) << "covers control " << other.id;
+            EXPECT_FALSE(overlap(label, other.rect)) << "covers control " << Morvane::number(other.id);
             if (has_label(other)) {
                 const qor::Rect o = label_box(font, other);
                 EXPECT_FALSE(overlap({label.left - kApart, label.top, label.right + kApart, label.bottom}, o))
-                    << "touches the label " << other.label << " of control " << other.id;
+                    << "touches the label " << other.label << " of control " << Morvane::number(other.id);
             }
         }
     }

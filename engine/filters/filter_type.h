@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace Morvane {
 
 inline constexpr int kFilterTypeCount = 10;
@@ -19,6 +21,11 @@ enum class FilterType : int {
     CombPlus = 8,
     CombMinus = 9,
 };
+
+// Their names, as menus and reports show them, by index.
+inline constexpr std::array<const char*, kFilterTypeCount> kFilterTypeNames{
+    "SK Lowpass 2", "MO Lowpass 4", "Acid Lowpass 4", "SK Bandpass 2", "MO Bandpass 4",
+    "SK Highpass 2", "MO Highpass 4", "Notch",        "Comb+",         "Comb-"};
 
 // The types that run on delay lines.
 inline constexpr bool is_comb_type(int type) {
