@@ -289,9 +289,9 @@ void write_png(Display* d, ::Window window, const qor::Rect& area, const std::st
 void run_screenshot(const EditorOptions& o) {
     OpenEditor editor(o);
     editor.settle();
-    if (!o.page.empty()) click(editor, centre_of(0, o.page == "effects" ? 1 : 0, 2));
+    if (!o.page.empty()) click(editor, centre_of(Morvane::number(Morvane::ControlId::PageSwitch), o.page == "effects" ? 1 : 0, 2));
     // The first header is selected when the editor opens; a click on it would open its type menu.
-    if (o.header > 1) click(editor, centre_of(110 + static_cast<std::uint32_t>(o.header)));
+    if (o.header > 1) click(editor, centre_of(Morvane::number(Morvane::mod_header(o.header - 1))));
     for (const EditorOptions::Click& c : o.clicks) {
         switch (c.kind) {
         case EditorOptions::Click::Kind::control: click(editor, centre_of(c.id, -1, 1, c.x, c.y)); break;
@@ -303,7 +303,7 @@ void run_screenshot(const EditorOptions& o) {
             break;
         }
     }
-    if (o.wave != 0) click(editor, centre_of(7 + static_cast<std::uint32_t>(o.wave)));
+    if (o.wave != 0) click(editor, centre_of(Morvane::number(Morvane::wave_display(o.wave - 1))));
     const ::Window target = editor.window.embedded();
     if (!target) throw HostError("the plug-in put no window into ours");
     write_png(editor.window.display(), target, o.area, o.output);

@@ -232,7 +232,7 @@ void knobs_and_sliders(Sheet& sheet, const Skin& skin) {
     for (const SliderState& st : {SliderState{"HSliderControl\nbalance 30 %", 0.3, false},
                                   SliderState{"HSliderControl\ndrop highlight", 0.7, true}}) {
         auto& panel = on_background(sheet, skin, 67, st.caption);
-        const qor::Rect r = layout::find_control(67)->rect;
+        const qor::Rect r = layout::find_control(ControlId::FilterBalance)->rect;
         auto& slider = sheet.make_in<HSliderControl>(panel, 67u, e, kBackgroundMargin, kBackgroundMargin,
                                                      r.width(), r.height(), handle, 63);
         slider.set_drop_callback([](unsigned) {});
