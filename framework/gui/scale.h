@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/gui/canvas.h"
+#include "framework/gui/geometry.h"
 
 // The editor's zoom: how many device pixels one layout pixel covers, as a
 // whole percentage from a short list. Layout stays in 100 % units; drawing

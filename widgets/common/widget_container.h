@@ -15,7 +15,7 @@ public:
     // Paints the w x h block at (src_x, src_y) of the background to (dst_x, dst_y) of the canvas.
     using Painter = qor::InplaceFunction<void(qor::Canvas canvas, std::int32_t src_x, std::int32_t src_y,
                                               std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h),
-                                         32>;
+                                         48>;
 
     using qor::WidgetContainer::WidgetContainer;
 

@@ -11,7 +11,7 @@
 namespace Morvane {
 
 // Paints one image with its top-left corner at (x, y).
-using PointPainter = qor::InplaceFunction<void(qor::Canvas canvas, std::int32_t x, std::int32_t y), 32>;
+using PointPainter = qor::InplaceFunction<void(qor::Canvas canvas, std::int32_t x, std::int32_t y), 48>;
 
 // Paints the w x h block at (src_x, src_y) of a strip to (dst_x, dst_y); the
 // same form as a container's background, so ImageCopyPainter serves both.
