@@ -9,26 +9,31 @@
 namespace qor {
 
 // An opaque colour image, pixels 0xFFRRGGBB, row-major, stride = width.
+// width and height are device pixels of the zoom it was drawn at; its
+// layout size is scale.to_layout of them.
 struct ColorImage {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     std::vector<std::uint32_t> pixels;
+    Scale scale{};
 
     Canvas view() const {
         return {const_cast<std::uint32_t*>(pixels.data()), static_cast<std::int32_t>(width),
-                static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)};
+                static_cast<std::int32_t>(height), static_cast<std::int32_t>(width), scale, {}};
     }
 };
 
-// An 8-bit coverage image, row-major, stride = width.
+// An 8-bit coverage image, row-major, stride = width; sizes and scale as
+// for ColorImage.
 struct MaskImage {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     std::vector<std::uint8_t> bytes;
+    Scale scale{};
 
     MaskView view() const {
         return {bytes.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                static_cast<std::int32_t>(width)};
+                static_cast<std::int32_t>(width), scale, {}};
     }
 };
 
