@@ -338,19 +338,22 @@ std::span<const Binding> Editor::control_rows() {
         return e.make_dropdown(place, {e.plugin.preset_name});
     };
     static constexpr auto polarity_switch = [](Editor& e, const layout::ControlPlace& place) {
-        return e.make_two_cells(place, 37, 1, e.skin.mask(132).view());
+        return e.make_two_cells(place, 37, 1, e.skin().mask(132).view());
     };
     static constexpr auto chorus_shape_switch = [](Editor& e, const layout::ControlPlace& place) {
-        return e.make_two_cells(place, 28, 0, e.skin.label_cell(place.cell, 2));
+        return e.make_two_cells(place, 28, 0, e.skin().label_cell(place.cell, 2));
     };
     static constexpr auto band_1_switch = [](Editor& e, const layout::ControlPlace& place) {
-        return e.make_two_cells(place, 26, 4, e.skin.columns(136, 0, 52));
+        return e.make_two_cells(place, 26, 4, e.skin().columns(136, 0, 52));
     };
     static constexpr auto band_2_switch = [](Editor& e, const layout::ControlPlace& place) {
-        return e.make_two_cells(place, 26, 4, e.skin.columns(136, 26, 52));
+        return e.make_two_cells(place, 26, 4, e.skin().columns(136, 26, 52));
     };
     static constexpr auto band_selector = [](Editor& e, const layout::ControlPlace& place) {
         return e.make_band_selector(place);
+    };
+    static constexpr auto zoom_menu = [](Editor& e, const layout::ControlPlace& place) {
+        return e.make_zoom_menu(place);
     };
     // XLFO shapes loop.
     static constexpr auto looping_shape_editor = [](Editor& e, const layout::ControlPlace& place) {
@@ -631,6 +634,9 @@ std::span<const Binding> Editor::control_rows() {
         // The matrix popup: its own steps, with their own marks.
         view(Id::MatrixAdd, 1, add_matrix_row),
         view(Id::MatrixRows, 1, change_matrix_rows),
+
+        // The zoom menu: the user's own, kept in the preferences file; its choice reaches the host on the tick.
+        preference(Id::ZoomMenu).made_by(zoom_menu),
     };
     static_assert(covers_every_id_once(kRows));
     return kRows;

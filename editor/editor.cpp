@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "editor/control_bindings.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/headers/mod_header_widget.h"
 #include "widgets/painters/panel_painter.h"
 
@@ -20,21 +21,12 @@ constexpr int kPageRows = 280;     // one page of image 133
 
 } // namespace
 
-Editor::Editor(Plugin& p)
-    : qor::Editor(kWidth, kHeight), plugin(p), shared_skin_(Skin::shared()), skin(*shared_skin_) {
-    plugin.kept_for_editor = shared_skin_;
+Editor::Editor(Plugin& p, qor::Scale zoom)
+    : qor::Editor(kWidth, kHeight), plugin(p), zoom_(zoom), shared_skin_(Skin::shared()) {
     filter_graph_inputs_.fill(std::nanf(""));
     eq_graph_inputs_.fill(std::nanf(""));
-    build_containers();
-    build_controls();
-    build_browser();
-    build_headers();
-    build_matrix_popup();
-    connect_modulation();
-    install_tooltips();
     listener_id_ = plugin.database->add_listener(*this);
-    refresh_folders();
-    select_header(0);
+    build();
 }
 
 Editor::~Editor() {
@@ -47,6 +39,19 @@ Editor::~Editor() {
     close();   // the native window goes before the controls it routes to
 }
 
+void Editor::build() {
+    plugin.kept_for_editor = shared_skin_;
+    build_containers();
+    build_controls();
+    build_browser();
+    build_headers();
+    build_matrix_popup();
+    connect_modulation();
+    install_tooltips();
+    refresh_folders();
+    select_header(0);
+}
+
 void Editor::build_containers() {
     for (const layout::ContainerPlace& place : layout::containers()) {
         if (place.container == Container::ModulatorPanels) continue;   // not a container of its own
@@ -55,7 +60,7 @@ void Editor::build_containers() {
             std::make_unique<WidgetContainer>(*this, r.left, r.top, r.width(), r.height());
     }
     auto paint = [this](Container c, int image, int x, int y) {
-        container(c).background = ImageCopyPainter{&skin.colour(image), x, y};
+        container(c).background = ImageCopyPainter{&skin().colour(image), x, y};
     };
     paint(Container::Root, 101, 0, 0);
     paint(Container::SynthPage, 133, 0, 0);
@@ -71,7 +76,7 @@ void Editor::build_containers() {
         paint(band, 133, r.left, kPageRows + r.top);
     }
     const qor::Rect& tools = layout::container_place(Container::DrawTools).rect;
-    paint(Container::DrawTools, 138, 0, skin.colour(138).height / 2);
+    paint(Container::DrawTools, 138, 0, qor::layout_height(skin().colour(138).view()) / 2);
     paint(Container::HarmonicsTools, 130, tools.left, tools.top);
     for (Container overlay : {Container::PresetBrowser, Container::MatrixPopup}) {
         WidgetContainer& c = container(overlay);
@@ -96,8 +101,8 @@ void Editor::build_containers() {
 }
 
 void Editor::build_headers() {
-    const ModHeaderWidget::Strips strips{skin.mask(104).view(), skin.mask(113).view(), skin.mask(105).view(),
-                                         skin.mask(117).view()};
+    const ModHeaderWidget::Strips strips{skin().mask(104).view(), skin().mask(113).view(), skin().mask(105).view(),
+                                         skin().mask(117).view()};
     for (int slot = 0; slot < 8; ++slot) {
         const ControlId id = mod_header(slot);
         const layout::ControlPlace& place = *layout::find_control(id);
@@ -274,6 +279,7 @@ void Editor::refresh_all() {
 }
 
 void Editor::idle() {
+    if (zoom_request_) ask_for_zoom();   // outside every control's callback
     write_waiting_wave_edit();
     plugin.host_changes.take([this](std::uint32_t id) { parameter_changed(id); });
     if (index_changed_.exchange(false)) refresh_from_index();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "editor/value_readouts.h"
 #include "framework/adapter/editor_of.h"
 #include "framework/gui/editor.h"
+#include "framework/gui/scale.h"
 #include "presets/database.h"
 #include "presets/preset_files.h"
 #include "widgets/common/callbacks.h"
@@ -37,10 +39,11 @@ class ModHeaderWidget;
 class MsegEditor;
 class ToggleButton;
 
-// The instrument's whole user interface: one window of 1046 x 674 drawn from
-// the skin. Every control is made once, at construction, at its place in the
-// layout table; pages, panels and the wave editor are switched by showing
-// and hiding containers.
+// The instrument's whole user interface: one window of 1046 x 674 layout
+// pixels drawn from the skin at a zoom. Every control is made at its place
+// in the layout table when the editor is built, and again when its zoom
+// changes; pages, panels and the wave editor are switched by showing and
+// hiding containers.
 //
 // Threads: everything runs on the user-interface thread except
 // presets_changed (the preset library's file thread), which only raises a
@@ -54,8 +57,31 @@ public:
     static constexpr const char* kVersion = "3.0b3";
     static constexpr std::uint32_t kControlCount = Morvane::kControlCount;
 
-    explicit Editor(Plugin& plugin);
+    explicit Editor(Plugin& plugin, qor::Scale zoom = {});
     ~Editor() override;
+
+    // The zoom (editor_zoom.cpp). The window's device pixels at a zoom.
+    static qor::Size device_size_at(qor::Scale zoom) {
+        return zoom.to_device(qor::Size{static_cast<std::int32_t>(kWidth), static_cast<std::int32_t>(kHeight)});
+    }
+    qor::Scale zoom() const { return zoom_; }
+    // Draws at another zoom from now on: the window and every control are
+    // made again at it, showing what was shown (page, header, wave editor,
+    // EQ band, browser, matrix popup) with the values of the sound. Never
+    // from inside a control's callback: the adapters call it from the host's
+    // calls, the editor from its tick.
+    void set_zoom(qor::Scale zoom);
+    // The zoom a new editor opens at: the user's remembered choice, else the
+    // host's, else the system's, else 100 %.
+    static qor::Scale choose_zoom(Plugin& plugin, std::optional<qor::Scale> host, std::optional<qor::Scale> system);
+    // Set by the adapter: asks the host to give the window this many device
+    // pixels; true when it did (the editor then takes the zoom itself).
+    std::function<bool(qor::Size device)> ask_host_to_resize;
+    // The user chose a zoom in the zoom menu: it is remembered for new
+    // editors, and the next tick asks the host for the window's new size.
+    void zoom_chosen(qor::Scale zoom);
+    // The zoom chosen but not yet asked for, if any.
+    std::optional<qor::Scale> zoom_request() const { return zoom_request_; }
 
     // Sets every control from the plug-in without notifying it, shows the
     // current preset, page and panel, and repaints everything.
@@ -174,16 +200,22 @@ public:
 
     Plugin& plugin;
 
-private:
-    const std::shared_ptr<const Skin> shared_skin_;
-
-public:
-    const Skin& skin;
+    // The skin at the editor's zoom.
+    const Skin& skin() const { return *shared_skin_; }
 
 protected:
     void idle() override;
 
 private:
+    // Everything the window shows, made at the current zoom, and its undoing.
+    void build();
+    void tear_down();
+    // What the user looks at, kept across a zoom change.
+    struct ShownView;
+    ShownView shown_view() const;
+    void show_view(const ShownView& view);
+    void ask_for_zoom();
+
     void build_containers();
     void build_controls();
     void make_control(const layout::ControlPlace& place);
@@ -195,6 +227,8 @@ private:
     std::unique_ptr<qor::Control> make_two_cells(const layout::ControlPlace& place, std::int32_t cell,
                                                  std::int32_t gap, qor::MaskView face);
     std::unique_ptr<qor::Control> make_band_selector(const layout::ControlPlace& place);
+    // The logo's menu of the zoom steps, the current one marked (editor_zoom.cpp).
+    std::unique_ptr<qor::Control> make_zoom_menu(const layout::ControlPlace& place);
 
     // One control from the plug-in (no notification), and back, by its row.
     void show_value(ControlId id);
@@ -319,6 +353,10 @@ private:
     int ticks_to_library_check_ = 0;
 
     std::int32_t listener_id_ = -1;
+
+    qor::Scale zoom_;
+    std::shared_ptr<const Skin> shared_skin_;
+    std::optional<qor::Scale> zoom_request_;   // the zoom menu's choice, for the next tick
 };
 
 } // namespace Morvane

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "editor/editor.h"
+#include "framework/gui/view_parts.h"
 #include "text/path_text.h"
 #include "presets/desktop_calls.h"
 #include "presets/preset_locations.h"
@@ -66,7 +67,7 @@ FolderProblem folder_problem(const fs::path& folder) {
 
 void Editor::build_browser() {
     WidgetContainer& browser = container(Container::PresetBrowser);
-    const qor::BitmapFont& font = skin.font;
+    const qor::BitmapFont& font = skin().font;
     for (const layout::ControlPlace& place : layout::controls()) {
         if (place.container != Container::PresetBrowser) continue;
         const qor::Rect& r = place.rect;
@@ -80,7 +81,7 @@ void Editor::build_browser() {
             break;
         }
         case W::Button: {   // "INIT"
-            auto init = std::make_unique<Button>(*this, x, y, w, h, skin.mask(place.image).view(), kButtonNormal,
+            auto init = std::make_unique<Button>(*this, x, y, w, h, skin().mask(place.image).view(), kButtonNormal,
                                                  kButtonHover);
             init->click_callback = [this] {
                 as<DropdownWidget>(kPresetDropdown).set_override_text(kInitName);
@@ -92,7 +93,7 @@ void Editor::build_browser() {
         }
         case W::DropdownButton: {
             // The strip holds the menu icon and, right of it, the matrix popup's cross.
-            const qor::MaskView icon = skin.columns(place.image, 0, skin.mask(place.image).view().width / 2);
+            const qor::MaskView icon = skin().columns(place.image, 0, qor::layout_width(skin().mask(place.image).view()) / 2);
             auto menu = std::make_unique<DropdownButton>(*this, x, y, w, h, icon,
                                                          kButtonNormal, kButtonHover,
                                                          std::initializer_list<const char*>{"Rescan", "Open file browser"});

@@ -6,6 +6,7 @@
 
 #include "core/default_waves.h"
 #include "editor/editor.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/bars/phase_hbar_widget.h"
 #include "widgets/buttons/button.h"
 #include "widgets/buttons/toggle_button.h"
@@ -52,7 +53,7 @@ struct BandCellFace {
     void operator()(qor::Canvas canvas, std::int32_t sx, std::int32_t sy, std::int32_t dx, std::int32_t dy,
                     std::int32_t w, std::int32_t h) const {
         qor::fill_rect(canvas, {dx, dy, dx + w, dy + h}, fill);
-        const qor::Canvas block{canvas.pixels + dy * canvas.stride + dx, w, h, canvas.stride};
+        const qor::Canvas block = qor::view_part(canvas, {dx, dy, dx + w, dy + h});
         const char* labels[] = {"BAND 1", "BAND 2"};
         for (int cell = 0; cell < 2; ++cell) {
             const qor::TextExtent e = qor::measure_text(*font, labels[cell]);
@@ -73,7 +74,7 @@ std::unique_ptr<qor::Control> Editor::make_dropdown(const layout::ControlPlace& 
     const qor::Rect& r = place.rect;
     const bool spin = place.widget == W::Dropdown;
     auto dropdown = std::make_unique<DropdownWidget>(*this, r.left, r.top, r.width(), r.height(), number(place.id),
-                                                     skin.font, skin.mask(spin ? 107 : 117).view(), spin);
+                                                     skin().font, skin().mask(spin ? 107 : 117).view(), spin);
     dropdown->set_items(std::move(items));
     return dropdown;
 }
@@ -90,8 +91,8 @@ std::unique_ptr<qor::Control> Editor::make_band_selector(const layout::ControlPl
     const qor::Rect& r = place.rect;
     const std::int32_t w = r.width();
     return std::make_unique<HSwitchControl>(*this, r.left, r.top, r.height(), number(place.id), w / 2, 2, 0,
-                                            BandCellFace{&skin.font, w / 2, colours::kSwitchOff, colours::kWell},
-                                            BandCellFace{&skin.font, w / 2, colours::kWhite, colours::kAccent});
+                                            BandCellFace{&skin().font, w / 2, colours::kSwitchOff, colours::kWell},
+                                            BandCellFace{&skin().font, w / 2, colours::kWhite, colours::kAccent});
 }
 
 void Editor::make_control(const layout::ControlPlace& place) {
@@ -101,7 +102,7 @@ void Editor::make_control(const layout::ControlPlace& place) {
     const std::uint32_t id = number(place.id);
     const qor::Rect& r = place.rect;
     const std::int32_t x = r.left, y = r.top, w = r.width(), h = r.height();
-    const qor::BitmapFont& font = skin.font;
+    const qor::BitmapFont& font = skin().font;
     std::unique_ptr<qor::Control> made;
 
     if (row && row->make) {
@@ -117,48 +118,48 @@ void Editor::make_control(const layout::ControlPlace& place) {
 
     switch (place.widget) {
     case W::Knob:
-        made = std::make_unique<Knob>(id, *this, x, y, 127, skin.mask(102), kKnobColour, reset);
+        made = std::make_unique<Knob>(id, *this, x, y, 127, skin().mask(102), kKnobColour, reset);
         break;
     case W::ModKnob: {
         const qor::Point at = layout::knob_origin(place);
-        made = std::make_unique<ModKnob>(id, *this, Knob::Style{127, &skin.mask(102), kKnobColour}, at.x, at.y, reset);
+        made = std::make_unique<ModKnob>(id, *this, Knob::Style{127, &skin().mask(102), kKnobColour}, at.x, at.y, reset);
         break;
     }
     case W::Slider:
-        made = std::make_unique<HSliderControl>(id, *this, x, y, w, h, skin.mask(122).view(), w);
+        made = std::make_unique<HSliderControl>(id, *this, x, y, w, h, skin().mask(122).view(), w);
         break;
     case W::PanSlider:
-        made = std::make_unique<PanSliderControl>(id, *this, x, y, skin.mask(114).view());
+        made = std::make_unique<PanSliderControl>(id, *this, x, y, skin().mask(114).view());
         break;
     case W::Dropdown:
     case W::PlainDropdown: made = make_dropdown(place, items()); break;
     case W::ImageDropdown: {
-        auto dropdown = std::make_unique<ImageDropdownWidget>(*this, x, y, w, h, id, font, skin.mask(117).view(),
-                                                              skin.mask(128).view());
+        auto dropdown = std::make_unique<ImageDropdownWidget>(*this, x, y, w, h, id, font, skin().mask(117).view(),
+                                                              skin().mask(128).view());
         dropdown->set_items(items());
         made = std::move(dropdown);
         break;
     }
     case W::Toggle:
         if (place.image == 118) {
-            const qor::MaskView power = skin.mask(118).view();
+            const qor::MaskView power = skin().mask(118).view();
             toggle({power, kSectionOff, 0}, {power, kSectionOn, 0});
         } else {
-            const qor::MaskView face = place.image == 124 ? skin.label_cell(place.cell) : skin.mask(place.image).view();
+            const qor::MaskView face = place.image == 124 ? skin().label_cell(place.cell) : skin().mask(place.image).view();
             toggle({face, kToggleOff, colours::kWell}, {face, colours::kWhite, kToggleOn});
         }
         break;
     case W::Switch:
-        made = std::make_unique<SwitchControl>(*this, x, y, w, h, id, skin.mask(119).view(), 3);
+        made = std::make_unique<SwitchControl>(*this, x, y, w, h, id, skin().mask(119).view(), 3);
         break;
     case W::PageSwitch: {
-        const qor::ColorImage* pages = &skin.colour(134);
+        const qor::ColorImage* pages = &skin().colour(134);
         made = std::make_unique<HSwitchControl>(*this, x, y, h, id, 72, 2, 0, ImageCopyPainter{pages, 0, 0},
                                                 ImageCopyPainter{pages, 0, h});
         break;
     }
     case W::GridSwitch:
-        made = std::make_unique<GridSwitch>(*this, x, y, id, 6, skin.mask(112).view());
+        made = std::make_unique<GridSwitch>(*this, x, y, id, 6, skin().mask(112).view());
         break;
     case W::SpinButton: {
         const bindings::SpinRange& s = spin;
@@ -179,10 +180,10 @@ void Editor::make_control(const layout::ControlPlace& place) {
         made = std::make_unique<PhaseHBarWidget>(id, *this, x, y, w, h, h, font);
         break;
     case W::Ratio:
-        made = std::make_unique<RatioWidget>(id, *this, skin.mask(103), x, y);
+        made = std::make_unique<RatioWidget>(id, *this, skin().mask(103), x, y);
         break;
     case W::Button: {
-        auto button = std::make_unique<Button>(*this, x, y, w, h, skin.mask(place.image).view(), kSaveNormal, kSaveHover);
+        auto button = std::make_unique<Button>(*this, x, y, w, h, skin().mask(place.image).view(), kSaveNormal, kSaveHover);
         if (place.id != layout::kNoId) button->click_callback = [this, id] { control_changed(id); };
         else if (place.image == kSaveIcon) button->click_callback = [this] { save_preset(plugin, *this); };
         made = std::move(button);
@@ -195,8 +196,8 @@ void Editor::make_control(const layout::ControlPlace& place) {
     case W::Image: {
         // Drawn over the panel colour right under it, so it needs no box of its own.
         const layout::PaintTarget target = layout::paint_target(place.container);
-        const std::uint32_t under = skin.pixel(133, target.offset.x + x + w / 2, target.offset.y + y + h / 2);
-        auto image = std::make_unique<ImageWidget>(*this, x, y, skin.mask(place.image).view(), 2, colours::kSkinLabel, under);
+        const std::uint32_t under = skin().pixel(133, target.offset.x + x + w / 2, target.offset.y + y + h / 2);
+        auto image = std::make_unique<ImageWidget>(*this, x, y, skin().mask(place.image).view(), 2, colours::kSkinLabel, under);
         filter_label_ = image.get();
         made = std::move(image);
         break;

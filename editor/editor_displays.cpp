@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "editor/editor.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/common/palette.h"
 #include "widgets/displays/filter_graph.h"
 #include "widgets/displays/filter_responses.h"
@@ -46,7 +47,7 @@ const std::vector<ShapePoint> kFlatLine = {{0.0f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f
 
 std::unique_ptr<MsegEditor> Editor::make_shape_editor(const layout::ControlPlace& place) {
     const qor::Rect& r = place.rect;
-    return std::make_unique<MsegEditor>(number(place.id), *this, skin.mask(123).view(), r.left, r.top, r.width(),
+    return std::make_unique<MsegEditor>(number(place.id), *this, skin().mask(123).view(), r.left, r.top, r.width(),
                                         r.height());
 }
 
@@ -66,26 +67,27 @@ void Editor::make_display(const layout::ControlPlace& place, std::unique_ptr<qor
         return;
     }
     case W::HarmonicsEditor:
-        made = std::make_unique<HarmonicsEditor>(id, *this, skin.columns(140, 18, 18), x, y, h);
+        made = std::make_unique<HarmonicsEditor>(id, *this, skin().columns(140, 18, 18), x, y, h);
         return;
     case W::WaveDisplay: {
-        const qor::MaskView icons = skin.mask(120).view();
-        const std::int32_t half = icons.height / 2;
-        made = std::make_unique<WaveDisplay>(id, *this, x, y, w, h, qor::MaskView{icons.bytes, icons.width, half, icons.stride},
-                                             qor::MaskView{icons.row(half), icons.width, half, icons.stride});
+        // Two icons stacked: the oscillator off, and the slot muted.
+        const qor::MaskView icons = skin().mask(120).view();
+        const std::int32_t iw = qor::layout_width(icons), half = qor::layout_height(icons) / 2;
+        made = std::make_unique<WaveDisplay>(id, *this, x, y, w, h, qor::view_part(icons, {0, 0, iw, half}),
+                                             qor::view_part(icons, {0, half, iw, 2 * half}));
         return;
     }
     case W::FilterGraph: {
         const bool eq = place.container == layout::Container::EffectsPage;
         auto graph = std::make_unique<FilterGraph>(*this, x, y, w, h, eq ? kEqGraphLow : kFilterGraphLow,
                                                    eq ? kEqGraphHigh : kFilterGraphHigh);
-        graph->set_scale({&skin.font, palette::kSkinGrid, palette::kSkinLabelDim, eq ? kEqGraphStep : kFilterGraphStep});
+        graph->set_scale({&skin().font, palette::kSkinGrid, palette::kSkinLabelDim, eq ? kEqGraphStep : kFilterGraphStep});
         (eq ? eq_graph_ : filter_graph_) = graph.get();
         made = std::move(graph);
         return;
     }
     case W::ModSource: {
-        auto source = std::make_unique<ModSourceWidget>(*this, x, y, skin.mask(113).view(), id);
+        auto source = std::make_unique<ModSourceWidget>(*this, x, y, skin().mask(113).view(), id);
         source->set_state(source_frame(bindings::row(place.id).source));
         made = std::move(source);
         return;

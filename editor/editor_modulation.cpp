@@ -65,7 +65,7 @@ bool connect(qor::Control* control, DropCallback drop, Callback right_click) {
 
 void Editor::build_matrix_popup() {
     WidgetContainer& popup = container(Container::MatrixPopup);
-    const qor::BitmapFont& font = skin.font;
+    const qor::BitmapFont& font = skin().font;
     auto own = [this, &popup](std::unique_ptr<qor::Control> made) {
         qor::Control* raw = made.get();
         popup.add(*made);
@@ -82,12 +82,12 @@ void Editor::build_matrix_popup() {
     add_items.insert(add_items.end(), sources.begin(), sources.end());
     as<DropdownWidget>(kAddDropdown).set_items(add_items);
 
-    const qor::MaskView st = skin.label_cell("ST"), ct = skin.label_cell("CT");
+    const qor::MaskView st = skin().label_cell("ST"), ct = skin().label_cell("CT");
     for (int r = 0; r < kPopupRows; ++r) {
         MatrixRowWidgets& row = matrix_rows_[static_cast<std::size_t>(r)];
         const std::int32_t y = kRowTop + kRowStep * r;
         auto source = std::make_unique<DropdownWidget>(*this, kRowLeft, y, kSourceWidth, kRowHeight, number(kRowSource), font,
-                                                       skin.mask(117).view());
+                                                       skin().mask(117).view());
         source->set_items(sources);
         row.source = static_cast<DropdownWidget*>(own(std::move(source)));
         row.name = static_cast<LabelWidget*>(own(std::make_unique<LabelWidget>(
@@ -101,7 +101,7 @@ void Editor::build_matrix_popup() {
         unit->toggle_callback = [this, r] { matrix_amount_changed(r, true); };
         row.unit = static_cast<ToggleButton*>(own(std::move(unit)));
         auto remove = std::make_unique<Button>(*this, kDeleteLeft, y + 1, kDeleteRight - kDeleteLeft, 20,
-                                               skin.columns(116, 17, 17), kDeleteNormal, kDeleteHover);
+                                               skin().columns(116, 17, 17), kDeleteNormal, kDeleteHover);
         remove->click_callback = [this, r] { remove_matrix_row(r); };
         row.remove = static_cast<Button*>(own(std::move(remove)));
         for (qor::Control* c : {static_cast<qor::Control*>(row.source), static_cast<qor::Control*>(row.name),

@@ -113,6 +113,8 @@ constexpr std::array kControls{
     control(Id::PresetDropdown, C::Root, {422, 12, 624, 34}, W::Dropdown, {}, L::None, 107),   // previous and next step through the folder
     control(kNoId, C::Root, {632, 13, 652, 33}, W::Button, {}, L::None, 129),  // save
     control(kNoId, C::Root, {956, 24, 1036, 40}, W::Label),                    // version
+    // Over the logo, which the background paints: it draws nothing of its own.
+    control(Id::ZoomMenu, C::Root, {12, 8, 148, 40}, W::DropdownButton),
 
     // Sources and macros: each handle with its name to its right.
     control(Id::NoteSource, C::Root, box(670, 338, 16, 16), W::ModSource, "NOTE", L::Right, 113),

@@ -93,12 +93,14 @@ enum class ControlId : std::uint32_t {
     // The matrix popup.
     MatrixAdd = 162,
     MatrixRows = 163,
+    // The logo in the top bar: a press opens the zoom menu.
+    ZoomMenu = 164,
 
     None = 0xFFFFFFFFu,   // a control the editor does not notify about
 };
 
 constexpr std::uint32_t number(ControlId id) { return static_cast<std::uint32_t>(id); }
-inline constexpr std::uint32_t kControlCount = number(ControlId::MatrixRows) + 1;
+inline constexpr std::uint32_t kControlCount = number(ControlId::ZoomMenu) + 1;
 // The member `index` of the family whose first member is `first`.
 constexpr ControlId nth(ControlId first, int index) {
     return static_cast<ControlId>(number(first) + static_cast<std::uint32_t>(index));

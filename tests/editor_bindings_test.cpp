@@ -62,11 +62,11 @@ TEST(EditorFrame, TheInstanceKeepsTheDecodedSkinForItsNextEditor) {
     const Morvane::Skin* first = nullptr;
     {
         Morvane::Editor editor(plugin);
-        first = &editor.skin;
+        first = &editor.skin();
     }
     ASSERT_EQ(plugin.kept_for_editor.get(), static_cast<const void*>(first));
     Morvane::Editor again(plugin);
-    EXPECT_EQ(&again.skin, first);
+    EXPECT_EQ(&again.skin(), first);
 }
 
 // Every control made from the layout table sits at its place, and every

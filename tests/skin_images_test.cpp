@@ -356,8 +356,8 @@ TEST(Layout, EveryControlIdIsPlacedOnce) {
     std::map<std::uint32_t, int> seen;
     for (const lay::ControlPlace& place : lay::controls())
         if (place.id != lay::kNoId) ++seen[Morvane::number(place.id)];
-    for (std::uint32_t id = 0; id <= 163; ++id) EXPECT_EQ(seen[id], 1) << "control id " << id;
-    EXPECT_EQ(seen.size(), 164u);
+    for (std::uint32_t id = 0; id < Morvane::kControlCount; ++id) EXPECT_EQ(seen[id], 1) << "control id " << id;
+    EXPECT_EQ(seen.size(), std::size_t{Morvane::kControlCount});
 }
 
 TEST(Layout, KnobsHaveTheirWidgetsSize) {

@@ -1,0 +1,255 @@
+// The editor at a zoom: what a zoom change keeps, the zoom menu under the
+// logo and the host asked for the window's new size from the tick, and the
+// zoom a new editor opens at. The process keeps its preferences in a
+// library folder of its own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor_test_support.h"
+#include "gui_x11_host.h"
+#include "gui_x11_popup_user.h"
+#include "presets/preset_locations.h"
+#include "widgets/buttons/dropdown_button.h"
+#include "widgets/buttons/toggle_button.h"
+#include "widgets/dropdowns/dropdown_widget_base.h"
+#include "widgets/knobs/knob.h"
+#include "widgets/knobs/mod_knob.h"
+#include "widgets/spin/spin_button.h"
+#include "widgets/switches/hswitch_control.h"
+#include "widgets/switches/switch_control.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using editor_test::EditorBench;
+using editor_test::Id;
+using editor_test::kLeft;
+
+// The library folder, and with it the preferences file, is read once when
+// the plug-in first needs it: set before anything loads it.
+fs::path test_root() {
+    static const fs::path root = fs::temp_directory_path() / ("morvane-zoom-test-" + std::to_string(::getpid()));
+    return root;
+}
+const bool kDataHomeSet = [] {
+    ::setenv("XDG_DATA_HOME", (test_root() / "data").c_str(), 1);
+    return true;
+}();
+
+qor::Scale percent(int p) { return *qor::Scale::exactly(p); }
+
+// What every control that holds a value shows, by id.
+std::map<std::uint32_t, double> shown_values(const Morvane::Editor& editor) {
+    std::map<std::uint32_t, double> values;
+    for (std::uint32_t n = 0; n < Morvane::kControlCount; ++n) {
+        const qor::Control* c = editor.control(n);
+        if (const auto* k = dynamic_cast<const Morvane::ModKnob*>(c)) values[n] = k->value();
+        else if (const auto* k = dynamic_cast<const Morvane::Knob*>(c)) values[n] = k->value();
+        else if (const auto* t = dynamic_cast<const Morvane::ToggleButton*>(c)) values[n] = t->state();
+        else if (const auto* d = dynamic_cast<const Morvane::DropdownWidgetBase*>(c)) values[n] = d->selected();
+        else if (const auto* s = dynamic_cast<const Morvane::HSwitchControl*>(c)) values[n] = s->selected();
+        else if (const auto* s = dynamic_cast<const Morvane::SwitchControl*>(c)) values[n] = s->selected();
+        else if (const auto* s = dynamic_cast<const Morvane::SpinButton*>(c)) values[n] = s->value();
+    }
+    return values;
+}
+
+// What the user looks at, as the editor reports it.
+struct Looked {
+    bool synth_page;
+    int eq_band;
+    int header;
+    bool wave_editor;
+    int wave_slot;
+    bool browser;
+    bool popup;
+    Morvane::Editor::PopupMode popup_mode;
+    int popup_subject;
+    bool operator==(const Looked&) const = default;
+};
+Looked looked_at(const Morvane::Editor& e) {
+    return {e.synth_page_shown(), e.eq_band_shown(), e.selected_header(), e.wave_editor_open(), e.wave_editor_slot(),
+            e.browser_open(), e.matrix_popup_open(), e.popup_mode(), e.popup_subject()};
+}
+
+// A sound away from the initial one, so that a control set back to its
+// default would show.
+void edit_the_sound(EditorBench& b) {
+    b.drag(Id::Filter1Q, -40);
+    b.click(Id::Oversampling);
+    b.drag(Id::Glide, -25);
+}
+
+// A zoom change makes every control again and shows what was shown, with
+// the values of the sound, and nothing hovered.
+TEST(EditorZoom, AZoomChangeKeepsWhatTheUserLooksAtAndTheValues) {
+    struct Case {
+        const char* what;
+        void (*look)(EditorBench&);
+    };
+    const Case cases[] = {
+        {"the synth page", [](EditorBench&) {}},
+        {"the effects page, second EQ band",
+         [](EditorBench& b) {
+             const qor::Point page = b.editor.control(Id::PageSwitch)->to_window();
+             b.editor.mouse_down(page.x + 100, page.y + 10, kLeft);
+             auto& band = static_cast<Morvane::HSwitchControl&>(*b.editor.control(Id::EqEditBand));
+             band.set_selected(1);
+             b.editor.control_changed(Id::EqEditBand);
+         }},
+        {"Xform 2 selected", [](EditorBench& b) { b.editor.select_header(5); }},
+        {"modulator 3 selected", [](EditorBench& b) { b.editor.select_header(2); }},
+        {"the wave editor of oscillator 2's wave A", [](EditorBench& b) { b.editor.open_wave_editor(2); }},
+        {"the preset browser", [](EditorBench& b) { b.editor.toggle_browser(); }},
+        {"the matrix popup of a destination",
+         [](EditorBench& b) { b.editor.show_destination_popup(3, *b.editor.control(Id::Filter1Cutoff)); }},
+        {"the matrix popup of a source",
+         [](EditorBench& b) { b.editor.show_source_popup(1, *b.editor.control(Id::Mod2Header)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorBench b;
+        edit_the_sound(b);
+        c.look(b);
+        // The pointer rests on a knob.
+        const qor::Point knob = b.centre(Id::MasterVolume);
+        b.editor.mouse_move(knob.x, knob.y, {});
+        ASSERT_NE(b.editor.hover(), nullptr);
+        b.editor.refresh_all();   // the controls as the sound sets them (a drag's position may lie between its steps)
+        const Looked before = looked_at(b.editor);
+        const std::map<std::uint32_t, double> values = shown_values(b.editor);
+        const qor::Control* old_knob = b.editor.control(Id::Filter1Q);
+
+        b.editor.set_zoom(percent(150));
+
+        EXPECT_EQ(b.editor.zoom(), percent(150));
+        EXPECT_NE(b.editor.control(Id::Filter1Q), old_knob) << "the controls were not made again";
+        EXPECT_TRUE(looked_at(b.editor) == before);
+        const std::map<std::uint32_t, double> after = shown_values(b.editor);
+        EXPECT_EQ(after.size(), values.size());
+        for (const auto& [id, value] : values) {
+            const auto found = after.find(id);
+            EXPECT_TRUE(found != after.end() && found->second == value) << "control " << id << " showed " << value;
+        }
+        EXPECT_EQ(b.editor.hover(), nullptr);
+        EXPECT_EQ(b.editor.capture(), nullptr);
+        EXPECT_EQ(b.editor.preset_text(), "INIT*");
+        // The editor works on: an edit reaches the sound.
+        const bool oversampling = b.plugin.oversampling;
+        b.click(Id::Oversampling);
+        EXPECT_NE(b.plugin.oversampling, oversampling);
+    }
+}
+
+// A choice in the zoom menu is asked of the host on the next tick, never
+// from the menu's own callback; the editor takes the zoom when the host
+// agrees and stays as it was, working, when it refuses or cannot be asked.
+TEST(EditorZoom, AChosenZoomIsAskedOfTheHostOnTheTick) {
+    struct Case {
+        const char* what;
+        std::optional<bool> host_answer;   // none: no host to ask
+        int zoom_after;
+    };
+    const Case cases[] = {
+        {"the host agrees", true, 200},
+        {"the host refuses", false, 100},
+        {"nobody to ask", std::nullopt, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorBench b;
+        std::vector<qor::Size> asked;
+        if (c.host_answer)
+            b.editor.ask_host_to_resize = [&](qor::Size device) {
+                asked.push_back(device);
+                return *c.host_answer;
+            };
+        auto& menu = static_cast<Morvane::DropdownButton&>(*b.editor.control(Id::ZoomMenu));
+        menu.select_callback(4);   // "Zoom 200 %"
+        EXPECT_TRUE(asked.empty()) << "asked from inside the menu's callback";
+        EXPECT_EQ(b.editor.zoom(), percent(100));
+        EXPECT_EQ(b.editor.zoom_request(), percent(200));
+
+        b.editor.tick();
+        EXPECT_EQ(b.editor.zoom(), percent(c.zoom_after));
+        EXPECT_EQ(b.editor.zoom_request(), std::nullopt) << "asked again on every tick";
+        if (c.host_answer) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], (qor::Size{2092, 1348}));
+        }
+        b.editor.tick();
+        EXPECT_LE(asked.size(), 1u);
+        const bool oversampling = b.plugin.oversampling;
+        b.click(Id::Oversampling);
+        EXPECT_NE(b.plugin.oversampling, oversampling) << "the editor stopped working";
+    }
+}
+
+// The menu lists the seven steps, the zoom shown marked, in an editor
+// built at any of them.
+TEST(EditorZoom, TheZoomMenuListsTheStepsWithTheCurrentOneMarked) {
+    for (const std::int32_t p : qor::kScalePercents) {
+        SCOPED_TRACE(p);
+        editor_test::RecordingHost host;
+        Morvane::Plugin plugin(host);
+        Morvane::Editor editor(plugin, percent(p));
+        const auto& menu = static_cast<const Morvane::DropdownButton&>(*editor.control(Id::ZoomMenu)).menu();
+        ASSERT_EQ(menu.size(), qor::kScalePercents.size());
+        for (std::size_t i = 0; i < menu.size(); ++i) {
+            const std::string step = "Zoom " + std::to_string(qor::kScalePercents[i]) + " %";
+            EXPECT_EQ(menu.entries()[i].name, qor::kScalePercents[i] == p ? step + " (current)" : step);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- on the test display
+
+class EditorZoomOnDisplay : public gui_test::X11Host {
+protected:
+    // The host's loop until done() holds.
+    gui_test::Pump pump(Morvane::Editor& editor) {
+        return [this, &editor](const std::function<bool()>& done) { return pump_until(editor, done); };
+    }
+};
+
+// A press on the logo opens the zoom menu right under it; the choice is
+// asked of the host from the tick.
+TEST_F(EditorZoomOnDisplay, TheLogoOpensTheZoomMenuUnderItself) {
+    editor_test::RecordingHost recording;
+    Morvane::Plugin plugin(recording);
+    Morvane::Editor editor(plugin);
+    std::vector<qor::Size> asked;
+    editor.ask_host_to_resize = [&](qor::Size device) {
+        asked.push_back(device);
+        return false;
+    };
+    ASSERT_TRUE(editor.open(make_parent(kParentX, kParentY, 1046, 674)));
+    ASSERT_TRUE(pump_until(editor, [] { return true; }));
+    const Morvane::layout::ControlPlace& logo = *Morvane::layout::find_control(Id::ZoomMenu);
+    pointer_to_screen(kParentX + (logo.rect.left + logo.rect.right) / 2, kParentY + (logo.rect.top + logo.rect.bottom) / 2);
+    click(Button1);
+
+    std::vector<qor::MenuEntry> entries;
+    for (const qor::MenuEntry& e : static_cast<const Morvane::DropdownButton&>(*editor.control(Id::ZoomMenu)).menu().entries())
+        entries.push_back(e);
+    gui_test::MenuUser user(entries, pump(editor));
+    ASSERT_TRUE(user.sees_menu());
+    EXPECT_EQ(user.where().x, kParentX + logo.rect.left);
+    EXPECT_EQ(user.where().y, kParentY + logo.rect.bottom);
+    ASSERT_TRUE(user.points_at(2));   // "Zoom 150 %"
+    user.click();
+    ASSERT_TRUE(user.sees_it_gone());
+    ASSERT_TRUE(pump_until(editor, [&] { return !asked.empty(); })) << "the host was never asked";
+    EXPECT_EQ(asked, (std::vector<qor::Size>{{1569, 1011}}));
+    EXPECT_EQ(editor.zoom(), percent(100)) << "refused, yet zoomed";
+}
+
+} // namespace
