@@ -52,9 +52,24 @@ struct EditorOptions : HostOptions {
         int to_x = -1, to_y = -1;
     };
     std::vector<Click> clicks;
-    qor::Rect area{0, 0, kWidth, kHeight};   // screenshot: the part of the window written
+    qor::Rect area{0, 0, kWidth, kHeight};   // screenshot: the part of the window written, at 100 %
     std::string output;   // screenshot
+    // The zoom asked for; none: the plug-in's own choice (editor), 100 % (screenshot).
+    std::optional<qor::Scale> scale;
 };
+
+// One of the zoom steps, in percent.
+qor::Scale scale_option(const std::string& text) {
+    std::string steps;
+    for (std::int32_t p : qor::kScalePercents) steps += (steps.empty() ? "" : ", ") + std::to_string(p);
+    int percent = 0;
+    char tail = 0;
+    const std::optional<qor::Scale> scale = std::sscanf(text.c_str(), "%d%c", &percent, &tail) == 1
+                                                ? qor::Scale::exactly(percent)
+                                                : std::nullopt;
+    if (!scale) throw UsageError("--scale needs one of the zoom steps " + steps + " (percent), not \"" + text + "\"");
+    return *scale;
+}
 
 // "X,Y,W,H" inside the editor's window.
 qor::Rect area_option(const std::string& text) {
@@ -128,6 +143,8 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
         if (o.take(a, value)) continue;
         if (a == "--set") {
             o.settings.push_back(setting_option(value()));
+        } else if (a == "--scale") {
+            o.scale = scale_option(value());
         } else if (screenshot && a == "--page") {
             o.page = value();
             if (o.page != "synth" && o.page != "effects") throw UsageError("--page needs synth or effects");
@@ -153,6 +170,7 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
     } else if (!files.empty()) {
         throw UsageError("unexpected argument " + files[0]);
     }
+    if (screenshot && !o.scale) o.scale = qor::Scale();   // pictures are comparable unless asked otherwise
     o.resolve();
     return o;
 }
