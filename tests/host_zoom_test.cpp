@@ -274,7 +274,7 @@ class Vst3Zoom : public Fresh {
 protected:
     void TearDown() override {
         if (view) view->release();
-        adapter->release();
+        if (adapter) adapter->release();
         Fresh::TearDown();
     }
     Steinberg::IPlugView* make_view() {
@@ -334,6 +334,24 @@ TEST_F(Vst3Zoom, SizeConstraintsSnapToTheStepThatFitsAndKeepThePlace) {
     Steinberg::ViewRect backwards{500, 500, 100, 100};
     ASSERT_EQ(view->checkSizeConstraint(&backwards), Steinberg::kResultTrue);
     EXPECT_EQ(backwards.right, 500 + k100.width);
+}
+
+// A host that releases the plug-in before its view: the view keeps its zoom
+// and answers without the plug-in.
+TEST_F(Vst3Zoom, AViewOutlivingItsPlugInKeepsItsZoom) {
+    ASSERT_NE(make_view(), nullptr);
+    Steinberg::IPlugViewContentScaleSupport* scale = scaling();
+    ASSERT_NE(scale, nullptr);
+    adapter->release();
+    adapter = nullptr;
+    EXPECT_EQ(size(), k100);
+    const int choices = Editor::choices;
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), Steinberg::kResultTrue);
+    EXPECT_EQ(Editor::choices, choices) << "nothing to choose with";
+    EXPECT_EQ(size(), k100);
+    Steinberg::ViewRect r{0, 0, 1569, 1011};
+    EXPECT_EQ(view->onSize(&r), Steinberg::kResultOk);
+    EXPECT_EQ(size(), k150);
 }
 
 class Vst3ZoomOnScreen : public Vst3Zoom {
