@@ -188,19 +188,28 @@ TEST_F(ClapEditorHost, OffersOnlyAnEmbeddedX11Window) {
     EXPECT_EQ(session->hosted.loop.timer_count(), 0u) << "create alone makes nothing";
 }
 
-TEST_F(ClapEditorHost, HasOneFixedSize) {
+// The editor's sizes are those of its zoom steps: 100 % unless a zoom was
+// asked for (nothing is remembered here, and the test display has no dpi).
+TEST_F(ClapEditorHost, HasTheSizesOfItsZoomSteps) {
     std::uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui->get_size(plugin, &w, &h));
     EXPECT_EQ(w, 1046u);
     EXPECT_EQ(h, 674u);
     EXPECT_FALSE(gui->get_size(plugin, nullptr, &h));
-    EXPECT_FALSE(gui->can_resize(plugin));
+    EXPECT_TRUE(gui->can_resize(plugin));
     clap_gui_resize_hints_t hints{};
-    EXPECT_FALSE(gui->get_resize_hints(plugin, &hints));
+    ASSERT_TRUE(gui->get_resize_hints(plugin, &hints));
+    EXPECT_TRUE(hints.preserve_aspect_ratio);
+    EXPECT_EQ(hints.aspect_ratio_width * 674, hints.aspect_ratio_height * 1046);
     std::uint32_t aw = 800, ah = 600;
-    EXPECT_FALSE(gui->adjust_size(plugin, &aw, &ah));
-    EXPECT_FALSE(gui->set_size(plugin, 800, 600));
-    EXPECT_FALSE(gui->set_scale(plugin, 2.0));
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));   // smaller than every step: the smallest
+    EXPECT_EQ(aw, 1046u);
+    EXPECT_EQ(ah, 674u);
+    EXPECT_FALSE(gui->set_size(plugin, 800, 600)) << "not the size it snaps to";
+    ASSERT_TRUE(gui->set_scale(plugin, 2.0));
+    ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+    EXPECT_EQ(w, 2092u);
+    EXPECT_EQ(h, 1348u);
     clap_window_t transient{};
     transient.api = CLAP_WINDOW_API_X11;
     EXPECT_FALSE(gui->set_transient(plugin, &transient));
@@ -440,7 +449,8 @@ TEST_F(Vst3EditorHost, OffersOnlyAnEmbeddedX11Window) {
     view->release();
 }
 
-TEST_F(Vst3EditorHost, ViewsByNameAndTheirFixedSize) {
+// The view's sizes are those of the editor's zoom steps, 100 % here.
+TEST_F(Vst3EditorHost, ViewsByNameAndTheSizesOfTheirZoomSteps) {
     EXPECT_EQ(create_view("other"), nullptr);
     EXPECT_EQ(create_view(nullptr), nullptr);
     Steinberg::IPlugView* view = create_view();
@@ -453,8 +463,10 @@ TEST_F(Vst3EditorHost, ViewsByNameAndTheirFixedSize) {
     EXPECT_EQ(rect.bottom, 674);
     EXPECT_EQ(view->getSize(nullptr), Steinberg::kInvalidArgument);
     EXPECT_EQ(view->onSize(nullptr), Steinberg::kInvalidArgument);
-    EXPECT_EQ(view->canResize(), Steinberg::kResultFalse);
-    EXPECT_EQ(view->checkSizeConstraint(&rect), Steinberg::kResultFalse);
+    EXPECT_EQ(view->canResize(), Steinberg::kResultTrue);
+    EXPECT_EQ(view->checkSizeConstraint(&rect), Steinberg::kResultTrue);
+    EXPECT_EQ(rect.right - rect.left, 1046);
+    EXPECT_EQ(rect.bottom - rect.top, 674);
     EXPECT_EQ(view->onWheel(1.0f), Steinberg::kResultFalse);
     EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse);
     EXPECT_EQ(view->onKeyUp('a', 0, 0), Steinberg::kResultFalse);

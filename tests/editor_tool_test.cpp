@@ -1,6 +1,7 @@
 // morvane editor and morvane screenshot, run as the user runs them, on the
 // test display.
 #include "editor_host_fixture.h"
+#include "gui_x11_popup_user.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pid_t spawn(const std::vector<std::string>& args) {
+// errors: where the program's standard error goes.
+pid_t spawn(const std::vector<std::string>& args, const std::string& errors = "/dev/null") {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(MORVANE_TOOL_PATH));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -28,7 +30,7 @@ pid_t spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     if (posix_spawn(&pid, MORVANE_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -165,14 +167,26 @@ TEST_F(EditorTool, BadArgumentsAreUsageErrorsAndWriteNothing) {
         {"screenshot", "--point", "1046,10", png.string()},
         {"screenshot", "--area", "0,0,2000,10", png.string()},
         {"screenshot", "--area", "0,0,10", png.string()},
+        {"screenshot", "--scale", "110", png.string()},
+        {"screenshot", "--scale", "150%", png.string()},
+        {"screenshot", "--scale", "1.5", png.string()},
         {"editor", "--page", "synth"},
         {"editor", "extra"},
+        {"editor", "--scale", "0"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         EXPECT_EQ(run(args), 1);
         EXPECT_FALSE(fs::exists(png));
     }
+    // A zoom that is no step says which are.
+    const fs::path said = out / "said.txt";
+    EXPECT_EQ(wait_for(spawn({"screenshot", "--scale", "120", png.string()}, said.string())), 1);
+    std::ifstream in(said);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "morvane screenshot: --scale needs one of the zoom steps 100, 125, 150, 175, 200, 250, 300 "
+                     "(percent), not \"120\"");
     // A plug-in or a state that cannot be loaded is a failure, not a usage error.
     EXPECT_EQ(run({"screenshot", "--plugin", (out / "missing.clap").string(), png.string()}), 2);
     const fs::path junk = out / "junk.state";
@@ -193,6 +207,64 @@ TEST_F(EditorTool, EditorRunsUntilItsWindowIsClosed) {
         XSync(display, False);
         EXPECT_EQ(find_tool_window(display), 0u);
     }
+}
+
+// The user picks a zoom in the editor's zoom menu (a click on the logo): the
+// window takes the editor's new size, and the choice is the user's for the
+// next editor, in both formats.
+TEST_F(EditorTool, TheEditorsWindowFollowsTheZoomTheUserPicks) {
+    const std::string data = (out / "data").string();
+    const char* saved_data = std::getenv("XDG_DATA_HOME");
+    const std::string previous = saved_data ? saved_data : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);   // the preferences of this test's own
+    struct Case {
+        const char* format;
+        int entry;   // in the menu
+        int width, height;
+    };
+    for (const Case& c : {Case{"clap", 2, 1569, 1011}, Case{"vst3", 1, 1308, 843}}) {
+        SCOPED_TRACE(c.format);
+        const pid_t pid = spawn({"editor", "--format", c.format, "--plugin", plugin_path(c.format), "--scale", "100"});
+        ASSERT_GT(pid, 0);
+        ::Window window = 0;
+        ASSERT_TRUE(gui_test::wait_until([&] {
+            XSync(display, False);
+            return (window = find_tool_window(display)) != 0 && children_of(display, window).size() == 1;
+        })) << "no window with the editor in it";
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 80, 24, &x, &y, &child);   // the logo
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        XSync(display, False);
+        std::vector<qor::MenuEntry> entries;
+        for (const int p : qor::kScalePercents)
+            entries.push_back({"Zoom " + std::to_string(p) + " %" + (p == 100 ? " (current)" : "")});
+        gui_test::MenuUser user(entries, [](const std::function<bool()>& done) { return gui_test::wait_until(done); });
+        ASSERT_TRUE(user.sees_menu());
+        ASSERT_TRUE(user.points_at(c.entry));
+        user.click();
+        EXPECT_TRUE(gui_test::wait_until([&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(display, window, &a) && a.width == c.width && a.height == c.height;
+        })) << "the window kept its size";
+        close_as_the_window_manager_does(display, window);
+        EXPECT_EQ(wait_for(pid), 0);
+        // The next editor opens at the zoom picked.
+        const pid_t next = spawn({"editor", "--format", c.format, "--plugin", plugin_path(c.format)});
+        ASSERT_GT(next, 0);
+        EXPECT_TRUE(gui_test::wait_until([&] {
+            XSync(display, False);
+            XWindowAttributes a{};
+            return (window = find_tool_window(display)) != 0 && XGetWindowAttributes(display, window, &a) &&
+                   a.width == c.width && a.height == c.height;
+        })) << "the next editor did not open at the zoom picked";
+        if (window) close_as_the_window_manager_does(display, window);
+        EXPECT_EQ(wait_for(next), 0);
+    }
+    if (saved_data) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
 
 // A JACK server of a test's own, on the dummy backend; not running() when

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
@@ -175,19 +176,46 @@ EditorOptions parse(const std::vector<std::string>& args, bool screenshot) {
     return o;
 }
 
-// The plug-in with the sound asked for, its editor open in a window of ours.
+qor::Size device_size(qor::Scale zoom) { return Morvane::Editor::device_size_at(zoom); }
+
+// The zoom whose window size this is (the editor's sizes are those of its zoom steps).
+qor::Scale zoom_of(qor::Size device) { return qor::fitting_scale({kWidth, kHeight}, device); }
+
+// The plug-in with the sound asked for, its editor open in a window of ours,
+// at the zoom asked for or at the one it chooses, and the window at the
+// editor's size whenever the editor asks for another.
 struct OpenEditor {
-    explicit OpenEditor(const EditorOptions& o)
-        : session(open_editor_session(o.format, o.plugin)), window(kWidth, kHeight, "Morvane3") {
+    // whole_picture: for a picture of all of it, also beyond the screen.
+    OpenEditor(const EditorOptions& o, bool whole_picture = false)
+        : session(open_editor_session(o.format, o.plugin)),
+          window(device_size(o.scale.value_or(qor::Scale())).width, device_size(o.scale.value_or(qor::Scale())).height,
+                 "Morvane3") {
+        if (whole_picture) window.keep_whole_picture();
         o.load_sound([&](const std::vector<std::uint8_t>& bytes) { return session->load_state(bytes); });
         change_settings(o.settings, [this] { return session->save_state(); },
                         [this](const std::vector<std::uint8_t>& bytes) { return session->load_state(bytes); });
         session->loop().add_fd(window.event_fd(), [this] { window.dispatch_events(); });
-        session->open_editor(window.handle());
+        session->open_editor(window.handle(), o.scale);
+        if (o.scale) take_zoom(*o.scale);
+        const std::optional<qor::Size> size = session->editor_size();
+        if (!size) throw HostError("the plug-in gives no size for its editor");
+        window.resize(size->width, size->height);
     }
     ~OpenEditor() {
         session->close_editor();
         session->loop().remove_fd(window.event_fd());
+    }
+
+    // The user's remembered zoom may have won over the host's: the host then
+    // resizes the editor to the zoom's size, as a host that sets both does.
+    void take_zoom(qor::Scale zoom) {
+        const qor::Size wanted = device_size(zoom);
+        if (session->editor_size() != wanted) session->set_editor_size(wanted);
+        const std::optional<qor::Size> size = session->editor_size();
+        if (size != wanted)
+            throw HostError("the plug-in's editor does not take the zoom " + std::to_string(zoom.percent()) +
+                            " %: it stays " + (size ? std::to_string(size->width) + " x " + std::to_string(size->height)
+                                                    : std::string("without a size")));
     }
 
     // Turns the loop until the editor's timer has fired `ticks` more times.
@@ -196,10 +224,17 @@ struct OpenEditor {
         const auto deadline = HostLoop::Clock::now() + kPatience;
         while (session->loop().timer_firings() < target || !window.mapped()) {
             if (HostLoop::Clock::now() > deadline) throw HostError("the editor did not come up in time");
-            session->turn(milliseconds(50));
-            window.dispatch_events();
+            turn(milliseconds(50));
         }
     }
+    // One turn of the loop; the window follows a size the editor asked for.
+    void turn(milliseconds max_wait) {
+        session->turn(max_wait);
+        window.dispatch_events();
+        if (const std::optional<qor::Size> size = session->take_resize_request()) window.resize(size->width, size->height);
+    }
+    // The editor's zoom now, from its window's size.
+    qor::Scale zoom() const { return zoom_of({window.width(), window.height()}); }
 
     std::unique_ptr<EditorSession> session;
     ToolWindow window;
@@ -214,11 +249,11 @@ void run_editor(const EditorOptions& o) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    while (!editor.window.close_requested() && !g_stop) editor.session->turn(milliseconds(100));
+    while (!editor.window.close_requested() && !g_stop) editor.turn(milliseconds(100));
 }
 
 // Where the middle of a control (or of one of its cells) lies in the editor's
-// window, or the point (dx, dy) from its top-left.
+// window, or the point (dx, dy) from its top-left; layout pixels.
 XPoint centre_of(std::uint32_t id, int cell = -1, int cells = 1, int dx = -1, int dy = -1) {
     const layout::ControlPlace* place = layout::find_control(id);
     if (!place) throw HostError("the editor has no control " + std::to_string(id));
@@ -241,7 +276,8 @@ XPoint centre_of(std::uint32_t id, int cell = -1, int cells = 1, int dx = -1, in
     return {static_cast<short>(x), static_cast<short>(y)};
 }
 
-// Moves the pointer to a point of the editor's window through XTEST.
+// Moves the pointer to a point of the editor's window (layout pixels, in the
+// device pixel the point's layout pixel starts at) through XTEST.
 Display* pointer_to(OpenEditor& editor, XPoint at) {
     Display* d = editor.window.display();
     int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -251,7 +287,14 @@ Display* pointer_to(OpenEditor& editor, XPoint at) {
     if (!target) throw HostError("the plug-in put no window into ours");
     int x = 0, y = 0;
     ::Window child = 0;
-    XTranslateCoordinates(d, target, DefaultRootWindow(d), at.x, at.y, &x, &y, &child);
+    const qor::Scale zoom = editor.zoom();
+    XTranslateCoordinates(d, target, DefaultRootWindow(d), zoom.to_device(at.x), zoom.to_device(at.y), &x, &y, &child);
+    // The pointer stays on the screen: a zoomed editor may reach beyond it.
+    const int screen_width = DisplayWidth(d, DefaultScreen(d)), screen_height = DisplayHeight(d, DefaultScreen(d));
+    if (x < 0 || y < 0 || x >= screen_width || y >= screen_height)
+        throw HostError("the editor's point " + std::to_string(at.x) + "," + std::to_string(at.y) + " lies beyond the " +
+                        std::to_string(screen_width) + " x " + std::to_string(screen_height) +
+                        " screen at this zoom: clicking there needs a larger screen");
     XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
     return d;
 }
@@ -285,27 +328,27 @@ void click(OpenEditor& editor, XPoint at) {
     editor.settle();
 }
 
-void write_png(Display* d, ::Window window, const qor::Rect& area, const std::string& path) {
+// area: device pixels of the editor's window.
+void write_png(const OpenEditor& editor, ::Window target, const qor::Rect& area, const std::string& path) {
+    Display* d = editor.window.display();
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, target, editor.window.handle(), area.left, area.top, &x, &y, &child);
     const int width = area.width(), height = area.height();
-    XImage* image = XGetImage(d, window, area.left, area.top, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) throw HostError("cannot read the editor's pixels from the X server");
+    const std::vector<std::uint32_t> pixels = editor.window.picture(x, y, width, height);
     std::vector<std::uint8_t> rgb;
-    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
-            const unsigned long p = XGetPixel(image, col, row);
-            rgb.push_back(static_cast<std::uint8_t>(p >> 16));
-            rgb.push_back(static_cast<std::uint8_t>(p >> 8));
-            rgb.push_back(static_cast<std::uint8_t>(p));
-        }
-    XDestroyImage(image);
+    rgb.reserve(pixels.size() * 3);
+    for (const std::uint32_t p : pixels) {
+        rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(p));
+    }
     if (!stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3))
         throw HostError("\"" + path + "\": cannot write the picture");
 }
 
 void run_screenshot(const EditorOptions& o) {
-    OpenEditor editor(o);
+    OpenEditor editor(o, true);
     editor.settle();
     if (!o.page.empty()) click(editor, centre_of(Morvane::number(Morvane::ControlId::PageSwitch), o.page == "effects" ? 1 : 0, 2));
     // The first header is selected when the editor opens; a click on it would open its type menu.
@@ -324,7 +367,7 @@ void run_screenshot(const EditorOptions& o) {
     if (o.wave != 0) click(editor, centre_of(Morvane::number(Morvane::wave_display(o.wave - 1))));
     const ::Window target = editor.window.embedded();
     if (!target) throw HostError("the plug-in put no window into ours");
-    write_png(editor.window.display(), target, o.area, o.output);
+    write_png(editor, target, editor.zoom().to_device(o.area), o.output);
 }
 
 template <class Run>

@@ -117,11 +117,14 @@ const clap_plugin_gui_t* HostedPlugin::gui() const {
     return gui && gui->create && gui->destroy && gui->set_parent ? gui : nullptr;
 }
 
-void HostedPlugin::open_editor(unsigned long parent) {
+void HostedPlugin::open_editor(unsigned long parent, std::optional<double> scale) {
     const clap_plugin_gui_t* g = gui();
     if (!g) throw HostError("the plug-in has no editor");
     if (!g->is_api_supported(plugin_, CLAP_WINDOW_API_X11, false) || !g->create(plugin_, CLAP_WINDOW_API_X11, false))
         throw HostError("the plug-in cannot embed its editor in an X11 window");
+    // Between create and the first size, as the standard orders them; a
+    // plug-in that does not scale itself says no, and the caller sees its size.
+    if (scale && g->set_scale) g->set_scale(plugin_, *scale);
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent;
@@ -130,6 +133,20 @@ void HostedPlugin::open_editor(unsigned long parent) {
         throw HostError("the plug-in could not open its editor");
     }
     g->show(plugin_);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> HostedPlugin::editor_size() const {
+    const clap_plugin_gui_t* g = gui();
+    std::uint32_t width = 0, height = 0;
+    if (!g || !g->get_size || !g->get_size(plugin_, &width, &height)) return std::nullopt;
+    return std::pair{width, height};
+}
+
+bool HostedPlugin::set_editor_size(std::uint32_t width, std::uint32_t height) const {
+    const clap_plugin_gui_t* g = gui();
+    if (!g || !g->can_resize || !g->set_size || !g->can_resize(plugin_)) return false;
+    if (g->adjust_size && !g->adjust_size(plugin_, &width, &height)) return false;
+    return g->set_size(plugin_, width, height);
 }
 
 void HostedPlugin::close_editor() {

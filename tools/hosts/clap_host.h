@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -80,9 +81,16 @@ public:
 
     // The editor: null when the plug-in has none.
     const clap_plugin_gui_t* gui() const;
-    // Creates the editor inside the X11 window parent; throws HostError.
-    void open_editor(unsigned long parent);
+    // Creates the editor inside the X11 window parent, telling it the
+    // host's content scale first when there is one (1.0 is 100 %); throws
+    // HostError.
+    void open_editor(unsigned long parent, std::optional<double> scale = std::nullopt);
     void close_editor();
+    // The editor's size in pixels as the plug-in gives it; nothing when it does not.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> editor_size() const;
+    // Gives the editor a size, as a host does when it resizes the window: the
+    // size the plug-in adjusts it to, when it can be resized; false otherwise.
+    bool set_editor_size(std::uint32_t width, std::uint32_t height) const;
     // Calls params flush when the plug-in asked for one since the last call,
     // as a host does while it is not processing; the values the plug-in
     // reported go into flushed_values.

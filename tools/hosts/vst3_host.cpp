@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+
 #include "framework/vst3/vst3_text.h"
 
 namespace morvane_tool {
@@ -265,7 +267,7 @@ Vst3Instance::~Vst3Instance() {
     component_->release();
 }
 
-void Vst3Instance::open_editor(unsigned long parent) {
+void Vst3Instance::open_editor(unsigned long parent, std::optional<double> scale) {
     close_editor();
     IPlugView* view = controller_->createView(ViewType::kEditor);
     if (!view) throw HostError("the plug-in has no editor");
@@ -274,12 +276,35 @@ void Vst3Instance::open_editor(unsigned long parent) {
         throw HostError("the plug-in cannot embed its editor in an X11 window");
     }
     view->setFrame(&frame);
+    // A view that does not scale itself has no such interface, or says no;
+    // the caller sees its size.
+    if (scale) {
+        IPlugViewContentScaleSupport* scaling = nullptr;
+        if (view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)) == kResultOk &&
+            scaling) {
+            scaling->setContentScaleFactor(static_cast<IPlugViewContentScaleSupport::ScaleFactor>(*scale));
+            scaling->release();
+        }
+    }
     if (view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) != kResultOk) {
         view->setFrame(nullptr);
         view->release();
         throw HostError("the plug-in could not open its editor");
     }
     view_ = view;
+}
+
+std::optional<ViewRect> Vst3Instance::editor_size() const {
+    ViewRect rect{};
+    if (!view_ || view_->getSize(&rect) != kResultOk) return std::nullopt;
+    return rect;
+}
+
+bool Vst3Instance::set_editor_size(int32 width, int32 height) const {
+    if (!view_ || view_->canResize() != kResultTrue) return false;
+    ViewRect rect{0, 0, width, height};
+    if (view_->checkSizeConstraint(&rect) != kResultTrue) return false;
+    return view_->onSize(&rect) == kResultOk;
 }
 
 void Vst3Instance::close_editor() {

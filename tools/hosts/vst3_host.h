@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,15 @@ public:
     Steinberg::tresult process(Steinberg::Vst::ProcessData& data) const { return processor_->process(data); }
 
     // The editor view attached inside the X11 window parent, with frame as
-    // its frame; throws HostError.
-    void open_editor(unsigned long parent);
+    // its frame, told the host's content scale first when there is one (1.0
+    // is 100 %, through IPlugViewContentScaleSupport); throws HostError.
+    void open_editor(unsigned long parent, std::optional<double> scale = std::nullopt);
+    // The open view's size (getSize), or nothing.
+    std::optional<Steinberg::ViewRect> editor_size() const;
+    // Gives the open view a size as a host that resizes it does:
+    // checkSizeConstraint, then onSize with the size it settled on; false
+    // when the view cannot be resized or refuses.
+    bool set_editor_size(Steinberg::int32 width, Steinberg::int32 height) const;
     // Removes and releases the view; harmless when none is open.
     void close_editor();
     Steinberg::IPlugView* view() const { return view_; }

@@ -192,6 +192,8 @@ int run_player(const PlayOptions& o, std::ostream& log) {
                                                   static_cast<int>(Morvane::Editor::kHeight), "Morvane3");
             session.hosted.loop.add_fd(window->event_fd(), [&] { window->dispatch_events(); });
             session.open_editor(window->handle());
+            // The window follows the editor's zoom: the one it opens at, and the user's picks.
+            if (const std::optional<qor::Size> size = session.editor_size()) window->resize(size->width, size->height);
         } catch (const HostError& e) {
             if (window) session.hosted.loop.remove_fd(window->event_fd());
             window.reset();
@@ -225,6 +227,8 @@ int run_player(const PlayOptions& o, std::ostream& log) {
     int saved_marks = session.hosted.dirty_marks;
     while (!g_stop && !(window && window->close_requested())) {
         session.hosted.loop.turn(milliseconds(50));
+        if (const std::optional<qor::Size> size = session.take_resize_request(); size && window)
+            window->resize(size->width, size->height);
         const auto now = Clock::now();
         if (const std::optional<std::string> lost = audio.watch()) {
             log << "morvane play: the audio output stopped: " << *lost << '\n';
