@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/gui/desktop_zoom.h"
 #include "framework/gui/x11/system_zoom.h"
 #include "gui_x11_host.h"
 
@@ -126,6 +128,23 @@ TEST_F(SystemZoom, TheSettingsManagersXftDpiComesBeforeTheResource) {
     XDeleteProperty(desktop_, manager_, settings_);
     XSync(desktop_, False);
     EXPECT_EQ(zoom(), 150) << "a manager without settings";
+}
+
+// What the adapters read before an editor's window exists: a connection of
+// its own to the display the host runs on.
+TEST_F(SystemZoom, TheDesktopsZoomIsReadWithoutAWindowFromTheHostsDisplay) {
+    const char* was = std::getenv("DISPLAY");
+    const std::string saved = was ? was : "";
+    setenv("DISPLAY", gui_test::test_display_name(), 1);
+    set_resources("Xft.dpi:\t240\n");
+    const std::optional<qor::Scale> read = qor::desktop_zoom();
+    setenv("DISPLAY", "", 1);
+    const std::optional<qor::Scale> without_display = qor::desktop_zoom();
+    if (was) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->percent(), 250);
+    EXPECT_EQ(without_display, std::nullopt);
 }
 
 } // namespace
