@@ -1,7 +1,7 @@
 # The Win32 editor window under Wine. Wine shows windows on an X display:
 # MORVANE_TEST_DISPLAY names it (scripts/test starts one); without it the
 # test is skipped. The Wine prefix is one of the build tree's own.
-add_executable(gui_win32_tests gui_win32_window_test.cpp)
+add_executable(gui_win32_tests gui_win32_window_test.cpp gui_win32_zoom_test.cpp)
 target_include_directories(gui_win32_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gui_win32_tests PRIVATE qor_gui GTest::gtest GTest::gtest_main)
 if(WINE_PROGRAM)
