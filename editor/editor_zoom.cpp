@@ -8,7 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "core/user_preferences.h"
 #include "editor/editor.h"
+#include "files/log.h"
+#include "presets/preset_locations.h"
 #include "widgets/buttons/dropdown_button.h"
 #include "widgets/menus/grid_menu.h"
 
@@ -16,9 +19,6 @@ namespace Morvane {
 
 namespace {
 
-// The user's choice from the zoom menu, kept for new editors.
-std::optional<qor::Scale> remembered() { return std::nullopt; }
-bool remember(qor::Scale) { return false; }
 
 // What the zoom menu says for a step; the zoom the editor shows is marked.
 std::string zoom_entry(std::int32_t percent, bool current) {
@@ -142,14 +142,16 @@ void Editor::set_zoom(qor::Scale zoom) {
 }
 
 qor::Scale Editor::choose_zoom(Plugin&, std::optional<qor::Scale> host, std::optional<qor::Scale> system) {
-    if (const std::optional<qor::Scale> user = remembered()) return *user;
+    if (const std::optional<qor::Scale> user = remembered_zoom(library_folder())) return *user;
     if (host) return *host;
     if (system) return *system;
     return {};
 }
 
+// A choice that cannot be remembered still zooms this editor.
 void Editor::zoom_chosen(qor::Scale zoom) {
-    remember(zoom);
+    std::string error;
+    if (!remember_zoom(library_folder(), zoom, &error)) brisk::log_error("The zoom is not remembered: " + error);
     zoom_request_ = zoom;
 }
 

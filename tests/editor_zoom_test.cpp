@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/user_preferences.h"
 #include "editor_test_support.h"
 #include "gui_x11_host.h"
 #include "gui_x11_popup_user.h"
@@ -43,6 +44,14 @@ const bool kDataHomeSet = [] {
     ::setenv("XDG_DATA_HOME", (test_root() / "data").c_str(), 1);
     return true;
 }();
+// The folder goes with the process's tests.
+struct RemoveTestRoot : ::testing::Environment {
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(test_root(), ignored);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kCleanUp = ::testing::AddGlobalTestEnvironment(new RemoveTestRoot);
 
 qor::Scale percent(int p) { return *qor::Scale::exactly(p); }
 
@@ -193,6 +202,36 @@ TEST(EditorZoom, AChosenZoomIsAskedOfTheHostOnTheTick) {
     }
 }
 
+// The zoom a new editor opens at: the user's remembered choice first, then
+// the host's, then the desktop's, then 100 %.
+TEST(EditorZoom, ANewEditorOpensAtTheUsersChoiceElseTheHostsElseTheDesktops) {
+    struct Case {
+        std::optional<int> user, host, system;
+        int chosen;
+    };
+    const Case cases[] = {
+        {175, 150, 125, 175}, {175, std::nullopt, std::nullopt, 175}, {std::nullopt, 150, 125, 150},
+        {std::nullopt, std::nullopt, 125, 125}, {std::nullopt, std::nullopt, std::nullopt, 100},
+    };
+    editor_test::RecordingHost host;
+    Morvane::Plugin plugin(host);
+    const auto scale = [](std::optional<int> p) { return p ? std::optional(percent(*p)) : std::nullopt; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.user.value_or(0)) + " " + std::to_string(c.host.value_or(0)) + " " +
+                     std::to_string(c.system.value_or(0)));
+        fs::remove(Morvane::preferences_path(Morvane::library_folder()));
+        if (c.user) {
+            ASSERT_TRUE(Morvane::remember_zoom(Morvane::library_folder(), percent(*c.user), nullptr));
+        }
+        EXPECT_EQ(Morvane::Editor::choose_zoom(plugin, scale(c.host), scale(c.system)), percent(c.chosen));
+    }
+    // A choice in the zoom menu is what the next editor opens at.
+    EditorBench b;
+    static_cast<Morvane::DropdownButton&>(*b.editor.control(Id::ZoomMenu)).select_callback(5);   // 250 %
+    EXPECT_EQ(Morvane::Editor::choose_zoom(plugin, percent(150), percent(125)), percent(250));
+    fs::remove(Morvane::preferences_path(Morvane::library_folder()));
+}
+
 // The menu lists the seven steps, the zoom shown marked, in an editor
 // built at any of them.
 TEST(EditorZoom, TheZoomMenuListsTheStepsWithTheCurrentOneMarked) {
@@ -250,6 +289,8 @@ TEST_F(EditorZoomOnDisplay, TheLogoOpensTheZoomMenuUnderItself) {
     ASSERT_TRUE(pump_until(editor, [&] { return !asked.empty(); })) << "the host was never asked";
     EXPECT_EQ(asked, (std::vector<qor::Size>{{1569, 1011}}));
     EXPECT_EQ(editor.zoom(), percent(100)) << "refused, yet zoomed";
+    EXPECT_EQ(Morvane::remembered_zoom(Morvane::library_folder()), percent(150)) << "the choice is not remembered";
+    fs::remove(Morvane::preferences_path(Morvane::library_folder()));
 }
 
 } // namespace
