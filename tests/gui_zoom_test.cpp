@@ -11,7 +11,10 @@
 #include "framework/gui/bitmap_font.h"
 #include "framework/gui/editor.h"
 #include "framework/gui/images.h"
+#include "framework/gui/path.h"
 #include "framework/gui/pixels.h"
+#include "framework/gui/rasterizer.h"
+#include "framework/gui/stroke_path.h"
 #include "framework/gui/view_parts.h"
 #include "framework/gui/widget_container.h"
 
@@ -221,6 +224,79 @@ TEST(ZoomedText, AFontOfAnotherZoomDrawsNothing) {
     EXPECT_DEBUG_DEATH(qor::draw_text(picture.canvas(), zoomed_font(zoom(100)), 1, 1, 0xFFFFFFFF, "A"), "zoom");
     EXPECT_EQ(std::count(picture.pixels.begin(), picture.pixels.end(), 0xFF000000u),
               static_cast<std::ptrdiff_t>(picture.pixels.size()));
+}
+
+// Renders layout points through a view's mapping, white on black.
+void fill_path(const Canvas& canvas, std::span<const qor::PathPoint> points, const Rect* clip = nullptr) {
+    qor::Rasterizer r;
+    qor::PolylinePath path(points, true);
+    qor::add_path(r, path, qor::path_mapping(canvas));
+    r.render(canvas, clip, 0xFFFFFFFF);
+}
+
+std::int64_t white_sum(const Picture& p) {
+    std::int64_t sum = 0;
+    for (std::uint32_t v : p.pixels) sum += v & 0xFF;
+    return sum;
+}
+
+TEST(ZoomedPaths, FillsAndStrokesAreDrawnAtTheDeviceFromEveryView) {
+    const qor::PathPoint square[] = {{4, 3}, {14, 3}, {14, 9}, {4, 9}};
+    const Rect control{7, 3, 40, 30};
+    for (std::int32_t percent : qor::kScalePercents) {
+        SCOPED_TRACE(percent);
+        const Scale s = zoom(percent);
+        const double f = s.factor();
+        // A 10 x 6 square covers 60 f^2 device pixels; at whole factors exactly its scaled rectangle.
+        Picture whole(s, 40, 30, 0xFF000000);
+        fill_path(whole.canvas(), square);
+        EXPECT_NEAR(static_cast<double>(white_sum(whole)), 60 * f * f * 255, 60 * f * f * 255 * 0.005);
+        if (percent % 100 == 0) {
+            const Rect d = s.to_device(Rect{4, 3, 14, 9});
+            std::size_t wrong = 0;
+            for (std::int32_t y = 0; y < whole.h; ++y)
+                for (std::int32_t x = 0; x < whole.w; ++x)
+                    wrong += whole.at(x, y) != (x >= d.left && x < d.right && y >= d.top && y < d.bottom ? 0xFFFFFFFFu : 0xFF000000u);
+            EXPECT_EQ(wrong, 0u);
+        }
+        // The same square drawn through a control's view lands on the same
+        // pixels inside the view, and on none outside it.
+        Picture through(s, 40, 30, 0xFF000000);
+        const qor::PathPoint moved[] = {{-3, 0}, {7, 0}, {7, 6}, {-3, 6}};
+        fill_path(qor::view_part(through.canvas(), control), moved);
+        const Rect view = s.to_device(control);
+        std::size_t wrong = 0;
+        for (std::int32_t y = 0; y < whole.h; ++y)
+            for (std::int32_t x = 0; x < whole.w; ++x) {
+                const bool inside = x >= view.left && x < view.right && y >= view.top && y < view.bottom;
+                wrong += through.at(x, y) != (inside ? whole.at(x, y) : 0xFF000000u);
+            }
+        EXPECT_EQ(wrong, 0u);
+
+        // A layout clip keeps the render to its device pixels.
+        Picture clipped(s, 40, 30, 0xFF000000);
+        const Rect clip{6, 4, 9, 30};
+        fill_path(clipped.canvas(), square, &clip);
+        const Rect d = s.to_device(clip);
+        std::size_t outside = 0;
+        for (std::int32_t y = 0; y < clipped.h; ++y)
+            for (std::int32_t x = 0; x < clipped.w; ++x)
+                outside += (x < d.left || x >= d.right || y < d.top || y >= d.bottom) && clipped.at(x, y) != 0xFF000000u;
+        EXPECT_EQ(outside, 0u);
+
+        // The widgets' 2-pixel line is 2 f device pixels wide: each crossed row holds that much coverage.
+        Picture line(s, 40, 30, 0xFF000000);
+        qor::Rasterizer r;
+        qor::Stroker stroker;
+        qor::set_widget_line(stroker);
+        qor::SegmentPath segment(20.25f, 2.0f, 20.25f, 28.0f);
+        qor::add_stroke(r, stroker, segment, qor::path_mapping(line.canvas()));
+        r.render(line.canvas(), nullptr, 0xFFFFFFFF);
+        const std::int32_t row = s.to_device(15);
+        std::int64_t across = 0;
+        for (std::int32_t x = 0; x < line.w; ++x) across += line.at(x, row) & 0xFF;
+        EXPECT_NEAR(static_cast<double>(across), 2 * f * 255, 2.0);
+    }
 }
 
 // Fills the part of its layout rectangle it is asked to repaint.
