@@ -131,7 +131,7 @@ TEST_F(ZoomedWindow, AMenuAt200PercentOpensUnderItsAnchorAndItsEntriesAreHitWher
     ASSERT_TRUE(user.sees_menu());
     EXPECT_EQ(user.where().x, kParentX + s.to_device(20));
     EXPECT_EQ(user.where().y, kParentY + s.to_device(30));
-    const qor::Size size = qor::menu_face::size(qor::toolkit_font(), menu.entries());
+    const qor::Size size = qor::menu_face::size(qor::toolkit_font(s), menu.entries());
     EXPECT_EQ(user.where().width, s.to_device(size.width));
     EXPECT_EQ(user.where().height, s.to_device(size.height));
     // Each entry highlights over its whole device rectangle when pointed at.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "framework/gui/pixels.h"
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroke_path.h"
+#include "framework/gui/toolkit_font.h"
 #include "framework/gui/view_parts.h"
 #include "framework/gui/widget_container.h"
 
@@ -178,7 +180,7 @@ qor::BitmapFont zoomed_font(Scale s) {
     }
     d.push_back(0);
     d.push_back(15);
-    return qor::load_font(atlas, d);
+    return qor::load_font(atlas, d, s);
 }
 
 TEST(ZoomedText, GlyphsKeepTheirDeviceSpacingFromTheMappedPen) {
@@ -355,6 +357,95 @@ TEST(ZoomedWindow, ControlsTileTheBufferAndADirtyControlRepaintsExactlyItsDevice
             }
         EXPECT_EQ(wrong, 0u);
     }
+}
+
+// A small editor of the kinds of drawing controls do: panels, an icon
+// whose coverage is drawn at the zoom, an anti-aliased curve and a label
+// in the toolkit's font at the zoom.
+class Icon : public qor::Control {
+public:
+    Icon(qor::Editor& editor, Rect r) : Control(editor, r.left, r.top, r.width(), r.height()) {}
+    void draw(Canvas canvas, Rect) override {
+        // A disc filling the control, its coverage sampled at the device.
+        const Scale s = canvas.scale;
+        qor::MaskImage disc;
+        disc.scale = s;
+        disc.width = static_cast<std::uint64_t>(s.to_device(width()));
+        disc.height = static_cast<std::uint64_t>(s.to_device(height()));
+        const double r = width() * s.factor() / 2;
+        for (std::uint64_t y = 0; y < disc.height; ++y)
+            for (std::uint64_t x = 0; x < disc.width; ++x) {
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const double dx = x + (sx + 0.5) / 4 - r, dy = y + (sy + 0.5) / 4 - r;
+                        inside += dx * dx + dy * dy < r * r;
+                    }
+                disc.bytes.push_back(static_cast<std::uint8_t>(inside * 255 / 16));
+            }
+        qor::draw_mask(canvas, disc.view(), 0, 0, 0xFFE0C040);
+    }
+};
+
+class Curve : public qor::Control {
+public:
+    Curve(qor::Editor& editor, Rect r) : Control(editor, r.left, r.top, r.width(), r.height()) {}
+    void draw(Canvas canvas, Rect clip) override {
+        std::vector<qor::PathPoint> points;
+        for (int i = 0; i <= 40; ++i)
+            points.push_back({static_cast<float>(i * width() / 40.0),
+                              static_cast<float>(height() / 2.0 * (1 - 0.8 * std::sin(i * 0.3)))});
+        qor::Rasterizer r;
+        qor::Stroker stroker;
+        qor::set_widget_line(stroker);
+        qor::PolylinePath path(points);
+        qor::add_stroke(r, stroker, path, qor::path_mapping(canvas));
+        r.render(canvas, &clip, 0xFF60D0F0);
+    }
+};
+
+class Label : public qor::Control {
+public:
+    Label(qor::Editor& editor, Rect r) : Control(editor, r.left, r.top, r.width(), r.height()) {}
+    void draw(Canvas canvas, Rect clip) override {
+        qor::fill_rect(canvas, clip, 0xFF304048);
+        qor::draw_text(canvas, qor::toolkit_font(canvas.scale), 3, 2, 0xFFF1EADD, "Cutoff");
+    }
+};
+
+std::vector<std::uint32_t> render(Scale s) {
+    qor::Editor editor{80, 50};
+    qor::WidgetContainer tree{editor, 0, 0, 80, 50};
+    Panel back{editor, {0, 0, 80, 50}, 0xFF182028};
+    Panel well{editor, {4, 4, 37, 46}, 0xFF0C1014};
+    Icon icon{editor, {46, 4, 76, 34}};
+    Curve curve{editor, {4, 4, 37, 46}};
+    Label label{editor, {40, 34, 80, 50}};
+    for (qor::Control* c : std::initializer_list<qor::Control*>{&back, &well, &icon, &curve, &label}) tree.add(*c);
+    editor.root = &tree;
+    editor.set_scale(s);
+    editor.paint({0, 0, 80, 50});
+    const qor::Size d = editor.device_size();
+    return {editor.pixels(), editor.pixels() + d.width * d.height};
+}
+
+TEST(ZoomedWindow, ATreeAt200PercentReducedToHalfLooksLikeItAt100Percent) {
+    const std::vector<std::uint32_t> small = render(zoom(100)), large = render(zoom(200));
+    ASSERT_EQ(large.size(), small.size() * 4);
+    double total = 0;
+    std::size_t far = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 80; ++x)
+            for (int shift = 0; shift < 24; shift += 8) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k) sum += (large[(2 * y + k / 2) * 160 + 2 * x + k % 2] >> shift) & 0xFF;
+                const int d = std::abs(sum / 4 - static_cast<int>((small[y * 80 + x] >> shift) & 0xFF));
+                total += d;
+                far += d > 96;
+            }
+    // Edges and glyphs are rasterised afresh at 200 %, so they differ a little; nothing may be misplaced.
+    EXPECT_LT(total / (80 * 50 * 3), 4.0);
+    EXPECT_LT(far, 40u);
 }
 
 } // namespace

@@ -88,9 +88,6 @@ std::int32_t layout_length(Scale scale, std::int32_t device) {
 
 namespace {
 
-// The zoom the font's glyphs were rasterised at.
-Scale font_scale(const BitmapFont& font) { return font.atlas().scale; }
-
 TextExtent device_extent(const BitmapFont& font, std::string_view text) {
     auto glyph = [&](char c) -> const Glyph& {
         const Glyph* g = font.find(static_cast<unsigned char>(c));
@@ -116,7 +113,7 @@ TextExtent device_extent(const BitmapFont& font, std::string_view text) {
 TextExtent measure_text(const BitmapFont& font, std::string_view text) {
     if (text.empty()) return {};
     const TextExtent e = device_extent(font, text);
-    const Scale scale = font_scale(font);
+    const Scale scale = font.scale();
     if (scale.percent() == 100) return e;
     const std::int32_t left = layout_length(scale, e.left), top = layout_length(scale, e.top);
     return {left, top, left + layout_length(scale, e.right - e.left), top + layout_length(scale, e.bottom - e.top)};
@@ -131,7 +128,7 @@ std::int32_t draw_glyph(const Canvas& canvas, const BitmapFont& font, std::int32
     if (!g) g = font.find('?');
     if (!g) return x;
     const MaskView mask{g->pixels, static_cast<std::int32_t>(g->width), static_cast<std::int32_t>(g->height),
-                        static_cast<std::int32_t>(g->stride), font_scale(font), {}};
+                        static_cast<std::int32_t>(g->stride), font.scale(), {}};
     draw_mask_at_device(canvas, mask, x + g->x_offset, y + g->y_offset, colour);
     return x + g->x_advance;
 }

@@ -56,9 +56,8 @@ private:
 // characters block is read; the first record of an id wins.
 BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description, Scale scale = {});
 
-// Glyph metrics are device pixels of the zoom the font was rasterised at
-// (its atlas's scale); text is laid out at the device from its first pen
-// position, so glyphs keep their own spacing at every zoom.
+// Text is laid out at the device from its first pen position, so glyphs
+// keep their own spacing at every zoom.
 
 // The layout length nearest to a length in device pixels of scale, halves
 // rounded up: how text widths of a zoomed font are given in layout units.

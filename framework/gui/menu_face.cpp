@@ -24,7 +24,7 @@ std::int32_t text_width(const BitmapFont& font, std::string_view text) {
         }
     } catch (const brisk::text::DecodeError&) {
     }
-    return layout_length(font.atlas().scale, width);
+    return layout_length(font.scale(), width);
 }
 
 } // namespace

@@ -20,13 +20,13 @@ std::int32_t advance(const BitmapFont& font, unsigned char c) {
 Size size(const BitmapFont& font, std::string_view text) {
     std::int32_t width = 0;
     for (char c : text) width += advance(font, static_cast<unsigned char>(c));
-    return {2 * kPaddingX + layout_length(font.atlas().scale, width), kHeight};
+    return {2 * kPaddingX + layout_length(font.scale(), width), kHeight};
 }
 
 Size largest(const BitmapFont& font, std::size_t max_bytes) {
     std::int32_t widest = 0;
     for (unsigned c = 0; c < 256; ++c) widest = std::max(widest, advance(font, static_cast<unsigned char>(c)));
-    return {2 * kPaddingX + layout_length(font.atlas().scale, widest * static_cast<std::int32_t>(max_bytes)),
+    return {2 * kPaddingX + layout_length(font.scale(), widest * static_cast<std::int32_t>(max_bytes)),
             kHeight};
 }
 

@@ -43,7 +43,7 @@ void X11Window::run_menu(std::span<const MenuEntry> entries, Point at, const voi
     menu.done = std::move(done);
     menu.entries.assign(entries.begin(), entries.end());
     menu.scale = window_.scale();
-    menu.size = menu_face::size(toolkit_font(), menu.entries);
+    menu.size = menu_face::size(toolkit_font(menu.scale), menu.entries);
     menu.device = menu.scale.to_device(menu.size);
     menu.pixels.resize(static_cast<std::size_t>(menu.device.width) * menu.device.height);
     const Rect place = menu_face::place(to_screen(at), menu.device, screen_rect());
@@ -102,7 +102,7 @@ bool X11Window::answer_menu(int result) {
 void X11Window::draw_menu() {
     Menu& menu = *menu_;
     menu_face::draw({menu.pixels.data(), menu.device.width, menu.device.height, menu.device.width, menu.scale, {}},
-                    toolkit_font(), menu.entries, menu.hover);
+                    toolkit_font(menu.scale), menu.entries, menu.hover);
     XPutImage(display_, menu.window, gc_, menu.image, 0, 0, 0, 0, static_cast<unsigned>(menu.device.width),
               static_cast<unsigned>(menu.device.height));
     XFlush(display_);

@@ -509,7 +509,7 @@ void X11Window::handle_xembed(const XClientMessageEvent& e) {
 void X11Window::show_tooltip(std::string_view text, Point anchor) {
     if (!display_ || destroyed_) return;
     const Scale scale = window_.scale();
-    const BitmapFont& font = toolkit_font();
+    const BitmapFont& font = toolkit_font(scale);
     // Room for the widest tooltip at the window's zoom, made once per zoom.
     if (tooltip_pixels_.empty() || tooltip_scale_ != scale) {
         destroy_image(tooltip_image_);
