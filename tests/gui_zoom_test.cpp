@@ -359,6 +359,41 @@ TEST(ZoomedWindow, ControlsTileTheBufferAndADirtyControlRepaintsExactlyItsDevice
     }
 }
 
+TEST(ZoomedWindow, TheOverlayAndTheDragImageLandOnTheirDeviceAreas) {
+    for (std::int32_t percent : qor::kScalePercents) {
+        SCOPED_TRACE(percent);
+        const Scale s = zoom(percent);
+        qor::Editor editor{40, 30};
+        Panel root{editor, {0, 0, 40, 30}, 0xFF000000};
+        Panel overlay{editor, {5, 3, 17, 11}, 0xFF0000FF};
+        editor.root = &root;
+        editor.overlay = &overlay;
+        editor.set_scale(s);
+        // A 6 x 4 drag image drawn at the zoom, centred on the pointer.
+        qor::MaskImage mask;
+        mask.scale = s;
+        mask.width = static_cast<std::uint64_t>(s.to_device(6));
+        mask.height = static_cast<std::uint64_t>(s.to_device(4));
+        mask.bytes.assign(mask.width * mask.height, 255);
+        root.start_drag(3, mask.view());
+        editor.mouse_move(27, 20, {});
+        EXPECT_EQ(editor.drag_position(), (qor::Point{24, 18}));
+        editor.paint({0, 0, 40, 30});
+        const Rect over = s.to_device(Rect{5, 3, 17, 11}), drag = s.to_device(Rect{24, 18, 30, 22});
+        const qor::Size d = editor.device_size();
+        std::size_t wrong = 0;
+        for (std::int32_t y = 0; y < d.height; ++y)
+            for (std::int32_t x = 0; x < d.width; ++x) {
+                const auto in = [&](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+                const std::uint32_t expected = in(drag) ? qor::Window::kDragColour : (in(over) ? 0xFF0000FFu : 0xFF000000u);
+                wrong += editor.pixels()[y * d.width + x] != expected;
+            }
+        EXPECT_EQ(wrong, 0u);
+        editor.mouse_up(27, 20);
+        EXPECT_FALSE(editor.dragging());
+    }
+}
+
 // A small editor of the kinds of drawing controls do: panels, an icon
 // whose coverage is drawn at the zoom, an anti-aliased curve and a label
 // in the toolkit's font at the zoom.
