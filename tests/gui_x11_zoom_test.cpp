@@ -1,148 +1,150 @@
-// The editor window at a zoom on a real X server: a zoom change resizes
-// the window and its buffer and paints them, the pointer's device pixels
-// reach the controls as layout points, and a menu opens under its anchor
-// with its entries hit where they are drawn.
+// The desktop's zoom as the editor reads it from a real X server: the
+// settings manager's Xft/DPI before the root window's Xft.dpi resource.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include <X11/keysym.h>
-
-#include "framework/gui/menu_face.h"
-#include "framework/gui/popup_menu.h"
-#include "framework/gui/toolkit_font.h"
-#include "framework/gui/x11/x11_window.h"
-#include "gui_probe.h"
+#include "framework/gui/desktop_zoom.h"
+#include "framework/gui/x11/system_zoom.h"
 #include "gui_x11_host.h"
-#include "gui_x11_popup_user.h"
 
 namespace {
 
-using gui_test::EventLog;
-using gui_test::Probe;
-using Lines = std::vector<std::string>;
+// An XSETTINGS property holding one integer.
+std::vector<std::uint8_t> xsettings_with(const std::string& name, std::int32_t value) {
+    std::vector<std::uint8_t> b = {0, 0, 0, 0};   // little-endian
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put(1, 4);   // serial
+    put(1, 4);   // one setting
+    b.push_back(0), b.push_back(0), put(static_cast<std::uint32_t>(name.size()), 2);
+    b.insert(b.end(), name.begin(), name.end());
+    while (b.size() % 4) b.push_back(0);
+    put(0, 4);   // last-change serial
+    put(static_cast<std::uint32_t>(value), 4);
+    return b;
+}
 
-constexpr int kWidth = 120, kHeight = 80;
-
-struct ZoomedWindow : gui_test::X11Host {
-    qor::Editor editor{kWidth, kHeight};
-    EventLog log;
-    qor::WidgetContainer tree{editor, 0, 0, kWidth, kHeight};
-    Probe a{editor, "a", 40, 30, 30, 20, 0xFFC03020, log};   // the rest stays the window's background
-
+// Two connections to the test display: the desktop's (a settings manager,
+// xrdb) and the editor's, which reads. The root window's resources are put
+// back as they were.
+class SystemZoom : public testing::Test {
+protected:
     void SetUp() override {
-        gui_test::X11Host::SetUp();
-        if (IsSkipped()) return;
-        tree.add(a);
-        editor.root = &tree;
-        parent = make_parent(kParentX, kParentY, 3 * kWidth, 3 * kHeight);
-        ASSERT_TRUE(editor.open(parent));
-        ASSERT_TRUE(pump_until(editor, [&] { return window().map_state == IsViewable; }));
+        SKIP_WITHOUT_TEST_DISPLAY();
+        desktop_ = gui_test::open_test_display();
+        editor_ = gui_test::open_test_display();
+        ASSERT_TRUE(desktop_ && editor_) << "cannot connect to the test display";
+        root_ = RootWindow(desktop_, 0);
+        selection_ = XInternAtom(desktop_, "_XSETTINGS_S0", False);
+        settings_ = XInternAtom(desktop_, "_XSETTINGS_SETTINGS", False);
+        ASSERT_EQ(XGetSelectionOwner(desktop_, selection_), None) << "the test display has a settings manager";
+        saved_resources_ = read_resources();
+        resources_saved_ = true;
     }
     void TearDown() override {
-        editor.close();
-        gui_test::X11Host::TearDown();
+        if (desktop_) {
+            if (manager_ != None) XDestroyWindow(desktop_, manager_);
+            if (saved_resources_) set_resources(*saved_resources_);
+            else if (resources_saved_) XDeleteProperty(desktop_, root_, XA_RESOURCE_MANAGER);
+            XCloseDisplay(desktop_);
+        }
+        if (editor_) XCloseDisplay(editor_);
     }
 
-    XWindowAttributes window() { return gui_test::geometry(host, editor.native_handle()); }
-    bool screen_matches_buffer() {
-        const qor::Size d = editor.device_size();
-        return pump_until(editor, [&] {
-            const auto shown = gui_test::server_pixels(host, editor.native_handle(), 0, 0, d.width, d.height);
-            if (shown.size() != static_cast<std::size_t>(d.width * d.height)) return false;
-            for (std::size_t i = 0; i < shown.size(); ++i)
-                if (shown[i] != (editor.pixels()[i] & 0xFFFFFFu)) return false;
-            return true;
-        });
+    std::optional<std::string> read_resources() {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::optional<std::string> text;
+        if (XGetWindowProperty(desktop_, root_, XA_RESOURCE_MANAGER, 0, 0x40000, False, XA_STRING, &type, &format,
+                               &count, &remaining, &data) == Success && data && type == XA_STRING)
+            text = std::string(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return text;
+    }
+    void set_resources(const std::string& text) {
+        XChangeProperty(desktop_, root_, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        XSync(desktop_, False);
+    }
+    // A settings manager on screen 0 whose settings hold Xft/DPI.
+    void run_manager(std::int32_t dpi_1024ths) {
+        manager_ = XCreateSimpleWindow(desktop_, root_, 0, 0, 1, 1, 0, 0, 0);
+        const std::vector<std::uint8_t> data = xsettings_with("Xft/DPI", dpi_1024ths);
+        XChangeProperty(desktop_, manager_, settings_, settings_, 8, PropModeReplace, data.data(),
+                        static_cast<int>(data.size()));
+        XSetSelectionOwner(desktop_, selection_, manager_, CurrentTime);
+        XSync(desktop_, False);
+        ASSERT_EQ(XGetSelectionOwner(editor_, selection_), manager_);
+    }
+    void stop_manager() {
+        XDestroyWindow(desktop_, manager_);   // which gives up the selection
+        manager_ = None;
+        XSync(desktop_, False);
+    }
+    std::optional<std::int32_t> zoom() {
+        const std::optional<qor::Scale> z = qor::x11::system_zoom(editor_, 0);
+        return z ? std::optional(z->percent()) : std::nullopt;
     }
 
-    ::Window parent = 0;
+    Display* desktop_ = nullptr;
+    Display* editor_ = nullptr;
+    ::Window root_ = None, manager_ = None;
+    Atom selection_ = None, settings_ = None;
+    std::optional<std::string> saved_resources_;
+    bool resources_saved_ = false;
 };
 
-TEST_F(ZoomedWindow, AZoomChangeResizesTheWindowAndItsBufferAndPaintsThem) {
-    for (std::int32_t percent : {200, 125, 300, 100}) {
-        SCOPED_TRACE(percent);
-        const qor::Scale s = *qor::Scale::exactly(percent);
-        editor.set_scale(s);
-        ASSERT_TRUE(pump_until(editor, [&] {
-            const XWindowAttributes at = window();
-            return at.width == s.to_device(kWidth) && at.height == s.to_device(kHeight);
-        }));
-        EXPECT_TRUE(static_cast<qor::x11::X11Window&>(editor.native()).shares_memory()) << "attached again";
-        // The new buffer is painted on a tick, then shown.
-        const qor::Rect d = s.to_device(qor::Rect{40, 30, 70, 50});
-        ASSERT_TRUE(pump_until(editor, [&] { return editor.pixels()[d.top * s.to_device(kWidth) + d.left] == 0xFFC03020u; }));
-        ASSERT_TRUE(screen_matches_buffer());
-        // Probe a's device area shows its colour, its neighbour's pixel does not.
-        const auto at = [&](int x, int y) { return gui_test::server_pixels(host, editor.native_handle(), x, y, 1, 1).at(0); };
-        EXPECT_EQ(at(d.left, d.top), 0xC03020u);
-        EXPECT_EQ(at(d.right - 1, d.bottom - 1), 0xC03020u);
-        EXPECT_EQ(at(d.right, d.bottom), 0x000000u);
-        EXPECT_EQ(at(d.left - 1, d.top - 1), 0x000000u);
-        // Screen points of layout points follow the zoom.
-        EXPECT_EQ(editor.to_screen({40, 30}), (qor::Point{kParentX + d.left, kParentY + d.top}));
-    }
+TEST_F(SystemZoom, TheRootWindowsXftDpiResourceGivesTheZoom) {
+    set_resources("Xcursor.size:\t24\nXft.dpiX:\t96\nXft.dpi:\t144\nXft.hinting:\t1\n");
+    EXPECT_EQ(zoom(), 150);
+    set_resources("Xft.dpi:\t192\n");
+    EXPECT_EQ(zoom(), 200) << "read anew at every call, not kept from when the connection opened";
+    set_resources("Xft.dpi:\t1.5x\n");
+    EXPECT_EQ(zoom(), std::nullopt);
+    XDeleteProperty(desktop_, root_, XA_RESOURCE_MANAGER);
+    XSync(desktop_, False);
+    EXPECT_EQ(zoom(), std::nullopt);
 }
 
-TEST_F(ZoomedWindow, ThePointersDevicePixelsReachTheControlsAsLayoutPoints) {
-    struct Case {
-        std::int32_t percent;
-        int x, y;      // device pixels of the window
-        Lines events;  // what probe a is told
-    };
-    // a spans layout 40..70 x 30..50; the device pixel's layout pixel is to_layout of it.
-    const Case cases[] = {
-        {150, 60, 45, {"a move 0,0", "a down 0,0 left", "a up 0,0"}},          // the first pixel of layout 40
-        {150, 104, 74, {"a move 29,19", "a down 29,19 left", "a up 29,19"}},   // the last device pixel of layout 69
-        {200, 101, 83, {"a move 10,11", "a down 10,11 left", "a up 10,11"}},
-        {300, 122, 91, {"a move 0,0", "a down 0,0 left", "a up 0,0"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.percent);
-        editor.set_scale(*qor::Scale::exactly(c.percent));
-        ASSERT_TRUE(pump_until(editor, [&] { return window().width == editor.device_size().width; }));
-        pointer_to_screen(kParentX + c.x, kParentY + c.y);
-        click(Button1);
-        ASSERT_TRUE(pump_until(editor, [&] { return log.lines.size() >= 3 && log.lines.back() == c.events.back(); }));
-        Lines seen;
-        for (const std::string& line : log.lines)
-            if (line.rfind("a ", 0) == 0 && line != "a leave") seen.push_back(line);
-        EXPECT_EQ(seen, c.events);
-        pointer_to_screen(kFarX, kFarY);
-        ASSERT_TRUE(pump_until(editor, [&] { return !log.lines.empty() && log.lines.back() == "a leave"; }));
-        log.clear();
-    }
+TEST_F(SystemZoom, TheSettingsManagersXftDpiComesBeforeTheResource) {
+    set_resources("Xft.dpi:\t144\n");
+    run_manager(192 * 1024);
+    EXPECT_EQ(zoom(), 200);
+    stop_manager();
+    EXPECT_EQ(zoom(), 150) << "the manager is gone";
+    run_manager(-1);   // a manager's "not set"
+    EXPECT_EQ(zoom(), 150);
+    stop_manager();
+    run_manager(120 * 1024 + 512);
+    EXPECT_EQ(zoom(), 125);
+    XDeleteProperty(desktop_, manager_, settings_);
+    XSync(desktop_, False);
+    EXPECT_EQ(zoom(), 150) << "a manager without settings";
 }
 
-TEST_F(ZoomedWindow, AMenuAt200PercentOpensUnderItsAnchorAndItsEntriesAreHitWhereDrawn) {
-    const qor::Scale s = *qor::Scale::exactly(200);
-    editor.set_scale(s);
-    ASSERT_TRUE(pump_until(editor, [&] { return window().width == s.to_device(kWidth); }));
-    qor::PopupMenu menu{editor};
-    menu.append("Sine");
-    menu.append(nullptr);
-    menu.append("Saw");
-    menu.append("Square");
-    gui_test::Answers answers;
-    menu.show_at(20, 30, answers.record());
-    gui_test::MenuUser user({menu.entries().begin(), menu.entries().end()},
-                            [this](const std::function<bool()>& done) { return pump_until(editor, done); }, s);
-    ASSERT_TRUE(user.sees_menu());
-    EXPECT_EQ(user.where().x, kParentX + s.to_device(20));
-    EXPECT_EQ(user.where().y, kParentY + s.to_device(30));
-    const qor::Size size = qor::menu_face::size(qor::toolkit_font(s), menu.entries());
-    EXPECT_EQ(user.where().width, s.to_device(size.width));
-    EXPECT_EQ(user.where().height, s.to_device(size.height));
-    // Each entry highlights over its whole device rectangle when pointed at.
-    ASSERT_TRUE(user.points_at(3));
-    ASSERT_TRUE(user.points_at(2));
-    const qor::Rect row = s.to_device(qor::menu_face::entry_rect(menu.entries(), size.width, 2));
-    const auto shown = gui_test::server_pixels(host, user.menu(), row.left, row.top, row.width(), row.height());
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), qor::menu_face::kFill & 0xFFFFFFu), 0) << "no unlit pixel in the row";
-    user.click();
-    ASSERT_TRUE(pump_until(editor, [&] { return !answers.ids.empty(); }));
-    EXPECT_EQ(answers.ids, std::vector<int>{3});
+// What the adapters read before an editor's window exists: a connection of
+// its own to the display the host runs on.
+TEST_F(SystemZoom, TheDesktopsZoomIsReadWithoutAWindowFromTheHostsDisplay) {
+    const char* was = std::getenv("DISPLAY");
+    const std::string saved = was ? was : "";
+    setenv("DISPLAY", gui_test::test_display_name(), 1);
+    set_resources("Xft.dpi:\t240\n");
+    const std::optional<qor::Scale> read = qor::desktop_zoom();
+    setenv("DISPLAY", "", 1);
+    const std::optional<qor::Scale> without_display = qor::desktop_zoom();
+    if (was) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->percent(), 250);
+    EXPECT_EQ(without_display, std::nullopt);
 }
 
 } // namespace

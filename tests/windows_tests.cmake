@@ -21,7 +21,7 @@ add_windows_test(engine_tests)
 # file commands. Every plug-in instance opens the preset library, so these
 # keep a private one too (presets_test_library.cpp sets %APPDATA% before main).
 add_executable(core_tests chunk_test.cpp parameter_test.cpp plugin_modulation_test.cpp plugin_parameters_test.cpp
-  plugin_process_test.cpp plugin_state_test.cpp plugin_wavetable_test.cpp preset_tool_test.cpp
+  plugin_process_test.cpp plugin_state_test.cpp plugin_wavetable_test.cpp preset_tool_test.cpp user_preferences_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/commands/preset_commands.cpp presets_test_library.cpp test_process.cpp)
 target_link_libraries(core_tests PRIVATE morvane_presets morvane_core GTest::gtest GTest::gtest_main)
 add_windows_test(core_tests)
