@@ -62,18 +62,21 @@ FilterGraph::FilterGraph(qor::Editor& editor, std::int32_t x, std::int32_t y, st
 // Room for a channel's outlines when its samples cross the whole magnitude
 // range `swings` times: the area's edges run along the samples, to the 0 dB
 // line and back along it; the curve's outline is the line on both sides
-// with a bevel at each sample; the walk looks ahead by its longest edge.
+// with a bevel at each sample (as long as the line is wide); the walk looks
+// ahead by its longest edge.
 void FilterGraph::make_room(Channel& channel, int swings) {
     // The columns up to the last sample, past the right edge, and the rows
     // of the magnitude limits, each with the stroke, in device pixels.
     const double f = map_.factor;
-    const auto columns = static_cast<std::int32_t>(std::ceil((kSamples - 1) * width() * f / 127.0)) + 4;
-    const auto range = static_cast<std::int32_t>(std::ceil((y_of(kMinDb) - y_of(kMaxDb)) * f)) + 4;
+    const auto line = static_cast<std::int32_t>(std::ceil(f));   // the stroke's width, in its 100 % widths
+    const auto columns = static_cast<std::int32_t>(std::ceil((kSamples - 1) * width() * f / 127.0)) + 4 * line;
+    const auto range = static_cast<std::int32_t>(std::ceil((y_of(kMinDb) - y_of(kMaxDb)) * f)) + 4 * line;
     const auto across = static_cast<std::size_t>(columns);
     const auto rows = static_cast<std::size_t>((swings + 2) * range);
     const auto look_ahead = static_cast<std::size_t>(2 * std::max(columns, range) + 3);
+    const auto bevel = static_cast<std::size_t>(line);
     channel.fill.reserve(2 * across + rows + kSamples + 2 + look_ahead, columns, range);
-    channel.curve.reserve(2 * (across + rows + 2 * kSamples) + look_ahead, columns, range);
+    channel.curve.reserve(2 * (across + rows + 2 * kSamples * bevel) + look_ahead, columns, range);
 }
 
 double FilterGraph::sample_frequency(int n) {

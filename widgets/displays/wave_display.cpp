@@ -47,16 +47,18 @@ WaveDisplay::WaveDisplay(std::uint32_t id, qor::Editor& editor, std::int32_t x, 
 // new one never touches the heap: between any two points the wave may run
 // across the widget's height; the area's edges run along the points, to
 // the middle line and back along it; the line's outline is the wave on both
-// sides with a bevel at each point; the walk looks ahead by its longest
-// edge. All in device pixels of the zoom.
+// sides with a bevel at each point (as long as the line is wide); the walk
+// looks ahead by its longest edge. All in device pixels of the zoom.
 void WaveDisplay::make_room() {
     const auto width = static_cast<std::int32_t>(std::ceil(this->width() * map_.factor));
     const auto height = static_cast<std::int32_t>(std::ceil(this->height() * map_.factor));
     const auto across = static_cast<std::size_t>(width);
     const auto rows = static_cast<std::size_t>(kPoints * height);
     const auto look_ahead = static_cast<std::size_t>(2 * std::max(width, height) + 3);
-    area_.reserve(2 * across + rows + kPoints + 2 + look_ahead, width + 2, height + 2);
-    line_.reserve(2 * (across + rows + 2 * kPoints) + look_ahead, width + 4, height + 4);
+    const auto line = static_cast<std::int32_t>(std::ceil(map_.factor));   // the stroke's width, in its 100 % widths
+    const auto bevel = static_cast<std::size_t>(line);
+    area_.reserve(2 * across + rows + kPoints + 2 + look_ahead, width + 2 * line, height + 2 * line);
+    line_.reserve(2 * (across + rows + 2 * kPoints * bevel) + look_ahead, width + 4 * line, height + 4 * line);
 }
 
 void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {

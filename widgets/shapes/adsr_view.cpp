@@ -54,11 +54,12 @@ ADSRView::ADSRView(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int
 // Room for the four curves at their longest, so turning the knobs never
 // touches the heap: together they cross the widget once and each runs down
 // it at most once on either side, plus their joins and the walk's
-// look-ahead, in device pixels of the zoom.
+// look-ahead, in device pixels of the zoom (the joins grow with the line).
 void ADSRView::make_room() {
     const auto w = static_cast<std::int32_t>(std::ceil(width() * map_.factor));
     const auto h = static_cast<std::int32_t>(std::ceil(height() * map_.factor));
-    cells_.reserve(static_cast<std::size_t>(4 * w + 8 * h + 1024), w + 2, h + 2);
+    const auto joins = static_cast<std::int32_t>(std::ceil(map_.factor));
+    cells_.reserve(static_cast<std::size_t>(4 * w + 8 * h + 1024 * joins), w + 2 * joins, h + 2 * joins);
 }
 
 void ADSRView::set_envelope(float attack, float decay, float sustain, float release, float attack_curve,

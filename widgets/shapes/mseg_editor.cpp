@@ -575,7 +575,8 @@ void MsegEditor::follow(const DeviceMap& map) {
     for (DrawnLine& line : lines_) line.valid = false;
     const auto w = static_cast<std::int32_t>(std::ceil(width() * map_.factor));
     const auto h = static_cast<std::int32_t>(std::ceil(height() * map_.factor));
-    fresh_.reserve(static_cast<std::size_t>(4 * w + 6 * h + 512), w + 1, h + 1);
+    const auto joins = static_cast<std::int32_t>(std::ceil(map_.factor));   // they grow with the line
+    fresh_.reserve(static_cast<std::size_t>(4 * w + 6 * h + 512 * joins), w + 1, h + 1);
 }
 
 void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
