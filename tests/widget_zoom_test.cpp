@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/toolkit_font.h"
 #include "framework/gui/view_parts.h"
 #include "widget_continuous_fixtures.h"
 #include "widgets/common/device_path.h"
+#include "widgets/common/display_text.h"
 #include "widgets/displays/filter_graph.h"
 #include "widgets/displays/wave_display.h"
 #include "widgets/knobs/mod_knob.h"
@@ -203,6 +205,22 @@ TEST(WidgetZoom, PanelCornersAreDrawnAtEveryZoom) {
                     for (std::int32_t i = 0; i < k; ++i) sum += corners.row(y * k + j)[x * k + i];
                 EXPECT_NEAR(sum / (k * k), normal.row(y)[x], 40) << x << "," << y;
             }
+    }
+}
+
+// Text is measured in layout units whatever the zoom its font was
+// rasterised at: what centres and cuts a label must not double at 200 %.
+TEST(WidgetZoom, TextExtentsAreLayoutUnitsAtEveryZoom) {
+    for (const char* text : {"Cutoff 1.2 kHz", "-12 dB", "\xC3\x89t\xC3\xA9"}) {
+        const Morvane::DisplayText shown{std::string(text)};
+        const qor::TextExtent normal = shown.extent(qor::toolkit_font());
+        for (std::int32_t percent : qor::kScalePercents) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(percent) + " %");
+            const qor::TextExtent e = shown.extent(qor::toolkit_font(zoom(percent)));
+            EXPECT_NEAR(e.right - e.left, normal.right - normal.left, 1 + (normal.right - normal.left) / 10);
+            EXPECT_NEAR(e.bottom - e.top, normal.bottom - normal.top, 1);
+            EXPECT_NEAR(e.left, normal.left, 1);
+        }
     }
 }
 
