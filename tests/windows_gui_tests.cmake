@@ -16,3 +16,17 @@ endif()
 add_executable(gui_font_tests gui_font_scale_test.cpp)
 target_link_libraries(gui_font_tests PRIVATE qor_gui GTest::gtest GTest::gtest_main)
 add_windows_test(gui_font_tests)
+
+# The hosts' zoom calls around a plug-in whose editor keeps the zoom
+# contract: a CLAP host at 150 % and a VST3 host's content scale, on the
+# same display.
+add_executable(host_zoom_win32_tests host_zoom_win32_test.cpp)
+target_include_directories(host_zoom_win32_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(host_zoom_win32_tests PRIVATE morvane_vst3_host qor_gui GTest::gtest GTest::gtest_main)
+if(WINE_PROGRAM)
+  add_test(NAME host_zoom_win32_tests
+    COMMAND sh -c "[ -n \"$MORVANE_TEST_DISPLAY\" ] || exit 77; DISPLAY=$MORVANE_TEST_DISPLAY exec \"$0\" \"$1\""
+            ${WINE_PROGRAM} $<TARGET_FILE:host_zoom_win32_tests>)
+  set_tests_properties(host_zoom_win32_tests PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK test_display
+    ENVIRONMENT "${MORVANE_WINDOWS_TEST_ENVIRONMENT}" TIMEOUT ${MORVANE_TEST_PROGRAM_TIMEOUT})
+endif()

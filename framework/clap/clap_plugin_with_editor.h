@@ -9,6 +9,7 @@
 #include <clap/ext/timer-support.h>
 
 #include "framework/adapter/editor_of.h"
+#include "framework/adapter/editor_zoom.h"
 #include "framework/clap/clap_plugin.h"
 #include "framework/clap/posix_fd_support.h"
 #ifndef _WIN32
@@ -31,11 +32,18 @@ namespace qor::clap {
 // The editor lives only between set_parent and destroy. Host changes reach
 // it through the core's changed-id marks, never directly: the audio thread
 // must not touch it.
+//
+// Sizes are device pixels (x11 and win32 both use physical sizes). The
+// instance keeps one zoom (EditorZoom): chosen at the first get_size or
+// set_parent, chosen again by set_scale, and otherwise the editor's own,
+// which set_size changes and the user's pick changes when the host's
+// request_resize agrees. A host that refuses keeps the editor at its size.
 template <adapter::AdaptablePlugin P>
     requires adapter::HasEditor<P>
 class PluginWithEditor<P> : public Plugin<P> {
 public:
     using Editor = adapter::EditorOf<P>;
+    using Zoom = adapter::EditorZoom<P>;
     static constexpr std::uint32_t kTimerPeriodMs = 16;
 #ifdef _WIN32
     static constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
@@ -45,7 +53,7 @@ public:
     static constexpr bool kDrivenByHost = true;
 #endif
 
-    using Plugin<P>::Plugin;
+    explicit PluginWithEditor(const clap_host_t* host) : Plugin<P>(host), zoom_(this->core) {}
     ~PluginWithEditor() override { close_editor(); }
 
 protected:
@@ -76,8 +84,10 @@ private:
         if (!h || !h->get_extension) return;
         host_timer_ = static_cast<const clap_host_timer_support_t*>(h->get_extension(h, CLAP_EXT_TIMER_SUPPORT));
         host_fd_ = static_cast<const clap_host_posix_fd_support_t*>(h->get_extension(h, CLAP_EXT_POSIX_FD_SUPPORT));
+        host_gui_ = static_cast<const clap_host_gui_t*>(h->get_extension(h, CLAP_EXT_GUI));
         if (host_timer_ && (!host_timer_->register_timer || !host_timer_->unregister_timer)) host_timer_ = nullptr;
         if (host_fd_ && (!host_fd_->register_fd || !host_fd_->unregister_fd)) host_fd_ = nullptr;
+        if (host_gui_ && !host_gui_->request_resize) host_gui_ = nullptr;
     }
 
     static bool supports(const char* api, bool floating) {
@@ -109,7 +119,12 @@ private:
 
     bool open_editor(const clap_plugin_t* p, std::uintptr_t parent) {
         close_editor();
-        editor_.emplace(this->core);
+        if constexpr (Zoom::kZoomable) {
+            editor_.emplace(this->core, zoom_.zoom());
+            editor_->ask_host_to_resize = [this](Size device) { return ask_host_to_resize(device); };
+        } else {
+            editor_.emplace(this->core);
+        }
         if (!editor_->open(parent)) {
             editor_.reset();
             return false;
@@ -153,7 +168,35 @@ private:
 #ifndef _WIN32
         tick_descriptor_.reset();
 #endif
+        if constexpr (Zoom::kZoomable) {
+            if (editor_) zoom_.follow(editor_->zoom());
+        }
         editor_.reset();   // closes the window
+    }
+
+    Scale zoom() {
+        if constexpr (Zoom::kZoomable) {
+            if (editor_) return editor_->zoom();
+        }
+        return zoom_.zoom();
+    }
+
+    // The zoom from now on, and the open editor's.
+    void apply_zoom(Scale zoom) {
+        zoom_.follow(zoom);
+        if constexpr (Zoom::kZoomable) {
+            if (editor_) editor_->set_zoom(zoom);
+        }
+    }
+
+    // A resize of the embedded window, which only the host can make: "If the
+    // host returns true the new size is accepted, the host doesn't have to
+    // call clap_plugin_gui->set_size()". The asker applies the zoom on true.
+    bool ask_host_to_resize(Size device) {
+        read_host_extensions();
+        if (!host_gui_ || device.width <= 0 || device.height <= 0) return false;
+        return host_gui_->request_resize(this->host(), static_cast<std::uint32_t>(device.width),
+                                         static_cast<std::uint32_t>(device.height));
     }
 
     // One tick: without a watch on the connection its events wait for it.
@@ -187,18 +230,59 @@ private:
         if (!opened) adapter::guarded([&] { self.close_editor(); });
         return opened;
     }
-    static bool gui_get_size(const clap_plugin_t*, std::uint32_t* width, std::uint32_t* height) {
+    static bool gui_get_size(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height) {
         if (!width || !height) return false;
-        *width = Editor::kWidth;
-        *height = Editor::kHeight;
+        return adapter::guarded(false, [&] {
+            const Size size = Zoom::size_at(from(p).zoom());
+            *width = static_cast<std::uint32_t>(size.width);
+            *height = static_cast<std::uint32_t>(size.height);
+            return true;
+        });
+    }
+    // The host's factor overrides the desktop's, and the user's remembered
+    // choice overrides both. An open editor moves to the new zoom only when
+    // the host agrees to the new size.
+    static bool gui_set_scale(const clap_plugin_t* p, double scale) {
+        PluginWithEditor& self = from(p);
+        return adapter::guarded(false, [&] {
+            const Scale before = self.zoom();
+            if (!self.zoom_.set_host_factor(scale)) return false;
+            const Scale chosen = self.zoom_.zoom();
+            if (self.editor_ && chosen != before) {
+                if (self.ask_host_to_resize(Zoom::size_at(chosen))) self.apply_zoom(chosen);
+                else self.zoom_.follow(before);
+            }
+            return true;
+        });
+    }
+    static bool gui_can_resize(const clap_plugin_t*) { return Zoom::kZoomable; }
+    static bool gui_get_resize_hints(const clap_plugin_t*, clap_gui_resize_hints_t* hints) {
+        if (!Zoom::kZoomable || !hints) return false;
+        *hints = {true, true, true, static_cast<std::uint32_t>(Zoom::kLayout.width),
+                  static_cast<std::uint32_t>(Zoom::kLayout.height)};
         return true;
     }
-    // The editor has one size and follows the desktop's own scaling.
-    static bool gui_set_scale(const clap_plugin_t*, double) { return false; }
-    static bool gui_can_resize(const clap_plugin_t*) { return false; }
-    static bool gui_get_resize_hints(const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; }
-    static bool gui_adjust_size(const clap_plugin_t*, std::uint32_t*, std::uint32_t*) { return false; }
-    static bool gui_set_size(const clap_plugin_t*, std::uint32_t, std::uint32_t) { return false; }
+    // "the closest usable size which fits in the given size": the largest
+    // step that fits, or the smallest when none does.
+    static bool gui_adjust_size(const clap_plugin_t*, std::uint32_t* width, std::uint32_t* height) {
+        if (!Zoom::kZoomable || !width || !height) return false;
+        const Size size = Zoom::size_at(Zoom::fitting(*width, *height));
+        *width = static_cast<std::uint32_t>(size.width);
+        *height = static_cast<std::uint32_t>(size.height);
+        return true;
+    }
+    // Any size snaps to the step adjust_size gives for it; true only when the
+    // window now has exactly the size the host set.
+    static bool gui_set_size(const clap_plugin_t* p, std::uint32_t width, std::uint32_t height) {
+        if (!Zoom::kZoomable) return false;
+        PluginWithEditor& self = from(p);
+        return adapter::guarded(false, [&] {
+            const Scale zoom = Zoom::fitting(width, height);
+            self.apply_zoom(zoom);
+            const Size size = Zoom::size_at(zoom);
+            return static_cast<std::uint32_t>(size.width) == width && static_cast<std::uint32_t>(size.height) == height;
+        });
+    }
     static bool gui_set_transient(const clap_plugin_t*, const clap_window_t*) { return false; }
     static void gui_suggest_title(const clap_plugin_t*, const char*) {}
     // An embedded window is shown and hidden with the host's.
@@ -235,8 +319,10 @@ private:
     static constexpr clap_plugin_timer_support_t kTimerSupport{on_timer};
     static constexpr clap_plugin_posix_fd_support_t kFdSupport{on_fd};
 
+    Zoom zoom_;
     std::optional<Editor> editor_;
     bool host_extensions_read_ = false;
+    const clap_host_gui_t* host_gui_ = nullptr;
     const clap_host_timer_support_t* host_timer_ = nullptr;
     const clap_host_posix_fd_support_t* host_fd_ = nullptr;
     std::optional<clap_id> timer_;

@@ -59,11 +59,14 @@ struct ByteReader {
 const void* HostedPlugin::host_extension(const clap_host_t* host, const char* id) {
     static const clap_host_timer_support_t timers{register_timer, unregister_timer};
     static const clap_host_posix_fd_support_t fds{register_fd, modify_fd, unregister_fd};
+    static const clap_host_gui_t gui{[](const clap_host_t*) {}, request_resize, [](const clap_host_t*) { return false; },
+                                     [](const clap_host_t*) { return false; }, [](const clap_host_t*, bool) {}};
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kHostState;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kHostLatency;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return from(host).offer_timer_support ? &timers : nullptr;
     if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return from(host).offer_fd_support ? &fds : nullptr;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return from(host).offer_gui ? &gui : nullptr;
     return nullptr;
 }
 
@@ -101,6 +104,13 @@ bool HostedPlugin::modify_fd(const clap_host_t* host, int fd, clap_posix_fd_flag
 }
 
 bool HostedPlugin::unregister_fd(const clap_host_t* host, int fd) { return from(host).loop.remove_fd(fd); }
+
+// This host's windows are the test's or the tool's: it only answers.
+bool HostedPlugin::request_resize(const clap_host_t* host, std::uint32_t width, std::uint32_t height) {
+    HostedPlugin& self = from(host);
+    self.resize_requests.emplace_back(width, height);
+    return self.accept_resizes;
+}
 
 const clap_plugin_gui_t* HostedPlugin::gui() const {
     const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));

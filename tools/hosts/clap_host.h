@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <clap/entry.h>
@@ -92,6 +93,10 @@ public:
     // What the host offers; read by the plug-in when it asks (set them first).
     bool offer_timer_support = true;
     bool offer_fd_support = true;
+    // clap.gui: the plug-in's resize requests, answered with accept_resizes.
+    bool offer_gui = true;
+    bool accept_resizes = false;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
     int timers_registered = 0;
     int fds_registered = 0;
     std::vector<clap_event_param_value_t> flushed_values;
@@ -109,6 +114,7 @@ private:
     static bool register_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
     static bool modify_fd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
     static bool unregister_fd(const clap_host_t* host, int fd);
+    static bool request_resize(const clap_host_t* host, std::uint32_t width, std::uint32_t height);
 
     clap_host_t host_;
     const clap_plugin_t* plugin_ = nullptr;

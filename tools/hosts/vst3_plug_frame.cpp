@@ -30,9 +30,13 @@ tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj) {
     return kNoInterface;
 }
 
-tresult PLUGIN_API PlugFrame::resizeView(IPlugView*, ViewRect*) {
+tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* size) {
     ++resize_requests;
-    return kResultFalse;
+    if (!view || !size) return kInvalidArgument;
+    last_resize = *size;
+    if (!accept_resizes) return kResultFalse;
+    ViewRect taken = *size;
+    return view->onSize(&taken) == kResultOk ? kResultTrue : kResultFalse;
 }
 
 #if SMTG_OS_LINUX

@@ -29,8 +29,9 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
-    // This host keeps its windows at the size they were opened with.
-    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override;
+    // Refused unless accept_resizes; an accepted size goes to the view's
+    // onSize before the answer, as the standard asks.
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* size) override;
 
 #if SMTG_OS_LINUX
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
@@ -46,6 +47,8 @@ public:
     int event_handlers_registered = 0;
     int timers_registered = 0;
     int resize_requests = 0;
+    bool accept_resizes = false;
+    Steinberg::ViewRect last_resize{};   // the size last asked for
 
 private:
 #if SMTG_OS_LINUX
