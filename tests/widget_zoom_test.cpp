@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/pixels.h"
 #include "framework/gui/toolkit_font.h"
 #include "framework/gui/view_parts.h"
 #include "widget_continuous_fixtures.h"
@@ -177,7 +178,7 @@ TEST(WidgetZoom, DeviceMapIsTheIdentityAt100AndFollowsTheRoundingRuleElsewhere) 
             for (std::int32_t x = -3; x < 40; ++x) {
                 const double edge = s.to_device(origin.x + x) - s.to_device(origin.x);
                 EXPECT_LE(std::fabs(map.map_x(x) - edge), 0.5) << "x " << x;
-                EXPECT_EQ(Morvane::device_clip(canvas, {x, 0, x + 1, 1}).left, edge);
+                EXPECT_EQ(qor::device_rect(canvas, {x, 0, x + 1, 1}).left, edge);
                 if (percent == 100) {
                     EXPECT_EQ(map.map_x(x + 0.25), x + 0.25);
                 }

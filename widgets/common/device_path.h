@@ -20,13 +20,11 @@ struct DeviceMap {
     double x = 0.0;        // where layout (0, 0) of the view lies in its device pixels
     double y = 0.0;
 
-    // The canvas's layout x lands on device origin.x * f + x * f - to_device(origin.x):
-    // the continuous form of the rounding rule, so an edge at an integer
-    // layout position lies within half a device pixel of where fills put it.
+    // The toolkit's own mapping of the canvas's layout points (path.h), so
+    // the cells a widget keeps land where the toolkit's paths would.
     static DeviceMap of(const qor::Canvas& canvas) {
-        const qor::Scale s = canvas.scale;
-        const double f = s.factor();
-        return {f, canvas.origin.x * f - s.to_device(canvas.origin.x), canvas.origin.y * f - s.to_device(canvas.origin.y)};
+        const qor::PathMapping m = qor::path_mapping(canvas);
+        return {m.factor, m.x, m.y};
     }
 
     double map_x(double layout) const { return layout * factor + x; }
@@ -42,15 +40,6 @@ struct DeviceMap {
 
     bool operator==(const DeviceMap&) const = default;
 };
-
-// The device pixels of a canvas that a layout rectangle covers, by the
-// rounding rule: what a rasterizer's render is clipped to.
-inline qor::Rect device_clip(const qor::Canvas& canvas, const qor::Rect& layout) {
-    const qor::Scale s = canvas.scale;
-    const qor::Point o = canvas.origin;
-    return {s.to_device(o.x + layout.left) - s.to_device(o.x), s.to_device(o.y + layout.top) - s.to_device(o.y),
-            s.to_device(o.x + layout.right) - s.to_device(o.x), s.to_device(o.y + layout.bottom) - s.to_device(o.y)};
-}
 
 // A vertex source whose vertices go through a map on their way to the
 // stroker or the rasterizer.

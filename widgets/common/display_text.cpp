@@ -25,14 +25,6 @@ void for_each_character(std::string_view text, bool utf8, F f) {
     }
 }
 
-// The layout length nearest to a device length of the font's zoom, halves
-// rounded up, as measure_text gives its extents at a zoom.
-std::int32_t layout_length(qor::Scale scale, std::int32_t device) {
-    const std::int64_t p2 = 2 * std::int64_t{scale.percent()};
-    const std::int64_t n = std::int64_t{device} * 200 + scale.percent();
-    return static_cast<std::int32_t>(n >= 0 ? n / p2 : -((-n + p2 - 1) / p2));
-}
-
 } // namespace
 
 DisplayText::DisplayText(std::string text) : text_(std::move(text)), utf8_(brisk::text::is_utf8(text_)) {}
@@ -64,8 +56,8 @@ qor::TextExtent DisplayText::extent(const qor::BitmapFont& font) const {
     // Glyph metrics are device pixels of the font's zoom; the extent is given in layout units.
     const qor::Scale s = font.scale();
     if (s == qor::Scale{}) return e;
-    const std::int32_t left = layout_length(s, e.left), top = layout_length(s, e.top);
-    return {left, top, left + layout_length(s, e.right - e.left), top + layout_length(s, e.bottom - e.top)};
+    const std::int32_t left = qor::layout_length(s, e.left), top = qor::layout_length(s, e.top);
+    return {left, top, left + qor::layout_length(s, e.right - e.left), top + qor::layout_length(s, e.bottom - e.top)};
 }
 
 } // namespace Morvane

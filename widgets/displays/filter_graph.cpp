@@ -227,12 +227,11 @@ void FilterGraph::draw(qor::Canvas canvas, qor::Rect clip) {
     follow(DeviceMap::of(canvas));
     for (Channel& c : channels_)
         if (c.dirty && c.curve_shown && c.shown) rebuild(c);
-    const qor::Rect device = device_clip(canvas, clip);
     for (Channel& c : channels_)
-        if (c.shown && c.fill_shown) c.fill.render_aliased(canvas, &device, c.fill_colour);
+        if (c.shown && c.fill_shown) c.fill.render_aliased(canvas, &clip, c.fill_colour);
     draw_scale(canvas, clip);
     for (Channel& c : channels_)
-        if (c.shown && c.curve_shown) c.curve.render(canvas, &device, c.curve_colour);
+        if (c.shown && c.curve_shown) c.curve.render(canvas, &clip, c.curve_colour);
 }
 
 } // namespace Morvane

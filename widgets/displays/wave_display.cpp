@@ -130,9 +130,8 @@ void WaveDisplay::draw(qor::Canvas canvas, qor::Rect clip) {
     if (dirty_) rebuild();
     const std::uint32_t area = toggled_ ? (enabled_ ? kAreaToggledLit : kAreaToggledDim)
                                         : (enabled_ ? kAreaLit : kAreaDim);
-    const qor::Rect device = device_clip(canvas, clip);
-    area_.render_aliased(canvas, &device, area);
-    line_.render(canvas, &device, enabled_ ? kWaveLit : kWaveDim);
+    area_.render_aliased(canvas, &clip, area);
+    line_.render(canvas, &clip, enabled_ ? kWaveLit : kWaveDim);
     if (hovered_ && clickable_ && enabled_) draw_icon(canvas);
 }
 

@@ -104,8 +104,7 @@ void ModKnob::draw(qor::Canvas canvas, qor::Rect clip) {
         ring_dirty_ = true;
     }
     if (ring_dirty_) rebuild_ring();
-    const qor::Rect device = device_clip(canvas, clip);
-    if (ring_shown_) ring_.render(canvas, &device, ring_colour_);
+    if (ring_shown_) ring_.render(canvas, &clip, ring_colour_);
     knob_.paint_frame(canvas, kMargin, kMargin);
 }
 

@@ -118,8 +118,7 @@ void ADSRView::draw(qor::Canvas canvas, qor::Rect clip) {
         dirty_ = true;
     }
     if (dirty_) rebuild();
-    const qor::Rect device = device_clip(canvas, clip);
-    cells_.render(canvas, &device, kCurveColour);
+    cells_.render(canvas, &clip, kCurveColour);
 }
 
 } // namespace Morvane

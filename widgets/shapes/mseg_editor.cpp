@@ -618,7 +618,6 @@ void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
     // While the pointer is held, here or on any other control, a line that
     // changed is not kept: its own cells might have to grow.
     const bool held = dragging_ || editor.capture() != nullptr;
-    const qor::Rect device = device_clip(canvas, clip);
     for (int i = 1; i < n; ++i) {
         const LineGeometry geometry = line_geometry(i);
         const float left = std::min(geometry.from.x, geometry.to.x), right = std::max(geometry.from.x, geometry.to.x);
@@ -634,7 +633,7 @@ void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
                 }
                 stroke(*cells, geometry);
             }
-            cells->render(canvas, &device, hover_kind_ == Hover::Segment && hovered_ == i ? kHoverColour : line);
+            cells->render(canvas, &clip, hover_kind_ == Hover::Segment && hovered_ == i ? kHoverColour : line);
         }
         if (geometry.to.x >= static_cast<float>(w)) break;
     }
