@@ -226,6 +226,29 @@ TEST_F(OpenEditor, APaintCopiesOnlyTheUpdateRectangleFromTheBuffer) {
     EXPECT_EQ(shown_pixel(245, 135), colorref(0xFF80A0C0));   // b, likewise
 }
 
+TEST_F(OpenEditor, AZoomResizesTheWindowAndItsBitmapAndMapsTheMouseBackToLayout) {
+    const qor::Scale s = *qor::Scale::exactly(150);
+    editor.set_scale(s);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    EXPECT_EQ(r.right, s.to_device(kWidth));
+    EXPECT_EQ(r.bottom, s.to_device(kHeight));
+    const BITMAPINFOHEADER& header = static_cast<Win32Window&>(editor.native()).bitmap_info().bmiHeader;
+    EXPECT_EQ(header.biWidth, s.to_device(kWidth));
+    EXPECT_EQ(header.biHeight, -s.to_device(kHeight));
+    // The tick repaints everything at the new size.
+    tick();
+    UpdateWindow(hwnd);
+    const qor::Rect d = s.to_device(qor::Rect{20, 10, 120, 60});
+    EXPECT_EQ(shown_pixel(d.left, d.top), colorref(a.colour));
+    EXPECT_EQ(shown_pixel(d.right - 1, d.bottom - 1), colorref(a.colour));
+    EXPECT_EQ(shown_pixel(d.right, d.bottom), colorref(qor::Window::kBackground));
+    // Device pixel 46 lies in layout pixel 30: a's local 10.
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(46, 31));
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(46, 31));
+    EXPECT_EQ(log.lines, (Lines{"a down 10,10 left", "a up 10,10"}));
+}
+
 // One message to the window: a point in window pixels, sent with the
 // screen's coordinates for the wheel.
 struct Message {

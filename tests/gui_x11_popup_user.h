@@ -12,6 +12,7 @@
 
 #include "framework/gui/menu_entry.h"
 #include "framework/gui/menu_face.h"
+#include "framework/gui/scale.h"
 #include "framework/gui/x11/error_trap.h"
 #include "gui_x11_host.h"
 #include "tools/hosts/x11_popup_lookup.h"
@@ -48,8 +49,9 @@ using Pump = std::function<bool(const std::function<bool()>& done)>;
 // the editor instead), the entry highlighted before it is chosen.
 class MenuUser {
 public:
-    MenuUser(std::vector<qor::MenuEntry> entries, Pump pump)
-        : entries_(std::move(entries)), pump_(std::move(pump)), display_(open_test_display()) {
+    // scale: the zoom of the window that shows the menu.
+    MenuUser(std::vector<qor::MenuEntry> entries, Pump pump, qor::Scale scale = {})
+        : entries_(std::move(entries)), pump_(std::move(pump)), scale_(scale), display_(open_test_display()) {
         // The menu may go while it is looked at.
         if (display_) qor::x11::watch_errors(display_, &errors_);
     }
@@ -73,7 +75,8 @@ public:
     }
     // Moves onto an entry and waits until the menu highlights it.
     ::testing::AssertionResult points_at(int entry) {
-        const qor::Rect row = qor::menu_face::entry_rect(entries_, at_.width, static_cast<std::size_t>(entry));
+        const qor::Rect row = scale_.to_device(
+            qor::menu_face::entry_rect(entries_, scale_.to_layout(at_.width), static_cast<std::size_t>(entry)));
         XTestFakeMotionEvent(display_, DefaultScreen(display_), at_.x + (row.left + row.right) / 2,
                              at_.y + (row.top + row.bottom) / 2, CurrentTime);
         XSync(display_, False);
@@ -113,6 +116,7 @@ public:
 private:
     std::vector<qor::MenuEntry> entries_;
     Pump pump_;
+    qor::Scale scale_;
     Display* display_;
     qor::x11::ErrorLog errors_;
     ::Window menu_ = 0;

@@ -11,6 +11,7 @@
 #include "framework/gui/desktop_zoom.h"
 #include "framework/gui/x11/system_zoom.h"
 #include "gui_x11_host.h"
+#include "private_x_server.h"
 
 namespace {
 
@@ -30,20 +31,20 @@ std::vector<std::uint8_t> xsettings_with(const std::string& name, std::int32_t v
     return b;
 }
 
-// Two connections to the test display: the desktop's (a settings manager,
-// xrdb) and the editor's, which reads. The root window's resources are put
-// back as they were.
+// Two connections to a display of the fixture's own: the desktop's (a
+// settings manager, xrdb) and the editor's, which reads.
 class SystemZoom : public testing::Test {
 protected:
     void SetUp() override {
         SKIP_WITHOUT_TEST_DISPLAY();
-        desktop_ = gui_test::open_test_display();
-        editor_ = gui_test::open_test_display();
-        ASSERT_TRUE(desktop_ && editor_) << "cannot connect to the test display";
+        ASSERT_FALSE(server_.name().empty()) << "cannot start Xvfb for a display of the test's own";
+        desktop_ = XOpenDisplay(server_.name().c_str());
+        editor_ = XOpenDisplay(server_.name().c_str());
+        ASSERT_TRUE(desktop_ && editor_) << "cannot connect to " << server_.name();
         root_ = RootWindow(desktop_, 0);
         selection_ = XInternAtom(desktop_, "_XSETTINGS_S0", False);
         settings_ = XInternAtom(desktop_, "_XSETTINGS_SETTINGS", False);
-        ASSERT_EQ(XGetSelectionOwner(desktop_, selection_), None) << "the test display has a settings manager";
+        ASSERT_EQ(XGetSelectionOwner(desktop_, selection_), None) << "a fresh server has no settings manager";
         saved_resources_ = read_resources();
         resources_saved_ = true;
     }
@@ -94,6 +95,7 @@ protected:
         return z ? std::optional(z->percent()) : std::nullopt;
     }
 
+    gui_test::PrivateXServer server_;
     Display* desktop_ = nullptr;
     Display* editor_ = nullptr;
     ::Window root_ = None, manager_ = None;
@@ -135,7 +137,7 @@ TEST_F(SystemZoom, TheSettingsManagersXftDpiComesBeforeTheResource) {
 TEST_F(SystemZoom, TheDesktopsZoomIsReadWithoutAWindowFromTheHostsDisplay) {
     const char* was = std::getenv("DISPLAY");
     const std::string saved = was ? was : "";
-    setenv("DISPLAY", gui_test::test_display_name(), 1);
+    setenv("DISPLAY", server_.name().c_str(), 1);
     set_resources("Xft.dpi:\t240\n");
     const std::optional<qor::Scale> read = qor::desktop_zoom();
     setenv("DISPLAY", "", 1);

@@ -79,8 +79,16 @@ BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> descr
     return font;
 }
 
-TextExtent measure_text(const BitmapFont& font, std::string_view text) {
-    if (text.empty()) return {};
+std::int32_t layout_length(Scale scale, std::int32_t device) {
+    // floor(device * 100 / p + 1/2), exactly in integers.
+    const std::int64_t p2 = 2 * std::int64_t{scale.percent()};
+    const std::int64_t n = std::int64_t{device} * 200 + scale.percent();
+    return static_cast<std::int32_t>(n >= 0 ? n / p2 : -((-n + p2 - 1) / p2));
+}
+
+namespace {
+
+TextExtent device_extent(const BitmapFont& font, std::string_view text) {
     auto glyph = [&](char c) -> const Glyph& {
         const Glyph* g = font.find(static_cast<unsigned char>(c));
         if (!g) throw std::out_of_range("Key not found");
@@ -100,17 +108,28 @@ TextExtent measure_text(const BitmapFont& font, std::string_view text) {
     return e;
 }
 
+} // namespace
+
+TextExtent measure_text(const BitmapFont& font, std::string_view text) {
+    if (text.empty()) return {};
+    const TextExtent e = device_extent(font, text);
+    const Scale scale = font.scale();
+    if (scale.percent() == 100) return e;
+    const std::int32_t left = layout_length(scale, e.left), top = layout_length(scale, e.top);
+    return {left, top, left + layout_length(scale, e.right - e.left), top + layout_length(scale, e.bottom - e.top)};
+}
+
 namespace {
 
-// Draws the glyph of c (or of "?") at the pen position and returns the next one.
+// Draws the glyph of c (or of "?") at the device pen position and returns the next one.
 std::int32_t draw_glyph(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y,
                         std::uint32_t colour, char32_t c) {
     const Glyph* g = font.find(c);
     if (!g) g = font.find('?');
     if (!g) return x;
     const MaskView mask{g->pixels, static_cast<std::int32_t>(g->width), static_cast<std::int32_t>(g->height),
-                        static_cast<std::int32_t>(g->stride)};
-    draw_mask(canvas, mask, x + g->x_offset, y + g->y_offset, colour);
+                        static_cast<std::int32_t>(g->stride), font.scale(), {}};
+    draw_mask_at_device(canvas, mask, x + g->x_offset, y + g->y_offset, colour);
     return x + g->x_advance;
 }
 
@@ -119,12 +138,16 @@ std::int32_t draw_glyph(const Canvas& canvas, const BitmapFont& font, std::int32
 void draw_text(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y, std::uint32_t colour,
                std::string_view text) {
     brisk::text::Utf8Decoder decoder(text);
-    for (char32_t c = decoder.next(); c != 0; c = decoder.next()) x = draw_glyph(canvas, font, x, y, colour, c);
+    std::int32_t pen = device_x(canvas, x);
+    const std::int32_t top = device_y(canvas, y);
+    for (char32_t c = decoder.next(); c != 0; c = decoder.next()) pen = draw_glyph(canvas, font, pen, top, colour, c);
 }
 
 void draw_text_bytes(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y,
                      std::uint32_t colour, std::string_view text) {
-    for (char c : text) x = draw_glyph(canvas, font, x, y, colour, static_cast<unsigned char>(c));
+    std::int32_t pen = device_x(canvas, x);
+    const std::int32_t top = device_y(canvas, y);
+    for (char c : text) pen = draw_glyph(canvas, font, pen, top, colour, static_cast<unsigned char>(c));
 }
 
 } // namespace qor

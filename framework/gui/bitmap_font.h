@@ -56,13 +56,26 @@ private:
 // characters block is read; the first record of an id wins.
 BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description, Scale scale = {});
 
-// The extent of text (one glyph per byte) relative to the pen position.
-// Throws std::out_of_range when a byte has no glyph.
+// Text is laid out at the device from its first pen position, so glyphs
+// keep their own spacing at every zoom.
+
+// The layout length nearest to a length in device pixels of scale, halves
+// rounded up: how text widths of a zoomed font are given in layout units.
+std::int32_t layout_length(Scale scale, std::int32_t device);
+
+// The extent of text (one glyph per byte) relative to the pen position, in
+// layout units: left and top are the nearest layout lengths of the device
+// extent's, and right and bottom add the nearest layout width and height,
+// so text centred on its layout extent is centred within half a layout
+// pixel at every zoom (and exactly as always at 100 %). Throws
+// std::out_of_range when a byte has no glyph.
 TextExtent measure_text(const BitmapFont& font, std::string_view text);
 
-// Draws UTF-8 text with its first pen position at (x, y), y being the top of
-// the line; characters without a glyph are drawn as "?". Throws
-// brisk::text::DecodeError for text that is not UTF-8.
+// Draws UTF-8 text with its first pen position at layout (x, y) of the
+// canvas, y being the top of the line; characters without a glyph are drawn
+// as "?". The font must be rasterised at the canvas's zoom (see pixels.h:
+// otherwise nothing is drawn). Throws brisk::text::DecodeError for text
+// that is not UTF-8.
 void draw_text(const Canvas& canvas, const BitmapFont& font, std::int32_t x, std::int32_t y, std::uint32_t colour,
                std::string_view text);
 

@@ -34,7 +34,7 @@ public:
     virtual void on_drag_over(std::int32_t x, std::int32_t y, std::uint32_t payload);
     virtual void on_drop(std::uint32_t payload);
 
-    // A local point in window pixels; to_window() is the control's absolute origin.
+    // A local point in the window's layout pixels; to_window() is the control's absolute origin.
     Point to_window(std::int32_t x = 0, std::int32_t y = 0) const;
     // Ask for a repaint of the whole control, or of a local rectangle. Any thread.
     void invalidate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 #include "text/utf8_decoder.h"
 
 namespace qor::menu_face {
@@ -11,7 +12,7 @@ namespace {
 
 std::int32_t row_height(const MenuEntry& e) { return e.separator ? kSeparatorHeight : kRowHeight; }
 
-// The pen advance of UTF-8 text as draw_text moves it.
+// The pen advance of UTF-8 text as draw_text moves it, in layout pixels.
 std::int32_t text_width(const BitmapFont& font, std::string_view text) {
     std::int32_t width = 0;
     try {
@@ -23,7 +24,7 @@ std::int32_t text_width(const BitmapFont& font, std::string_view text) {
         }
     } catch (const brisk::text::DecodeError&) {
     }
-    return width;
+    return layout_length(font.scale(), width);
 }
 
 } // namespace
@@ -68,7 +69,7 @@ int next_entry(std::span<const MenuEntry> entries, int from, int step) {
 
 void draw(const Canvas& canvas, const BitmapFont& font, std::span<const MenuEntry> entries, int hover) {
     const Size s = size(font, entries);
-    const Canvas menu{canvas.pixels, std::min(s.width, canvas.width), std::min(s.height, canvas.height), canvas.stride};
+    const Canvas menu = view_part(canvas, {0, 0, s.width, s.height});
     fill_rect(menu, {0, 0, s.width, s.height}, kBorder);
     fill_rect(menu, {1, 1, s.width - 1, s.height - 1}, kFill);
     for (std::size_t i = 0; i < entries.size(); ++i) {

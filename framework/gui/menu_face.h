@@ -25,6 +25,11 @@ inline constexpr std::int32_t kPaddingX = 12;
 inline constexpr std::int32_t kTextTop = 3;
 inline constexpr std::int32_t kMinWidth = 96;
 
+// Sizes, rectangles and positions are layout pixels of the zoom the font
+// was rasterised at (the popup's device size is that scale's to_device of
+// the size, and a device position maps back with its to_layout), so the
+// entries are hit where they are drawn at every zoom.
+
 Size size(const BitmapFont& font, std::span<const MenuEntry> entries);
 // The rectangle of entry index inside a menu of this width.
 Rect entry_rect(std::span<const MenuEntry> entries, std::int32_t width, std::size_t index);
@@ -33,9 +38,10 @@ int entry_at(std::span<const MenuEntry> entries, Size size, std::int32_t x, std:
 // The choosable entry after (step 1) or before (step -1) entry from, going
 // round; from -1 starts at the top or the bottom. -1 when there is none.
 int next_entry(std::span<const MenuEntry> entries, int from, int step);
-// Draws the menu over the canvas's top-left size pixels; hover is an entry index or -1.
+// Draws the menu over the canvas's top-left size pixels (canvas and font at
+// the same zoom); hover is an entry index or -1.
 void draw(const Canvas& canvas, const BitmapFont& font, std::span<const MenuEntry> entries, int hover);
-// Where a menu of this size opens for a point on the screen: its top-left
+// Where a menu of this (device) size opens for a point on the screen: its top-left
 // corner at the point, moved left or opened upwards where it would leave the screen.
 Rect place(Point at, Size size, const Rect& screen);
 

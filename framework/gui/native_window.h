@@ -13,19 +13,24 @@ namespace qor {
 
 class Window;
 
-// The platform half of a qor::Window: a child window of fixed size inside the
-// host's, which shows the window's pixel buffer and reports the mouse to it,
-// plus the platform's tooltip and popup menu. Everything runs on the thread
+// The platform half of a qor::Window: a child window inside the host's, of
+// the window's device size, which shows the window's pixel buffer and
+// reports the mouse to it (mapped to layout pixels), plus the platform's
+// tooltip and popup menu drawn at the window's zoom. Positions it is given
+// and gives are device pixels of the window unless said otherwise. Everything runs on the thread
 // that opened it. Each platform has one implementation (framework/gui/x11/
 // here), made by make_native_window.
 class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
 
-    // The window's frame buffer of count pixels, made once with the window
-    // and kept until this object goes (X11 puts it where the server can read
-    // it directly). Throws std::bad_alloc when there is no memory for it.
-    virtual std::span<std::uint32_t> allocate_pixels(std::size_t count) = 0;
+    // The window's frame buffer of size.width x size.height device pixels,
+    // made with the window and again on each zoom change, kept until the
+    // next call or until this object goes (X11 puts it where the server can
+    // read it directly). An open native window is resized to it and shows
+    // it from then on. Throws std::bad_alloc when there is no memory for it;
+    // the previous buffer then stays.
+    virtual std::span<std::uint32_t> allocate_pixels(Size size) = 0;
 
     // parent is the host's window: an X11 window id or an HWND. False when
     // the native window could not be made; nothing is then left open.
@@ -42,18 +47,18 @@ public:
     // TrackMouseEvent); platforms that always report it do nothing.
     virtual void track_leave() = 0;
 
-    // Window pixels to screen pixels.
+    // Device pixels of the window to screen pixels.
     virtual Point to_screen(Point window_point) const = 0;
 
     // The single tooltip, showing text (one character per byte) centred
-    // horizontally on anchor (window pixels) with its top edge there.
+    // horizontally on anchor (device pixels) with its top edge there.
     virtual void show_tooltip(std::string_view text, Point anchor) = 0;
     virtual void hide_tooltip() = 0;
 
     // What a menu's user chose: the entry's position + 1, or 0 when dismissed.
     // May be empty.
     using MenuChoice = std::function<void(int chosen)>;
-    // Shows a popup menu of the entries (copied) at a point in window pixels
+    // Shows a popup menu of the entries (copied) at a point in device pixels
     // and hands the choice to done: later, from dispatch_events, where the
     // host's loop drives the window (X11); before returning where the
     // system runs a menu loop of its own (Win32). One menu is open at a

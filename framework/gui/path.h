@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "framework/gui/canvas.h"
 #include "framework/gui/rasterizer.h"
 
 // Vector paths: the command codes every vertex source speaks, the small
@@ -38,7 +39,7 @@ struct PathPoint {
 // scaling and the added half are exact, so truncation rounds correctly.
 // What lies beyond the rasterizer's limit is taken as lying there, and a
 // point that is no number at all as the origin.
-inline std::int32_t to_subpixel(float v) {
+inline std::int32_t to_subpixel(double v) {
     const double scaled = static_cast<double>(v) * 256.0;
     if (!(std::fabs(scaled) < kSubpixelLimit)) {
         if (std::isnan(scaled)) return 0;
@@ -96,6 +97,26 @@ private:
     std::size_t index_ = 0;
 };
 
+// How layout points of a view drawn at a zoom become its device pixels:
+// scaled by the zoom about the window's (or image's) origin, so a point
+// lands where it lands in every other view of the same pixels, and lines
+// stay straight and strokes even. Edges at whole layout coordinates come
+// within half a device pixel of where the fills put them (exactly at 100,
+// 200 and 300 %). Stroke widths scale with the points, as the outline of a
+// stroke is mapped whole.
+struct PathMapping {
+    double factor = 1.0;
+    double x = 0.0;   // device = layout * factor + (x, y)
+    double y = 0.0;
+    bool identity() const { return factor == 1.0 && x == 0.0 && y == 0.0; }
+};
+
+inline PathMapping path_mapping(const Canvas& canvas) {
+    const double f = canvas.scale.factor();
+    return {f, canvas.origin.x * f - canvas.scale.to_device(canvas.origin.x),
+            canvas.origin.y * f - canvas.scale.to_device(canvas.origin.y)};
+}
+
 // Feeds a whole vertex source (rewound first) into the rasterizer.
 template <class Source>
 void add_path(Rasterizer& rasterizer, Source& source) {
@@ -107,6 +128,31 @@ void add_path(Rasterizer& rasterizer, Source& source) {
             rasterizer.move_to(to_subpixel(x), to_subpixel(y));
         } else if (is_line_to(cmd)) {
             rasterizer.line_to(to_subpixel(x), to_subpixel(y));
+        } else if (is_closing(cmd)) {
+            rasterizer.close_polygon();
+        }
+    }
+}
+
+// The same for a source of layout points of the view mapping describes
+// (path_mapping of the canvas the cells are rendered into): the cells are
+// device pixels, anti-aliased at the device.
+template <class Source>
+void add_path(Rasterizer& rasterizer, Source& source, const PathMapping& mapping) {
+    if (mapping.identity()) {
+        add_path(rasterizer, source);
+        return;
+    }
+    source.rewind();
+    float x = 0.0f;
+    float y = 0.0f;
+    const auto dx = [&] { return to_subpixel(static_cast<double>(x) * mapping.factor + mapping.x); };
+    const auto dy = [&] { return to_subpixel(static_cast<double>(y) * mapping.factor + mapping.y); };
+    for (unsigned cmd = source.next_vertex(&x, &y); cmd != path_cmd::stop; cmd = source.next_vertex(&x, &y)) {
+        if (is_move_to(cmd)) {
+            rasterizer.move_to(dx(), dy());
+        } else if (is_line_to(cmd)) {
+            rasterizer.line_to(dx(), dy());
         } else if (is_closing(cmd)) {
             rasterizer.close_polygon();
         }

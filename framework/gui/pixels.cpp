@@ -1,6 +1,8 @@
 #include "framework/gui/pixels.h"
 
 #include <algorithm>
+#include <cassert>
+#include <climits>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -80,54 +82,113 @@ void for_each_masked(const Canvas& canvas, const MaskView& mask, std::int32_t sr
     }
 }
 
-} // namespace
+// A source drawn at another zoom than the canvas's is a programming error.
+bool same_zoom(Scale source, Scale canvas) {
+    assert(source == canvas && "a source must be drawn at the zoom of the canvas it is drawn into");
+    return source == canvas;
+}
 
-void fill_rect(const Canvas& canvas, const Rect& rect, std::uint32_t colour) {
+// A layout block of a source view (w x h at src_x, src_y) and where it goes
+// on the canvas (at dst_x, dst_y), both in device pixels; of two sizes that
+// rounding made differ, the smaller.
+struct DeviceBlock {
+    std::int32_t src_x, src_y, dst_x, dst_y, w, h;
+};
+
+DeviceBlock device_block(Scale scale, Point source_origin, const Canvas& canvas, std::int32_t src_x,
+                         std::int32_t src_y, std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h) {
+    if (scale.percent() == 100) return {src_x, src_y, dst_x, dst_y, w, h};
+    const std::int64_t sx1 = std::int64_t{src_x} + w, sy1 = std::int64_t{src_y} + h;
+    const std::int64_t dx1 = std::int64_t{dst_x} + w, dy1 = std::int64_t{dst_y} + h;
+    const auto clamp32 = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    DeviceBlock b{device_edge(scale, source_origin.x, src_x), device_edge(scale, source_origin.y, src_y),
+                  device_x(canvas, dst_x), device_y(canvas, dst_y), 0, 0};
+    b.w = std::min(device_edge(scale, source_origin.x, clamp32(sx1)) - b.src_x, device_x(canvas, clamp32(dx1)) - b.dst_x);
+    b.h = std::min(device_edge(scale, source_origin.y, clamp32(sy1)) - b.src_y, device_y(canvas, clamp32(dy1)) - b.dst_y);
+    return b;
+}
+
+void fill_device(const Canvas& canvas, const Rect& rect, std::uint32_t colour) {
     const Clipped c = clip(canvas, rect.left, rect.top, rect.width(), rect.height());
     if (c.empty()) return;
     for (std::int32_t y = c.y0; y < c.y1; ++y) fill_row(canvas.row(y) + c.x0, c.x1 - c.x0, colour);
 }
 
-void copy_image(const Canvas& source, std::int32_t src_x, std::int32_t src_y, const Canvas& canvas,
-                std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h) {
-    const Placement c = place(canvas, source.width, source.height, src_x, src_y, dst_x, dst_y, w, h);
+void copy_device(const Canvas& source, const Canvas& canvas, const DeviceBlock& b) {
+    const Placement c = place(canvas, source.width, source.height, b.src_x, b.src_y, b.dst_x, b.dst_y, b.w, b.h);
     if (c.empty()) return;
     for (std::int32_t y = c.y0; y < c.y1; ++y)
         std::memcpy(canvas.row(y) + c.x0, source.row(y + c.source_dy) + c.x0 + c.source_dx,
                     sizeof(std::uint32_t) * static_cast<std::size_t>(c.x1 - c.x0));
 }
 
+void draw_mask_device(const Canvas& canvas, const MaskView& mask, const DeviceBlock& b, std::uint32_t colour) {
+    for_each_masked<true>(canvas, mask, b.src_x, b.src_y, b.dst_x, b.dst_y, b.w, b.h,
+                          [colour](std::uint32_t& p, std::uint8_t m) { p = apply_mask(p, colour, m); });
+}
+
+// The whole mask with its top-left at device (x, y).
+DeviceBlock whole(const MaskView& mask, std::int32_t x, std::int32_t y) { return {0, 0, x, y, mask.width, mask.height}; }
+
+} // namespace
+
+void fill_rect(const Canvas& canvas, const Rect& rect, std::uint32_t colour) {
+    fill_device(canvas, canvas.scale.percent() == 100 ? rect : device_rect(canvas, rect), colour);
+}
+
+void fill_device_rect(const Canvas& canvas, const Rect& device, std::uint32_t colour) {
+    fill_device(canvas, device, colour);
+}
+
+void copy_image(const Canvas& source, std::int32_t src_x, std::int32_t src_y, const Canvas& canvas,
+                std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h) {
+    if (!same_zoom(source.scale, canvas.scale)) return;
+    copy_device(source, canvas, device_block(canvas.scale, source.origin, canvas, src_x, src_y, dst_x, dst_y, w, h));
+}
+
 void copy_image(const Canvas& source, const Canvas& canvas, std::int32_t x, std::int32_t y) {
-    copy_image(source, 0, 0, canvas, x, y, source.width, source.height);
+    if (!same_zoom(source.scale, canvas.scale)) return;
+    copy_device(source, canvas, {0, 0, device_x(canvas, x), device_y(canvas, y), source.width, source.height});
 }
 
 void draw_mask(const Canvas& canvas, const MaskView& mask, std::int32_t src_x, std::int32_t src_y,
                std::int32_t dst_x, std::int32_t dst_y, std::int32_t w, std::int32_t h, std::uint32_t colour) {
-    for_each_masked<true>(canvas, mask, src_x, src_y, dst_x, dst_y, w, h,
-                          [colour](std::uint32_t& p, std::uint8_t m) { p = apply_mask(p, colour, m); });
+    if (!same_zoom(mask.scale, canvas.scale)) return;
+    draw_mask_device(canvas, mask, device_block(canvas.scale, mask.origin, canvas, src_x, src_y, dst_x, dst_y, w, h),
+                     colour);
 }
 
 void draw_mask(const Canvas& canvas, const MaskView& mask, std::int32_t x, std::int32_t y, std::uint32_t colour) {
-    draw_mask(canvas, mask, 0, 0, x, y, mask.width, mask.height, colour);
+    if (!same_zoom(mask.scale, canvas.scale)) return;
+    draw_mask_device(canvas, mask, whole(mask, device_x(canvas, x), device_y(canvas, y)), colour);
+}
+
+void draw_mask_at_device(const Canvas& canvas, const MaskView& mask, std::int32_t x, std::int32_t y,
+                         std::uint32_t colour) {
+    if (!same_zoom(mask.scale, canvas.scale)) return;
+    draw_mask_device(canvas, mask, whole(mask, x, y), colour);
 }
 
 void draw_mask_on(const Canvas& canvas, const MaskView& mask, std::uint32_t colour, std::uint32_t background) {
+    if (!same_zoom(mask.scale, canvas.scale)) return;
     for_each_masked(canvas, mask, 0, 0, 0, 0, mask.width, mask.height,
                     [=](std::uint32_t& p, std::uint8_t m) { p = apply_mask(background, colour, m); });
 }
 
 void copy_mask_grey(const Canvas& canvas, const MaskView& mask, std::int32_t x, std::int32_t y) {
-    for_each_masked(canvas, mask, 0, 0, x, y, mask.width, mask.height,
+    if (!same_zoom(mask.scale, canvas.scale)) return;
+    for_each_masked(canvas, mask, 0, 0, device_x(canvas, x), device_y(canvas, y), mask.width, mask.height,
                     [](std::uint32_t& p, std::uint8_t m) { p = 0xFF000000u | m * 0x010101u; });
 }
 
 void draw_frame(const Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
     if (w <= 0 || h <= 0) return;
-    auto inside = [&](std::int32_t px, std::int32_t py) {
-        return px >= 0 && py >= 0 && px < canvas.width && py < canvas.height;
-    };
-    const bool have_corner = inside(x, y);
-    const std::uint32_t under = have_corner ? canvas.row(y)[x] : 0;
+    const Point corner_at{device_x(canvas, x), device_y(canvas, y)};
+    const bool have_corner =
+        corner_at.x >= 0 && corner_at.y >= 0 && corner_at.x < canvas.width && corner_at.y < canvas.height;
+    const std::uint32_t under = have_corner ? canvas.row(corner_at.y)[corner_at.x] : 0;
     fill_rect(canvas, {x, y, x + w, y + 1}, kFrameColour);
     fill_rect(canvas, {x, y + h - 1, x + w, y + h}, kFrameColour);
     fill_rect(canvas, {x, y + 1, x + 1, y + h - 1}, kFrameColour);
@@ -135,7 +196,7 @@ void draw_frame(const Canvas& canvas, std::int32_t x, std::int32_t y, std::int32
     // Soften the corners against what lay under the top-left one.
     const std::uint32_t corner = blend_mask(under, kFrameColour, 192);
     for (auto [cx, cy] : {std::pair{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}})
-        if (inside(cx, cy)) canvas.row(cy)[cx] = corner;
+        fill_rect(canvas, {cx, cy, cx + 1, cy + 1}, corner);
 }
 
 } // namespace qor

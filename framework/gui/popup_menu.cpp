@@ -48,7 +48,8 @@ void PopupMenu::show_at(std::int32_t x, std::int32_t y, Choice chosen) {
         if (chosen) chosen(0);
         return;
     }
-    editor_.native().run_menu(entries_, {x, y}, this, std::move(chosen));
+    const Scale scale = editor_.scale();
+    editor_.native().run_menu(entries_, {scale.to_device(x), scale.to_device(y)}, this, std::move(chosen));
 }
 
 } // namespace qor

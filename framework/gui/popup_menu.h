@@ -33,7 +33,7 @@ public:
     // ids would no longer name what it shows.
     void clear();
 
-    // Shows the menu at (x, y) in window pixels and hands what the user
+    // Shows the menu at (x, y) in layout pixels of the window and hands what the user
     // chose to chosen, once they have: usually after this returns, while the
     // host's loop runs on (before it, where the system's menus have a loop of
     // their own). A menu that cannot be shown is dismissed at once. The

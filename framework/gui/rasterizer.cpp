@@ -1,5 +1,7 @@
 #include "framework/gui/rasterizer.h"
 
+#include "framework/gui/pixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -623,7 +625,7 @@ void Rasterizer::render_rows(const Canvas& canvas, const Rect& area, std::uint32
 
 void Rasterizer::render(const Canvas& canvas, const Rect* clip, std::uint32_t colour) {
     const Rect whole{0, 0, canvas.width, canvas.height};
-    render_rows<false>(canvas, clip != nullptr ? *clip : whole, colour);
+    render_rows<false>(canvas, clip != nullptr ? device_rect(canvas, *clip) : whole, colour);
 }
 
 void Rasterizer::render_aliased(const Canvas& canvas, std::uint32_t colour) {
@@ -632,7 +634,7 @@ void Rasterizer::render_aliased(const Canvas& canvas, std::uint32_t colour) {
 
 void Rasterizer::render_aliased(const Canvas& canvas, const Rect* clip, std::uint32_t colour) {
     const Rect whole{0, 0, canvas.width, canvas.height};
-    render_rows<true>(canvas, clip != nullptr ? *clip : whole, colour);
+    render_rows<true>(canvas, clip != nullptr ? device_rect(canvas, *clip) : whole, colour);
 }
 
 } // namespace qor

@@ -64,13 +64,16 @@ public:
     // Orders the cells by row, then column. Does nothing when already sorted.
     void sort();
 
-    // Blends colour into the canvas (whose origin is the rasterizer's) for
-    // the rows and columns inside clip, when given, and the canvas.
+    // Blends colour into the canvas (whose first device pixel is the
+    // rasterizer's (0, 0)) for the rows and columns inside clip, when given,
+    // and the canvas. The cells are device pixels of the canvas (see
+    // path_mapping in path.h); clip is in its layout units, so a control's
+    // repaint clip maps to exactly the device pixels a fill of it covers.
     void render(const Canvas& canvas, const Rect* clip, std::uint32_t colour);
     // Hard edges: every touched pixel gets the full colour.
     void render_aliased(const Canvas& canvas, std::uint32_t colour);
-    // The same limited to clip, when given: a partial repaint must leave the
-    // pixels outside it as they are.
+    // The same limited to clip (layout units, as for render), when given: a
+    // partial repaint must leave the pixels outside it as they are.
     void render_aliased(const Canvas& canvas, const Rect* clip, std::uint32_t colour);
 
     bool empty() const { return cells_.empty() && !has_open_cell(); }

@@ -20,6 +20,20 @@ void add_stroke(Rasterizer& rasterizer, Stroker& stroker, Source& source) {
     add_path(rasterizer, stroker);
 }
 
+// The same for layout points and a layout width of the view mapping
+// describes: the outline is stroked in layout units and mapped whole, so
+// the stroke is as wide as the zoom makes its width, at device resolution.
+template <class Source>
+void add_stroke(Rasterizer& rasterizer, Stroker& stroker, Source& source, const PathMapping& mapping) {
+    stroker.reset();
+    source.rewind();
+    float x = 0.0f;
+    float y = 0.0f;
+    for (unsigned cmd = source.next_vertex(&x, &y); cmd != path_cmd::stop; cmd = source.next_vertex(&x, &y))
+        stroker.add_vertex(x, y, cmd);
+    add_path(rasterizer, stroker, mapping);
+}
+
 // The widgets' line: 2 pixels, butt caps, bevel joins.
 inline void set_widget_line(Stroker& stroker) {
     stroker.set_width(2.0f);

@@ -14,7 +14,8 @@ void Tooltip::show(std::string_view text, std::int32_t x, std::int32_t y) {
     std::memcpy(text_, text.data(), n);
     if (x != 0 && y != 0) anchor_ = {x, y};
     shown_ = true;
-    editor_.native().show_tooltip(this->text(), anchor_);
+    const Scale scale = editor_.scale();
+    editor_.native().show_tooltip(this->text(), {scale.to_device(anchor_.x), scale.to_device(anchor_.y)});
 }
 
 void Tooltip::hide() {

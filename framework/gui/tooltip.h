@@ -19,7 +19,7 @@ public:
 
     explicit Tooltip(Window& editor) : editor_(editor) {}
 
-    // Shows text (its first 63 bytes) at the anchor (x, y) in window pixels;
+    // Shows text (its first 63 bytes) at the anchor (x, y) in layout pixels of the window;
     // (0, 0) keeps the previous anchor and only changes the text.
     void show(std::string_view text, std::int32_t x, std::int32_t y);
     void hide();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 
 namespace qor::tooltip_face {
 
@@ -17,20 +18,21 @@ std::int32_t advance(const BitmapFont& font, unsigned char c) {
 } // namespace
 
 Size size(const BitmapFont& font, std::string_view text) {
-    std::int32_t width = 2 * kPaddingX;
+    std::int32_t width = 0;
     for (char c : text) width += advance(font, static_cast<unsigned char>(c));
-    return {width, kHeight};
+    return {2 * kPaddingX + layout_length(font.scale(), width), kHeight};
 }
 
 Size largest(const BitmapFont& font, std::size_t max_bytes) {
     std::int32_t widest = 0;
     for (unsigned c = 0; c < 256; ++c) widest = std::max(widest, advance(font, static_cast<unsigned char>(c)));
-    return {2 * kPaddingX + widest * static_cast<std::int32_t>(max_bytes), kHeight};
+    return {2 * kPaddingX + layout_length(font.scale(), widest * static_cast<std::int32_t>(max_bytes)),
+            kHeight};
 }
 
 void draw(const Canvas& canvas, const BitmapFont& font, std::string_view text) {
     const Size s = size(font, text);
-    const Canvas label{canvas.pixels, std::min(s.width, canvas.width), std::min(s.height, canvas.height), canvas.stride};
+    const Canvas label = view_part(canvas, {0, 0, s.width, s.height});
     fill_rect(label, {0, 0, s.width, s.height}, kBorder);
     fill_rect(label, {1, 1, s.width - 1, s.height - 1}, kFill);
     draw_text_bytes(label, font, kPaddingX, kTextTop, kText, text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/gui/view_parts.h"
+
 namespace qor {
 
 void WidgetContainer::add(Control& child) {
@@ -31,9 +33,8 @@ void WidgetContainer::draw(Canvas canvas, Rect clip) {
         // beyond its right or bottom edge is cut, and one placed left of or
         // above it is a layout fault that is not drawn at all.
         if (b.left < 0 || b.top < 0) continue;
-        const Canvas child_canvas{canvas.pixels + static_cast<std::ptrdiff_t>(b.top) * canvas.stride + b.left,
-                                  std::min(b.width(), canvas.width - b.left), std::min(b.height(), canvas.height - b.top),
-                                  canvas.stride};
+        // The child's device area, its origin set so its edges round as this canvas's do.
+        const Canvas child_canvas = view_part(canvas, b);
         const Rect child_clip{std::max(clip.left, b.left) - b.left, std::max(clip.top, b.top) - b.top,
                               std::min(clip.right, b.right) - b.left, std::min(clip.bottom, b.bottom) - b.top};
         child->draw(child_canvas, child_clip);

@@ -6,6 +6,7 @@
 #include "framework/gui/control.h"
 #include "framework/gui/native_window.h"
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 
 namespace qor {
 
@@ -26,8 +27,22 @@ bool shown_with_ancestors(const Control& control) {
 
 Window::Window(std::uint32_t width, std::uint32_t height)
     : width(width), height(height), native_(make_native_window(*this)),
-      image_(native_->allocate_pixels(static_cast<std::size_t>(width) * height)) {
+      image_(native_->allocate_pixels(device_size())) {
     std::fill(image_.begin(), image_.end(), kBackground);
+}
+
+void Window::set_scale(Scale scale) {
+    if (scale == scale_) return;
+    image_ = native_->allocate_pixels(
+        scale.to_device(Size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}));
+    scale_ = scale;
+    std::fill(image_.begin(), image_.end(), kBackground);
+    drag_mask_ = {};
+    add_dirty({0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)});
+}
+
+Point Window::to_screen(Point layout) const {
+    return native_->to_screen({scale_.to_device(layout.x), scale_.to_device(layout.y)});
 }
 
 Window::~Window() {
@@ -153,7 +168,7 @@ void Window::mouse_move(std::int32_t x, std::int32_t y, MouseFlags flags) {
     }
     if (dragging_) {
         invalidate_drag_image();
-        drag_position_ = {x - drag_mask_.width / 2, y - drag_mask_.height / 2};
+        drag_position_ = {x - layout_width(drag_mask_) / 2, y - layout_height(drag_mask_) / 2};
         invalidate_drag_image();
     }
     Control* previous = hover_;
@@ -189,8 +204,8 @@ void Window::pointer_left() {
 }
 
 Rect Window::drag_rect() const {
-    return {drag_position_.x, drag_position_.y, drag_position_.x + drag_mask_.width,
-            drag_position_.y + drag_mask_.height};
+    return {drag_position_.x, drag_position_.y, drag_position_.x + layout_width(drag_mask_),
+            drag_position_.y + layout_height(drag_mask_)};
 }
 
 void Window::invalidate_drag_image() {
@@ -213,8 +228,8 @@ void Window::paint_top(Control& control, const Rect& area) {
     Rect clip{};
     if (overlaps(area, b)) clip = intersected(area, b);
     clip = {clip.left - b.left, clip.top - b.top, clip.right - b.left, clip.bottom - b.top};
-    const Canvas canvas{image_.data() + static_cast<std::ptrdiff_t>(b.top) * w + b.left, b.width(), b.height(), w};
-    control.draw(canvas, clip);
+    // The control's device area, its origin set so its edges round as the window's do.
+    control.draw(view_part(canvas(), b), clip);
 }
 
 void Window::paint(Rect area) {
@@ -225,7 +240,7 @@ void Window::paint(Rect area) {
         const Point p = drag_position_;
         const std::int32_t w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
         // Drawn only while the whole image fits; the drop works either way.
-        if (p.x >= 0 && p.y >= 0 && p.x < w - drag_mask_.width && p.y < h - drag_mask_.height) {
+        if (p.x >= 0 && p.y >= 0 && p.x < w - layout_width(drag_mask_) && p.y < h - layout_height(drag_mask_)) {
             // Only over the area: elsewhere the buffer was not repainted and
             // still holds the image from the previous paint.
             const Rect r = intersected(area, drag_rect());

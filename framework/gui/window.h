@@ -6,6 +6,7 @@
 
 #include "framework/gui/canvas.h"
 #include "framework/gui/mouse_flags.h"
+#include "framework/gui/scale.h"
 #include "framework/noncopymovable.h"
 #include "platform/exclusive_lock.h"
 
@@ -20,18 +21,40 @@ class NativeWindow;
 // the 16 ms tick paints and shows; mouse events from the platform half are
 // routed to the controls here.
 //
+// The window is laid out in layout pixels (width x height) and drawn at a
+// zoom: its buffer has device_size() pixels, each control draws into a view
+// of its device area that knows the zoom and its layout origin, and pointer
+// positions from the platform (device pixels) are mapped back to layout
+// before they reach a control. Dirty rectangles and everything the
+// controls see are layout pixels. At 100 % the two are the same.
+//
 // Everything but add_dirty runs on the thread that opened the window.
 class Window : noncopymovable {
 public:
     static constexpr std::uint32_t kBackground = 0xFF000000;   // every pixel before the first paint
     static constexpr std::uint32_t kDragColour = 0xFF44EEFF;
 
-    // Allocates the buffer once, for the window's life.
+    // Allocates the buffer at 100 %, and again on each zoom change.
     Window(std::uint32_t width, std::uint32_t height);
+
+    // Draws at another zoom from now on: a new buffer of the new device
+    // size, the native window resized to it (when open), and everything
+    // repainted on the next tick. Nothing happens for the current zoom. A
+    // drag image in progress is dropped (the drop still works): it was drawn
+    // at the old zoom. Throws std::bad_alloc when there is no memory for the
+    // buffer; the window then keeps its zoom.
+    void set_scale(Scale scale);
+    Scale scale() const { return scale_; }
+    // The buffer's size: the layout size at the zoom.
+    Size device_size() const { return scale_.to_device(Size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}); }
+    // A layout point of the window on the screen (screen pixels); the point
+    // itself while the window is not open.
+    Point to_screen(Point layout) const;
 
     // A control reports a user edit.
     virtual void control_changed(std::uint32_t id);
-    // A button press (flags carry the button) and a release, in window pixels.
+    // A button press (flags carry the button) and a release, in layout pixels
+    // of the window (the platform half maps its device positions).
     virtual void mouse_down(std::int32_t x, std::int32_t y, MouseFlags flags);
     virtual void mouse_up(std::int32_t x, std::int32_t y);
     // Runs at the start of every tick, before the dirty area is painted:
@@ -53,7 +76,7 @@ public:
     void dispatch_events();
     void tick();
 
-    // Merges a rectangle (window pixels) into the dirty rectangle. Any thread.
+    // Merges a rectangle (layout pixels) into the dirty rectangle. Any thread.
     void add_dirty(const Rect& area);
     // Takes the dirty rectangle and leaves it empty.
     Rect take_dirty();
@@ -64,7 +87,8 @@ public:
     void start_drag(std::uint32_t payload, MaskView mask);
     void close_overlay();
 
-    // Events from the platform half, in window pixels.
+    // Events from the platform half, in layout pixels (mapped from the
+    // device with scale().to_layout).
     void mouse_move(std::int32_t x, std::int32_t y, MouseFlags flags);
     void double_click(std::int32_t x, std::int32_t y, MouseFlags flags);
     // delta in 1/120 notches, key_state as the key_state bits.
@@ -73,12 +97,15 @@ public:
     // The host gave the window the keyboard focus, or took it away.
     void focus_changed(bool focused) { focused_ = focused; }
 
-    // Paints the tree, the overlay and the drag image over area (window
-    // pixels) into the buffer.
+    // Paints the tree, the overlay and the drag image over area (layout
+    // pixels) into the buffer: exactly the device pixels scale().to_device(area).
     void paint(Rect area);
 
-    Canvas canvas() { return {image_.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                              static_cast<std::int32_t>(width)}; }
+    // The whole buffer (device pixels, origin (0, 0)).
+    Canvas canvas() {
+        const Size d = device_size();
+        return {image_.data(), d.width, d.height, d.width, scale_, {}};
+    }
     const std::uint32_t* pixels() const { return image_.data(); }
     NativeWindow& native() { return *native_; }
 
@@ -109,7 +136,8 @@ private:
     void end_drag();
 
     std::unique_ptr<NativeWindow> native_;
-    std::span<std::uint32_t> image_;   // owned by native_
+    Scale scale_{};
+    std::span<std::uint32_t> image_;   // owned by native_, device_size() pixels
     Control* hover_ = nullptr;
     Control* capture_ = nullptr;
     bool tracking_ = false;

@@ -53,7 +53,11 @@ qor::TextExtent DisplayText::extent(const qor::BitmapFont& font) const {
         last = g;
     });
     if (last) e.right = pen - last->x_advance + static_cast<std::int32_t>(last->width);
-    return e;
+    // Glyph metrics are device pixels of the font's zoom; the extent is given in layout units.
+    const qor::Scale s = font.scale();
+    if (s == qor::Scale{}) return e;
+    const std::int32_t left = qor::layout_length(s, e.left), top = qor::layout_length(s, e.top);
+    return {left, top, left + qor::layout_length(s, e.right - e.left), top + qor::layout_length(s, e.bottom - e.top)};
 }
 
 } // namespace Morvane

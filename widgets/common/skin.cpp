@@ -9,6 +9,7 @@
 
 #include "framework/gui/resources.h"
 #include "framework/gui/toolkit_font.h"
+#include "framework/gui/view_parts.h"
 #include "resources/skin_images.h"
 
 namespace Morvane {
@@ -66,15 +67,16 @@ qor::MaskView Skin::frame(int id, int i) const {
     const skin::SkinImage* image = skin::find_skin_image(id);
     const qor::MaskView whole = mask(id).view();
     if (!image || i < 0 || i >= image->frames) return {};
+    // The table's sizes are layout pixels; the parts round as the whole does.
     const std::int32_t w = image->frame_width(), h = image->frame_height();
-    if (image->layout == skin::FrameLayout::SideBySide) return {whole.bytes + i * w, w, h, whole.stride};
-    return {whole.row(i * h), w, h, whole.stride};
+    if (image->layout == skin::FrameLayout::SideBySide) return qor::view_part(whole, {i * w, 0, (i + 1) * w, h});
+    return qor::view_part(whole, {0, i * h, w, (i + 1) * h});
 }
 
 qor::MaskView Skin::columns(int id, std::int32_t x, std::int32_t w) const {
     const qor::MaskView whole = mask(id).view();
-    if (x < 0 || w <= 0 || x + w > whole.width) return {};
-    return {whole.bytes + x, w, whole.height, whole.stride};
+    if (x < 0 || w <= 0 || x + w > qor::layout_width(whole)) return {};
+    return qor::view_part(whole, {x, 0, x + w, qor::layout_height(whole)});
 }
 
 qor::MaskView Skin::label_cell(std::string_view text, int cells) const {
@@ -89,9 +91,12 @@ qor::MaskView Skin::label_cell(std::string_view text, int cells) const {
 }
 
 std::uint32_t Skin::pixel(int id, std::int32_t x, std::int32_t y) const {
+    // (x, y) is a layout pixel: its top-left device pixel at the image's zoom.
     const qor::ColorImage& c = colour(id);
-    if (x < 0 || y < 0 || static_cast<std::uint64_t>(x) >= c.width || static_cast<std::uint64_t>(y) >= c.height) return 0;
-    return c.pixels[static_cast<std::size_t>(y) * c.width + static_cast<std::size_t>(x)];
+    if (x < 0 || y < 0) return 0;
+    const auto dx = static_cast<std::uint64_t>(c.scale.to_device(x)), dy = static_cast<std::uint64_t>(c.scale.to_device(y));
+    if (dx >= c.width || dy >= c.height) return 0;
+    return c.pixels[static_cast<std::size_t>(dy) * c.width + static_cast<std::size_t>(dx)];
 }
 
 } // namespace Morvane

@@ -8,6 +8,7 @@
 
 #include "framework/gui/pixels.h"
 #include "framework/gui/stroke_path.h"
+#include "framework/gui/view_parts.h"
 
 namespace Morvane {
 
@@ -61,17 +62,21 @@ FilterGraph::FilterGraph(qor::Editor& editor, std::int32_t x, std::int32_t y, st
 // Room for a channel's outlines when its samples cross the whole magnitude
 // range `swings` times: the area's edges run along the samples, to the 0 dB
 // line and back along it; the curve's outline is the line on both sides
-// with a bevel at each sample; the walk looks ahead by its longest edge.
+// with a bevel at each sample (as long as the line is wide); the walk looks
+// ahead by its longest edge.
 void FilterGraph::make_room(Channel& channel, int swings) {
     // The columns up to the last sample, past the right edge, and the rows
-    // of the magnitude limits, each with the stroke.
-    const auto columns = static_cast<std::int32_t>(std::ceil((kSamples - 1) * width() / 127.0)) + 4;
-    const auto range = static_cast<std::int32_t>(std::ceil(y_of(kMinDb) - y_of(kMaxDb))) + 4;
+    // of the magnitude limits, each with the stroke, in device pixels.
+    const double f = map_.factor;
+    const auto line = static_cast<std::int32_t>(std::ceil(f));   // the stroke's width, in its 100 % widths
+    const auto columns = static_cast<std::int32_t>(std::ceil((kSamples - 1) * width() * f / 127.0)) + 4 * line;
+    const auto range = static_cast<std::int32_t>(std::ceil((y_of(kMinDb) - y_of(kMaxDb)) * f)) + 4 * line;
     const auto across = static_cast<std::size_t>(columns);
     const auto rows = static_cast<std::size_t>((swings + 2) * range);
     const auto look_ahead = static_cast<std::size_t>(2 * std::max(columns, range) + 3);
+    const auto bevel = static_cast<std::size_t>(line);
     channel.fill.reserve(2 * across + rows + kSamples + 2 + look_ahead, columns, range);
-    channel.curve.reserve(2 * (across + rows + 2 * kSamples) + look_ahead, columns, range);
+    channel.curve.reserve(2 * (across + rows + 2 * kSamples * bevel) + look_ahead, columns, range);
 }
 
 double FilterGraph::sample_frequency(int n) {
@@ -148,12 +153,12 @@ void FilterGraph::rebuild(Channel& channel) {
             channel.response ? limited_magnitude(channel.response({0.0, frequencies[n]})) : kMinMagnitude;
         const double decades = std::log10(m);
         channel.db[n] = 20.0 * decades;
-        channel.outline[n] = {to_grid(static_cast<double>(n) * w / 127.0),
-                              to_grid((top_db / 20.0 - decades) * rows_per_decade)};
+        channel.outline[n] = {to_grid(map_.map_x(static_cast<double>(n) * w / 127.0)),
+                              to_grid(map_.map_y((top_db / 20.0 - decades) * rows_per_decade))};
     }
-    const float zero_db = to_grid(top_db * h / span);
-    channel.outline[kSamples] = {static_cast<float>(w), zero_db};
-    channel.outline[kSamples + 1] = {0.0f, zero_db};
+    const float zero_db = to_grid(map_.map_y(top_db * h / span));
+    channel.outline[kSamples] = {static_cast<float>(map_.map_x(w)), zero_db};
+    channel.outline[kSamples + 1] = {static_cast<float>(map_.map_x(0.0)), zero_db};
 
     channel.fill.reset();
     qor::PolylinePath area(channel.outline, true);
@@ -161,6 +166,7 @@ void FilterGraph::rebuild(Channel& channel) {
     channel.fill.sort();
 
     channel.curve.reset();
+    stroker_.set_width(map_.length(2.0f));
     qor::PolylinePath curve(std::span<const qor::PathPoint>(channel.outline.data(), kSamples));
     qor::add_stroke(channel.curve, stroker_, curve);
     channel.curve.sort();
@@ -204,11 +210,21 @@ void FilterGraph::text_at(const qor::Canvas& canvas, const qor::Rect& clip, std:
     const qor::TextExtent e = qor::measure_text(*scale_.font, text);
     const qor::Rect box = qor::intersected(clip, {x, cap_top, x + e.right - e.left, cap_top + e.bottom - e.top});
     if (box.empty()) return;
-    const qor::Canvas part{canvas.pixels + box.top * canvas.stride + box.left, box.width(), box.height(), canvas.stride};
+    const qor::Canvas part = qor::view_part(canvas, box);
     qor::draw_text(part, *scale_.font, x - box.left - e.left, cap_top - box.top - e.top, scale_.label, text);
 }
 
+void FilterGraph::follow(const DeviceMap& map) {
+    if (map == map_) return;
+    map_ = map;
+    for (Channel& c : channels_) {
+        make_room(c, c.comb_room ? kCombSwings : kSmoothSwings);
+        c.dirty = true;
+    }
+}
+
 void FilterGraph::draw(qor::Canvas canvas, qor::Rect clip) {
+    follow(DeviceMap::of(canvas));
     for (Channel& c : channels_)
         if (c.dirty && c.curve_shown && c.shown) rebuild(c);
     for (Channel& c : channels_)

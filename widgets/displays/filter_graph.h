@@ -10,6 +10,7 @@
 #include "framework/gui/path.h"
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
+#include "widgets/common/device_path.h"
 #include "widgets/displays/filter_responses.h"
 
 namespace Morvane {
@@ -20,7 +21,9 @@ namespace Morvane {
 // The shapes are rebuilt only after a channel changed; repaints re-render
 // the cached cells. Room for the outlines of every filter but the combs and
 // of responses that rise and fall as much is made at construction, so
-// following them never touches the heap.
+// following them never touches the heap. The outlines are rasterised at
+// the zoom of the canvas drawn into; a new zoom rebuilds them (and makes
+// room for them once).
 class FilterGraph : public qor::Control {
 public:
     static constexpr int kChannels = 2;
@@ -97,9 +100,12 @@ private:
     void changed(Channel& channel);
     void rebuild(Channel& channel);
     void make_room(Channel& channel, int swings);
+    // Takes the map of the canvas drawn into; a new one rebuilds every channel.
+    void follow(const DeviceMap& map);
 
     std::array<Channel, kChannels> channels_;
     qor::Stroker stroker_;   // shared by the rebuilds, so its buffers are reused
+    DeviceMap map_;          // the outlines' device pixels
     Scale scale_;
     int min_db_;
     int max_db_;

@@ -6,6 +6,7 @@
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
 #include "framework/gui/stroke_path.h"
+#include "framework/gui/view_parts.h"
 
 namespace Morvane {
 
@@ -38,18 +39,26 @@ WaveDisplay::WaveDisplay(std::uint32_t id, qor::Editor& editor, std::int32_t x, 
     : Control(editor, x, y, width, height), id_(id), icons_{untoggled_icon, toggled_icon} {
     rows_.fill(static_cast<float>(height / 2));
     qor::set_widget_line(stroker_);
-    // Room for the outlines of any wave within full scale, so that showing a
-    // new one never touches the heap: between any two points the wave may
-    // run across the widget's height; the area's edges run along the points,
-    // to the middle line and back along it; the line's outline is the wave
-    // on both sides with a bevel at each point; the walk looks ahead by its
-    // longest edge.
     stroker_.reserve(kPoints, 1);
+    make_room();
+}
+
+// Room for the outlines of any wave within full scale, so that showing a
+// new one never touches the heap: between any two points the wave may run
+// across the widget's height; the area's edges run along the points, to
+// the middle line and back along it; the line's outline is the wave on both
+// sides with a bevel at each point (as long as the line is wide); the walk
+// looks ahead by its longest edge. All in device pixels of the zoom.
+void WaveDisplay::make_room() {
+    const auto width = static_cast<std::int32_t>(std::ceil(this->width() * map_.factor));
+    const auto height = static_cast<std::int32_t>(std::ceil(this->height() * map_.factor));
     const auto across = static_cast<std::size_t>(width);
     const auto rows = static_cast<std::size_t>(kPoints * height);
     const auto look_ahead = static_cast<std::size_t>(2 * std::max(width, height) + 3);
-    area_.reserve(2 * across + rows + kPoints + 2 + look_ahead, width + 2, height + 2);
-    line_.reserve(2 * (across + rows + 2 * kPoints) + look_ahead, width + 4, height + 4);
+    const auto line = static_cast<std::int32_t>(std::ceil(map_.factor));   // the stroke's width, in its 100 % widths
+    const auto bevel = static_cast<std::size_t>(line);
+    area_.reserve(2 * across + rows + kPoints + 2 + look_ahead, width + 2 * line, height + 2 * line);
+    line_.reserve(2 * (across + rows + 2 * kPoints * bevel) + look_ahead, width + 4 * line, height + 4 * line);
 }
 
 void WaveDisplay::set_wave(std::span<const float> table, bool clickable) {
@@ -83,9 +92,9 @@ void WaveDisplay::rebuild() {
     const float w = static_cast<float>(width());
     const float middle = static_cast<float>(height() / 2);
     for (std::size_t i = 0; i < kPoints; ++i)
-        outline_[i] = {static_cast<float>(i) * w / static_cast<float>(kPoints - 1), rows_[i]};
-    outline_[kPoints] = {w, middle};
-    outline_[kPoints + 1] = {0.0f, middle};
+        outline_[i] = map_({static_cast<float>(i) * w / static_cast<float>(kPoints - 1), rows_[i]});
+    outline_[kPoints] = map_({w, middle});
+    outline_[kPoints + 1] = map_({0.0f, middle});
 
     // A wave that runs far off the widget is cut a widget's height beyond
     // its edges, so its outline stays small; one nearer is drawn whole.
@@ -93,7 +102,9 @@ void WaveDisplay::rebuild() {
     const float lowest = static_cast<float>(-margin), highest = static_cast<float>(height() + margin);
     const bool far = std::any_of(rows_.begin(), rows_.end(), [=](float r) { return r < lowest || r > highest; });
     auto clip = [&](qor::Rasterizer& cells) {
-        if (far) cells.set_clip_box(-margin * 256, -margin * 256, (width() + margin) * 256, (height() + margin) * 256);
+        if (far)
+            cells.set_clip_box(map_.subpixel_x(-margin), map_.subpixel_y(-margin), map_.subpixel_x(width() + margin),
+                               map_.subpixel_y(height() + margin));
         else cells.reset_clipping();
     };
     area_.reset();
@@ -104,12 +115,18 @@ void WaveDisplay::rebuild() {
 
     line_.reset();
     clip(line_);
+    stroker_.set_width(map_.length(2.0f));
     qor::PolylinePath wave(std::span<const qor::PathPoint>(outline_.data(), kPoints));
     qor::add_stroke(line_, stroker_, wave);
     line_.sort();
 }
 
 void WaveDisplay::draw(qor::Canvas canvas, qor::Rect clip) {
+    if (const DeviceMap map = DeviceMap::of(canvas); map != map_) {
+        map_ = map;
+        make_room();
+        dirty_ = true;
+    }
     if (dirty_) rebuild();
     const std::uint32_t area = toggled_ ? (enabled_ ? kAreaToggledLit : kAreaToggledDim)
                                         : (enabled_ ? kAreaLit : kAreaDim);
@@ -125,8 +142,8 @@ void WaveDisplay::draw_icon(const qor::Canvas& canvas) const {
     qor::fill_rect(canvas, {x, y, x + kIconSquare, y + kIconSquare}, kIconBackground);
     const qor::MaskView& icon = icons_[toggled_ ? 1 : 0];
     if (!icon.bytes) return;
-    const std::int32_t w = std::min(icon.width, kIconSquare);
-    const std::int32_t h = std::min(icon.height, kIconSquare);
+    const std::int32_t w = std::min(qor::layout_width(icon), kIconSquare);
+    const std::int32_t h = std::min(qor::layout_height(icon), kIconSquare);
     qor::draw_mask(canvas, icon, 0, 0, x + (kIconSquare - w) / 2, y + (kIconSquare - h) / 2, w, h, kWaveLit);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/gui/path.h"
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
+#include "widgets/common/device_path.h"
 
 namespace Morvane {
 
@@ -16,7 +17,8 @@ namespace Morvane {
 // a click toggles one of its options (which one is the editor's); the icon
 // of the current state shows under the pointer. Its room for the outlines
 // is made at construction: showing a wave within full scale never touches
-// the heap.
+// the heap. The outlines are rasterised at the zoom of the canvas drawn
+// into; a new zoom rebuilds them and makes room for them once.
 class WaveDisplay : public qor::Control {
 public:
     static constexpr int kPoints = 64;
@@ -48,6 +50,7 @@ public:
 
 private:
     void rebuild();
+    void make_room();
     void draw_icon(const qor::Canvas& canvas) const;
 
     std::uint32_t id_;
@@ -58,6 +61,7 @@ private:
     qor::Stroker stroker_;   // kept so its buffers are reused
     qor::Rasterizer area_;
     qor::Rasterizer line_;
+    DeviceMap map_;   // the outlines' device pixels
     bool dirty_ = true;
     bool enabled_ = true;
     bool toggled_ = false;

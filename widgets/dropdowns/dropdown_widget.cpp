@@ -1,4 +1,5 @@
 #include "widgets/dropdowns/dropdown_widget.h"
+#include "framework/gui/view_parts.h"
 
 #include <algorithm>
 #include <string>
@@ -28,7 +29,8 @@ void DropdownWidget::draw(qor::Canvas canvas, qor::Rect clip) {
     const bool alone = !arrows_shown();
     const std::int32_t limit = alone ? width() - 2 : text_limit();
     const std::int32_t x = alone ? std::clamp((width() - text->extent(font()).right) / 2, 2, kTextX) : kTextX;
-    const qor::Canvas body{canvas.pixels, std::clamp(limit, 0, canvas.width), canvas.height, canvas.stride};
+    const qor::Canvas body =
+        qor::view_part(canvas, {0, 0, std::clamp(limit, 0, qor::layout_width(canvas)), qor::layout_height(canvas)});
     text->draw(body, font(), x, (height() - kLineHeight) / 2,
                hover_zone() == kBody ? palette::kWhite : palette::kText);
 }

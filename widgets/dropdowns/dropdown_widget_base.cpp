@@ -1,6 +1,7 @@
 #include "widgets/dropdowns/dropdown_widget_base.h"
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 
@@ -40,14 +41,15 @@ void DropdownWidgetBase::draw(qor::Canvas canvas, qor::Rect) {
 }
 
 void DropdownWidgetBase::draw_arrows(const qor::Canvas& canvas) const {
-    const std::int32_t w = width(), h = height(), side = arrow_.width, half = side / 2;
+    const std::int32_t w = width(), h = height(), side = qor::layout_width(arrow_), half = side / 2;
+    const std::int32_t arrow_height = qor::layout_height(arrow_);
     auto lit = [](bool on) { return on ? palette::kWhite : palette::kArrow; };
     if (spin_arrows_) {
         const std::int32_t y = (h - side) / 2;
         qor::draw_mask(canvas, arrow_, 0, 0, w - 2 * kArrowZoneWidth + (kArrowZoneWidth - half) / 2, y, half,
-                       arrow_.height, lit(hover_zone_ == kBody || hover_zone_ == kPrevious));
+                       arrow_height, lit(hover_zone_ == kBody || hover_zone_ == kPrevious));
         qor::draw_mask(canvas, arrow_, half, 0, w - kArrowZoneWidth + (kArrowZoneWidth - half) / 2, y, half,
-                       arrow_.height, lit(hover_zone_ == kBody || hover_zone_ == kNext));
+                       arrow_height, lit(hover_zone_ == kBody || hover_zone_ == kNext));
     } else {
         qor::draw_mask(canvas, arrow_, 0, half, w - side - 6, (h - half) / 2, side, side - half,
                        lit(hover_zone_ == kBody));
@@ -56,7 +58,7 @@ void DropdownWidgetBase::draw_arrows(const qor::Canvas& canvas) const {
 
 std::int32_t DropdownWidgetBase::text_limit() const {
     const std::int32_t w = width();
-    return spin_arrows_ ? w - 2 * kArrowZoneWidth : w - arrow_.width - 8;
+    return spin_arrows_ ? w - 2 * kArrowZoneWidth : w - qor::layout_width(arrow_) - 8;
 }
 
 void DropdownWidgetBase::on_mouse_move(std::int32_t x, std::int32_t, qor::MouseFlags) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/common/palette.h"
 
 namespace Morvane {
@@ -21,9 +22,9 @@ ImageDropdownWidget::ImageDropdownWidget(qor::Editor& editor, std::int32_t x, st
 void ImageDropdownWidget::draw(qor::Canvas canvas, qor::Rect clip) {
     DropdownWidgetBase::draw(canvas, clip);
     if (!selected_item()) return;   // also guards the division: there are items
-    const std::int32_t frame_height = item_strip_.height / static_cast<std::int32_t>(item_count());
+    const std::int32_t frame_height = qor::layout_height(item_strip_) / static_cast<std::int32_t>(item_count());
     qor::draw_mask(canvas, item_strip_, 0, selected() * frame_height, kImageX, (height() - frame_height) / 2,
-                   std::min(item_strip_.width, width() - kImageX), frame_height,
+                   std::min(qor::layout_width(item_strip_), width() - kImageX), frame_height,
                    hover_zone() == kBody ? palette::kWhite : palette::kText);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 
 namespace Morvane {
 
@@ -19,7 +20,8 @@ constexpr std::int32_t kMinStripWidth = 10;
 
 ModSourceWidget::ModSourceWidget(qor::Editor& editor, std::int32_t x, std::int32_t y, qor::MaskView icon_strip,
                                  std::uint32_t payload)
-    : Control(editor, x, y, icon_strip.width / kFrames, icon_strip.height), strip_(icon_strip), payload_(payload) {}
+    : Control(editor, x, y, qor::layout_width(icon_strip) / kFrames, qor::layout_height(icon_strip)),
+      strip_(icon_strip), payload_(payload) {}
 
 void ModSourceWidget::set_state(int frame) {
     if (frame == state_) return;
@@ -28,17 +30,17 @@ void ModSourceWidget::set_state(int frame) {
 }
 
 void ModSourceWidget::draw(qor::Canvas canvas, qor::Rect) {
-    if (strip_.width <= kMinStripWidth || !strip_.bytes) return;
+    if (qor::layout_width(strip_) <= kMinStripWidth || !strip_.bytes) return;
     const int frame = hovered_ ? 0 : std::clamp(state_, 0, kFrames - 1);
     const std::int32_t fw = frame_width();
-    qor::draw_mask(canvas, strip_, frame * fw, 0, 0, 0, std::min(fw, canvas.width),
-                   std::min(strip_.height, canvas.height), kIconColour);
+    qor::draw_mask(canvas, strip_, frame * fw, 0, 0, 0, std::min(fw, qor::layout_width(canvas)),
+                   std::min(qor::layout_height(strip_), qor::layout_height(canvas)), kIconColour);
 }
 
 qor::MaskView ModSourceWidget::drag_image(const qor::MaskView& strip) {
-    if (!strip.bytes || strip.height <= kDragTop) return {};
-    return {strip.row(kDragTop), std::min(kDragWidth, strip.width), std::min(kDragHeight, strip.height - kDragTop),
-            strip.stride};
+    const std::int32_t w = qor::layout_width(strip), h = qor::layout_height(strip);
+    if (!strip.bytes || h <= kDragTop) return {};
+    return qor::view_part(strip, {0, kDragTop, std::min(kDragWidth, w), kDragTop + std::min(kDragHeight, h - kDragTop)});
 }
 
 void ModSourceWidget::on_mouse_down(std::int32_t, std::int32_t, qor::MouseFlags) {

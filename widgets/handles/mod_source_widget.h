@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/gui/control.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/common/callbacks.h"
 
 namespace Morvane {
@@ -40,7 +41,7 @@ public:
     Callback click_callback;
 
 private:
-    std::int32_t frame_width() const { return strip_.width / kFrames; }
+    std::int32_t frame_width() const { return qor::layout_width(strip_) / kFrames; }
 
     qor::MaskView strip_;
     std::uint32_t payload_;

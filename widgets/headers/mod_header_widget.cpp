@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/handles/mod_source_widget.h"
 
@@ -28,8 +29,8 @@ void outline(const qor::Canvas& canvas, std::int32_t w, std::int32_t h, std::uin
 
 // Frame i of a strip whose frames are stacked, each `rows` high.
 qor::MaskView stacked(const qor::MaskView& strip, int i, std::int32_t rows) {
-    if (i < 0 || (i + 1) * rows > strip.height) return {};
-    return {strip.row(i * rows), strip.width, rows, strip.stride};
+    if (i < 0 || (i + 1) * rows > qor::layout_height(strip)) return {};
+    return qor::view_part(strip, {0, i * rows, qor::layout_width(strip), (i + 1) * rows});
 }
 
 } // namespace
@@ -60,15 +61,16 @@ void ModHeaderWidget::draw(qor::Canvas canvas, qor::Rect) {
     if (fw > 0) {
         const int frame = zone_ == 2 ? 0 : std::clamp(source_state_, 0, ModSourceWidget::kFrames - 1);
         const qor::MaskView& s = strips_.source_icons;
-        const qor::MaskView icon_frame{s.bytes + frame * fw, fw, s.height, s.stride};
-        qor::draw_mask(canvas, icon_frame, w - 6 - fw, (h - s.height) / 2, icon);
+        const std::int32_t sh = qor::layout_height(s);
+        const qor::MaskView icon_frame = qor::view_part(s, {frame * fw, 0, (frame + 1) * fw, sh});
+        qor::draw_mask(canvas, icon_frame, w - 6 - fw, (h - sh) / 2, icon);
     }
-    const qor::MaskView digit = stacked(strips_.slot_digits, slot_ % 4, strips_.slot_digits.height / 4);
-    if (digit.bytes) qor::draw_mask(canvas, digit, kLabel.x - digit.width - 5, kLabel.y, icon);
+    const qor::MaskView digit = stacked(strips_.slot_digits, slot_ % 4, qor::layout_height(strips_.slot_digits) / 4);
+    if (digit.bytes) qor::draw_mask(canvas, digit, kLabel.x - qor::layout_width(digit) - 5, kLabel.y, icon);
     const qor::MaskView label = stacked(strips_.type_labels, type_, kLabelRows);
     if (label.bytes) qor::draw_mask(canvas, label, kLabel.x, kLabel.y, icon);
     if (has_menu_ && active_ && zone_ == 1 && strips_.arrow.bytes)
-        qor::draw_mask(canvas, strips_.arrow, kLabel.x + 44, (h - strips_.arrow.height) / 2, icon);
+        qor::draw_mask(canvas, strips_.arrow, kLabel.x + 44, (h - qor::layout_height(strips_.arrow)) / 2, icon);
 }
 
 void ModHeaderWidget::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseFlags) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "framework/gui/control.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/images.h"
 #include "framework/gui/popup_menu.h"
 #include "widgets/common/callbacks.h"
@@ -58,7 +59,7 @@ public:
 
 private:
     int zone_of(std::int32_t x) const;
-    std::int32_t source_frame_width() const { return strips_.source_icons.width / 11; }
+    std::int32_t source_frame_width() const { return qor::layout_width(strips_.source_icons) / 11; }
 
     std::uint32_t id_;
     Strips strips_;

@@ -6,6 +6,7 @@
 
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/gestures/fine_drag.h"
 #include "widgets/gestures/notify.h"
 #include "widgets/gestures/press.h"
@@ -29,16 +30,19 @@ std::uint64_t checked_frames(std::uint64_t frames) {
 
 Knob::Knob(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y, std::uint64_t frames,
            const qor::MaskImage& strip, std::uint32_t colour, double default_value)
-    : Control(editor, x, y, static_cast<std::int32_t>(strip.width),
-              static_cast<std::int32_t>(strip.height / checked_frames(frames))),
+    : Control(editor, x, y, qor::layout_width(strip.view()),
+              static_cast<std::int32_t>(static_cast<std::uint64_t>(qor::layout_height(strip.view())) / checked_frames(frames))),
       id_(id), strip_(&strip), colour_(colour), frames_(frames), default_(default_value) {}
 
 void Knob::paint_frame(const qor::Canvas& canvas, std::int32_t x, std::int32_t y) const {
-    const std::int32_t frame_height = static_cast<std::int32_t>(strip_->height / frames_);
-    const std::int32_t w = std::min(canvas.width - x, static_cast<std::int32_t>(strip_->width));
-    const std::int32_t h = std::min(canvas.height - y, frame_height);
+    // Layout units throughout: the strip's frames and the canvas at their zoom.
+    const qor::MaskView strip = strip_->view();
+    const std::int32_t frame_height =
+        static_cast<std::int32_t>(static_cast<std::uint64_t>(qor::layout_height(strip)) / frames_);
+    const std::int32_t w = std::min(qor::layout_width(canvas) - x, qor::layout_width(strip));
+    const std::int32_t h = std::min(qor::layout_height(canvas) - y, frame_height);
     if (w <= 0 || h <= 0) return;
-    qor::draw_mask(canvas, strip_->view(), 0, static_cast<std::int32_t>(frame_) * frame_height, x, y, w, h, colour_);
+    qor::draw_mask(canvas, strip, 0, static_cast<std::int32_t>(frame_) * frame_height, x, y, w, h, colour_);
 }
 
 void Knob::draw(qor::Canvas canvas, qor::Rect) {

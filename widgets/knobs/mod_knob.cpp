@@ -22,10 +22,10 @@ double ring_angle(double t) {
     return (kStartDegrees + kSweepDegrees * t) * (2.0 * std::numbers::pi / 360.0);
 }
 
-// A point of the ring in 1/256 pixel, halves rounded away from zero.
-void ring_point(qor::Rasterizer& ring, double radius, double angle, bool move) {
-    const std::int32_t x = static_cast<std::int32_t>(std::lround((kCentre - radius * std::sin(angle)) * 256.0));
-    const std::int32_t y = static_cast<std::int32_t>(std::lround((kCentre + radius * std::cos(angle)) * 256.0));
+// A point of the ring in 1/256 device pixel, halves rounded away from zero.
+void ring_point(qor::Rasterizer& ring, const DeviceMap& map, double radius, double angle, bool move) {
+    const std::int32_t x = static_cast<std::int32_t>(std::lround(map.map_x(kCentre - radius * std::sin(angle)) * 256.0));
+    const std::int32_t y = static_cast<std::int32_t>(std::lround(map.map_y(kCentre + radius * std::cos(angle)) * 256.0));
     if (move)
         ring.move_to(x, y);
     else
@@ -90,15 +90,19 @@ void ModKnob::rebuild_ring() {
     const int n = static_cast<int>(std::floor((ring_t1_ - ring_t0_) * 24.0 + 4.0));
     const double a0 = ring_angle(ring_t0_);
     const double a1 = ring_angle(ring_t1_);
-    ring_point(ring_, kInnerRadius, a0, true);
-    for (int i = 1; i <= n; ++i) ring_point(ring_, kInnerRadius, a0 + (a1 - a0) * i / n, false);
-    ring_point(ring_, kOuterRadius, a1, false);
-    for (int i = 1; i <= n; ++i) ring_point(ring_, kOuterRadius, a1 + (a0 - a1) * i / n, false);
+    ring_point(ring_, map_, kInnerRadius, a0, true);
+    for (int i = 1; i <= n; ++i) ring_point(ring_, map_, kInnerRadius, a0 + (a1 - a0) * i / n, false);
+    ring_point(ring_, map_, kOuterRadius, a1, false);
+    for (int i = 1; i <= n; ++i) ring_point(ring_, map_, kOuterRadius, a1 + (a0 - a1) * i / n, false);
     ring_.close_polygon();
     ring_.sort();
 }
 
 void ModKnob::draw(qor::Canvas canvas, qor::Rect clip) {
+    if (const DeviceMap map = DeviceMap::of(canvas); map != map_) {
+        map_ = map;
+        ring_dirty_ = true;
+    }
     if (ring_dirty_) rebuild_ring();
     if (ring_shown_) ring_.render(canvas, &clip, ring_colour_);
     knob_.paint_frame(canvas, kMargin, kMargin);

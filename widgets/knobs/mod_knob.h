@@ -5,6 +5,7 @@
 #include "framework/gui/control.h"
 #include "framework/gui/rasterizer.h"
 #include "widgets/common/callbacks.h"
+#include "widgets/common/device_path.h"
 #include "widgets/common/modulatable_control.h"
 #include "widgets/gestures/drop_target.h"
 #include "widgets/knobs/knob.h"
@@ -15,7 +16,8 @@ namespace Morvane {
 // it, and that takes modulation-source drops. The inner knob sits 6 pixels
 // in from every side and gets the mouse gestures; the ring's outline is
 // rebuilt only when the range, the highlight or the value changed, and is
-// otherwise re-rendered from the stored cells.
+// otherwise re-rendered from the stored cells. The ring is rasterised at
+// the zoom of the canvas drawn into.
 class ModKnob : public qor::Control, public IModulatableControl {
 public:
     static constexpr std::int32_t kMargin = 6;
@@ -68,6 +70,7 @@ private:
     double lo_ = 0.0;
     double hi_ = 0.0;
     qor::Rasterizer ring_;
+    DeviceMap map_;   // the ring's device pixels
     bool ring_shown_ = false;
     double ring_t0_ = 0.0;
     double ring_t1_ = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 #include "widgets/gestures/wheel_step.h"
@@ -60,7 +61,8 @@ std::int32_t GridMenu::item_at(std::int32_t x, std::int32_t y) const {
 }
 
 void GridMenu::draw(qor::Canvas canvas, qor::Rect clip) {
-    clip = qor::intersected(clip, {0, 0, canvas.width, canvas.height});
+    const std::int32_t canvas_width = qor::layout_width(canvas), canvas_height = qor::layout_height(canvas);
+    clip = qor::intersected(clip, {0, 0, canvas_width, canvas_height});
     qor::fill_rect(canvas, clip, palette::kWell);
     if (rows_ == 0 || columns_ == 0 || clip.right <= clip.left || clip.bottom <= clip.top) return;
     // Only the cells the clip meets, whatever the length of the list.
@@ -81,9 +83,9 @@ void GridMenu::draw(qor::Canvas canvas, qor::Rect clip) {
                 text_colour = palette::kWell;
             }
             // The text is cut at its own cell, so a long name never runs into the next column.
-            const std::int32_t right = std::min(cell.right - kTextRightMargin, canvas.width);
-            const qor::Canvas text_area{canvas.pixels + cell.left, std::max(right - cell.left, 0), canvas.height,
-                                        canvas.stride};
+            const std::int32_t right = std::min(cell.right - kTextRightMargin, canvas_width);
+            const qor::Canvas text_area =
+                qor::view_part(canvas, {cell.left, 0, std::max(right, cell.left), canvas_height});
             items_[static_cast<std::size_t>(i)].draw(text_area, font_, kTextX, cell.top + kTextY, text_colour);
         }
     draw_scroll_bar(canvas, clip);

@@ -4,6 +4,7 @@
 
 #include "framework/gui/canvas.h"
 #include "framework/gui/pixels.h"
+#include "framework/gui/view_parts.h"
 
 namespace Morvane {
 
@@ -15,8 +16,9 @@ struct LabelFace {
     std::uint32_t fill;
 
     void operator()(qor::Canvas canvas, std::int32_t, std::int32_t) const {
-        if (fill) qor::fill_rect(canvas, {0, 0, canvas.width, canvas.height}, fill);
-        qor::draw_mask(canvas, mask, (canvas.width - mask.width) / 2, (canvas.height - mask.height) / 2, colour);
+        const std::int32_t w = qor::layout_width(canvas), h = qor::layout_height(canvas);
+        if (fill) qor::fill_rect(canvas, {0, 0, w, h}, fill);
+        qor::draw_mask(canvas, mask, (w - qor::layout_width(mask)) / 2, (h - qor::layout_height(mask)) / 2, colour);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 #include "widgets/gestures/notify.h"
@@ -34,7 +35,7 @@ int limited(int value) {
 RatioWidget::RatioWidget(std::uint32_t id, qor::Editor& editor, const qor::MaskImage& digits, std::int32_t x,
                          std::int32_t y)
     : Control(editor, x, y, kWidth, kHeight), id_(id), strip_(&digits),
-      digit_width_(static_cast<std::int32_t>(digits.width / 10)) {}
+      digit_width_(qor::layout_width(digits.view()) / 10) {}
 
 std::int32_t RatioWidget::digit_x(int i) const {
     const std::int32_t b = digit_width_;
@@ -74,7 +75,7 @@ void RatioWidget::draw(qor::Canvas canvas, qor::Rect) {
         const int digit = value_ / kPowers[i] % 10;
         if (i == kDigits - 1 && digit == 0) continue;
         const bool active = i < 3 ? active_part_ == Part::fraction : active_part_ == Part::integer;
-        qor::draw_mask(canvas, strip, digit * digit_width_, 0, digit_x(i), 0, digit_width_, strip.height,
+        qor::draw_mask(canvas, strip, digit * digit_width_, 0, digit_x(i), 0, digit_width_, qor::layout_height(strip),
                        active ? palette::kHighlight : palette::kText);
     }
     const std::int32_t w = width();

@@ -5,6 +5,7 @@
 
 #include "framework/gui/pixels.h"
 #include "framework/gui/stroke_path.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/shapes/envelope_curve.h"
 
 namespace Morvane {
@@ -46,12 +47,19 @@ std::int32_t round_half_away(float v) { return static_cast<std::int32_t>(std::lr
 ADSRView::ADSRView(qor::Editor& editor, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
     : Control(editor, x, y, width, height) {
     qor::set_widget_line(stroker_);
-    // Room for the four curves at their longest, so turning the knobs never
-    // touches the heap: together they cross the widget once and each runs
-    // down it at most once on either side, plus their joins and the walk's
-    // look-ahead.
     stroker_.reserve(4 * envelope_curve::kPoints, 4);
-    cells_.reserve(static_cast<std::size_t>(4 * width + 8 * height + 1024), width + 2, height + 2);
+    make_room();
+}
+
+// Room for the four curves at their longest, so turning the knobs never
+// touches the heap: together they cross the widget once and each runs down
+// it at most once on either side, plus their joins and the walk's
+// look-ahead, in device pixels of the zoom (the joins grow with the line).
+void ADSRView::make_room() {
+    const auto w = static_cast<std::int32_t>(std::ceil(width() * map_.factor));
+    const auto h = static_cast<std::int32_t>(std::ceil(height() * map_.factor));
+    const auto joins = static_cast<std::int32_t>(std::ceil(map_.factor));
+    cells_.reserve(static_cast<std::size_t>(4 * w + 8 * h + 1024 * joins), w + 2 * joins, h + 2 * joins);
 }
 
 void ADSRView::set_envelope(float attack, float decay, float sustain, float release, float attack_curve,
@@ -88,18 +96,26 @@ void ADSRView::rebuild() {
         {s.sustain, ys, s.release, h - 1.0f, decay_shape_},
     };
     EnvelopeOutline outline(parts, 4);
+    DevicePath device(outline, map_);
     cells_.reset();
-    qor::add_stroke(cells_, stroker_, outline);
+    stroker_.set_width(map_.length(2.0f));
+    qor::add_stroke(cells_, stroker_, device);
     cells_.sort();
     dirty_ = false;
 }
 
 void ADSRView::draw(qor::Canvas canvas, qor::Rect clip) {
     const Stops s = stops();
-    const std::int32_t top = std::max(clip.top, 0), bottom = std::min(clip.bottom, canvas.height);
+    const std::int32_t top = std::max(clip.top, 0), bottom = std::min(clip.bottom, qor::layout_height(canvas));
     for (float stop : {s.attack, s.decay, s.sustain}) {
         const std::int32_t x = round_half_away(stop);
-        qor::fill_rect(canvas, {std::max(x - 1, 0), top, std::min(x + 1, canvas.width), bottom}, kGuideColour);
+        qor::fill_rect(canvas, {std::max(x - 1, 0), top, std::min(x + 1, qor::layout_width(canvas)), bottom},
+                       kGuideColour);
+    }
+    if (const DeviceMap map = DeviceMap::of(canvas); map != map_) {
+        map_ = map;
+        make_room();
+        dirty_ = true;
     }
     if (dirty_) rebuild();
     cells_.render(canvas, &clip, kCurveColour);

@@ -3,12 +3,14 @@
 #include "framework/gui/control.h"
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
+#include "widgets/common/device_path.h"
 
 namespace Morvane {
 
 // The curve of the selected modulator's ADSR envelope, driven by its knobs:
 // attack, decay, a sustain plateau one unit wide and release, each curved
-// the way the engine shapes it. Only a display: it takes no input.
+// the way the engine shapes it. Only a display: it takes no input. The
+// curve is rasterised at the zoom of the canvas drawn into.
 class ADSRView : public qor::Control {
 public:
     static constexpr std::uint32_t kGuideColour = 0xFF334455;
@@ -34,9 +36,11 @@ public:
 
 private:
     void rebuild();
+    void make_room();
 
     qor::Rasterizer cells_;
     qor::Stroker stroker_;
+    DeviceMap map_;   // the cells' device pixels
     bool dirty_ = true;
     float attack_ = 0.0f, decay_ = 0.0f, sustain_ = 1.0f, release_ = 0.0f;
     float attack_shape_ = 0.5f, decay_shape_ = 0.5f;

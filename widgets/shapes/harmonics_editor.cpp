@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 
 namespace Morvane {
@@ -39,7 +40,8 @@ void HarmonicsEditor::draw(qor::Canvas canvas, qor::Rect clip) {
         const bool negative = inverted(a);
         qor::fill_rect(canvas, {left, h - 22, right, h - 2}, negative ? kLit : kUnlit);
         if (hovered && icon_.bytes)
-            qor::draw_mask(canvas, icon_, left + (35 - icon_.width) / 2, h - 22 + (20 - icon_.height) / 2,
+            qor::draw_mask(canvas, icon_, left + (35 - qor::layout_width(icon_)) / 2,
+                           h - 22 + (20 - qor::layout_height(icon_)) / 2,
                            negative ? kUnlit : kLit);
     }
 }

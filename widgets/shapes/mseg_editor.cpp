@@ -6,6 +6,7 @@
 #include "framework/gui/editor.h"
 #include "framework/gui/pixels.h"
 #include "framework/gui/stroke_path.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/shapes/envelope_curve.h"
 
 namespace Morvane {
@@ -560,13 +561,26 @@ MsegEditor::LineGeometry MsegEditor::line_geometry(int i) const {
 
 void MsegEditor::stroke(qor::Rasterizer& cells, const LineGeometry& line) {
     EnvelopeCurve curve(line.from.x, line.from.y, line.to.x, line.to.y, line.curve);
+    DevicePath device(curve, map_);
     cells.reset();
-    cells.set_clip_box(0, 0, width() * 256, height() * 256);
-    qor::add_stroke(cells, stroker_, curve);
+    cells.set_clip_box(map_.subpixel_x(0), map_.subpixel_y(0), map_.subpixel_x(width()), map_.subpixel_y(height()));
+    stroker_.set_width(map_.length(2.0f));
+    qor::add_stroke(cells, stroker_, device);
     cells.sort();
 }
 
+void MsegEditor::follow(const DeviceMap& map) {
+    if (map == map_) return;
+    map_ = map;
+    for (DrawnLine& line : lines_) line.valid = false;
+    const auto w = static_cast<std::int32_t>(std::ceil(width() * map_.factor));
+    const auto h = static_cast<std::int32_t>(std::ceil(height() * map_.factor));
+    const auto joins = static_cast<std::int32_t>(std::ceil(map_.factor));   // they grow with the line
+    fresh_.reserve(static_cast<std::size_t>(4 * w + 6 * h + 512 * joins), w + 1, h + 1);
+}
+
 void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
+    follow(DeviceMap::of(canvas));
     const std::int32_t w = width(), h = height();
     qor::fill_rect(canvas, clip, kBackground);
     if (draw_mode_ && draw_column_ < columns_) {
@@ -591,9 +605,10 @@ void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
         const qor::PathPoint p = to_pixels(points_[static_cast<std::size_t>(i)]);
         return qor::Point{static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))};
     };
-    if (hover_kind_ == Hover::Point && hovered_ != kNone && hovered_ < n && handle_.width >= 16) {
+    const std::int32_t handle_width = qor::layout_width(handle_), handle_height = qor::layout_height(handle_);
+    if (hover_kind_ == Hover::Point && hovered_ != kNone && hovered_ < n && handle_width >= 16) {
         const qor::Point p = pixel(hovered_);
-        qor::draw_mask(canvas, {handle_.bytes, 16, std::min(handle_.height, 16), handle_.stride}, p.x - 8, p.y - 8,
+        qor::draw_mask(canvas, qor::view_part(handle_, {0, 0, 16, std::min(handle_height, 16)}), p.x - 8, p.y - 8,
                        kHandleColour);
     }
     const std::uint32_t line = dimmed_ ? kDimmedLine : kLineColour;
@@ -622,8 +637,8 @@ void MsegEditor::draw(qor::Canvas canvas, qor::Rect clip) {
         }
         if (geometry.to.x >= static_cast<float>(w)) break;
     }
-    if (handle_.width >= 24) {
-        const qor::MaskView dot{handle_.bytes + 16, 8, std::min(handle_.height, 8), handle_.stride};
+    if (handle_width >= 24) {
+        const qor::MaskView dot = qor::view_part(handle_, {16, 0, 24, std::min(handle_height, 8)});
         for (int i = 0; i < n; ++i) {
             const qor::Point p = pixel(i);
             if (p.x < -4 || p.x > w + 4) continue;

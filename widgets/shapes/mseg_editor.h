@@ -10,6 +10,7 @@
 #include "framework/gui/path.h"
 #include "framework/gui/rasterizer.h"
 #include "framework/gui/stroker.h"
+#include "widgets/common/device_path.h"
 
 namespace Morvane {
 
@@ -18,7 +19,9 @@ namespace Morvane {
 // click) and deleted (double or Ctrl click on a point); lines are bent by
 // dragging them up or down and straightened by a click; dragging empty space
 // up and down zooms around the pointer, a double click there fits the view.
-// In draw mode the pointer paints steps of the grid instead.
+// In draw mode the pointer paints steps of the grid instead. Lines are
+// rasterised at the zoom of the canvas drawn into; a new zoom strokes them
+// all again.
 class MsegEditor : public qor::Control {
 public:
     static constexpr std::size_t kMaxPoints = 256;   // what the engine plays
@@ -139,6 +142,8 @@ private:
     };
     LineGeometry line_geometry(int i) const;
     void stroke(qor::Rasterizer& cells, const LineGeometry& line);
+    // Takes the map of the canvas drawn into; a new one forgets every line's cells.
+    void follow(const DeviceMap& map);
 
     std::uint32_t id_;
     qor::MaskView handle_;
@@ -195,6 +200,7 @@ private:
     std::vector<DrawnLine> lines_;
     qor::Rasterizer fresh_;
     qor::Stroker stroker_;
+    DeviceMap map_;   // the cells' device pixels
 };
 
 } // namespace Morvane

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 #include "widgets/gestures/fine_drag.h"
@@ -19,7 +20,7 @@ constexpr std::int32_t kTooltipGap = 4;
 HSliderControl::HSliderControl(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y,
                                std::int32_t width, std::int32_t height, qor::MaskView handle,
                                std::int32_t default_position)
-    : Control(editor, x, y, width, height), id_(id), handle_(handle), range_(std::max(0, width - handle.width)) {
+    : Control(editor, x, y, width, height), id_(id), handle_(handle), range_(std::max(0, width - qor::layout_width(handle))) {
     // A default past the end would put the handle off the track and the value above 1.
     default_position_ = std::min(default_position, range_);
 }
@@ -34,7 +35,7 @@ void HSliderControl::set_value(double value) {
 }
 
 void HSliderControl::draw(qor::Canvas canvas, qor::Rect) {
-    const std::int32_t top = (height() - handle_.height) / 2;
+    const std::int32_t top = (height() - qor::layout_height(handle_)) / 2;
     const std::int32_t left = static_cast<std::int32_t>(std::floor(position_ + 0.5f));
     if (drop_.highlighted())
         qor::draw_mask(canvas, handle_, left, top, palette::kSliderHighlight);
@@ -69,8 +70,9 @@ void HSliderControl::on_mouse_down(std::int32_t x, std::int32_t, qor::MouseFlags
     dragging_ = true;
     // A press on the handle grabs it where it is; beside it the handle
     // first jumps to centre on the pointer.
-    if (x < position_ || x >= position_ + handle_.width) {
-        position_ = static_cast<float>(std::clamp(x - handle_.width / 2, 0, range_));
+    const std::int32_t handle_width = qor::layout_width(handle_);
+    if (x < position_ || x >= position_ + handle_width) {
+        position_ = static_cast<float>(std::clamp(x - handle_width / 2, 0, range_));
         invalidate();
         editor.control_changed(id_);
     }

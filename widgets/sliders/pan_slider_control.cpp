@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 #include "widgets/gestures/notify.h"
@@ -17,15 +18,15 @@ constexpr std::int32_t kTooltipGap = 4;
 
 // Columns [from, to) of a mask as a mask of their own.
 qor::MaskView columns(const qor::MaskView& mask, std::int32_t from, std::int32_t to) {
-    return {mask.bytes + from, to - from, mask.height, mask.stride};
+    return qor::view_part(mask, {from, 0, to, qor::layout_height(mask)});
 }
 
 } // namespace
 
 PanSliderControl::PanSliderControl(std::uint32_t id, qor::Editor& editor, std::int32_t x, std::int32_t y,
                                    qor::MaskView track)
-    : Control(editor, x, y, track.width, track.height + kModulationGap + kModulationRows), id_(id),
-      position_(track.width / 2), track_(track) {}
+    : Control(editor, x, y, qor::layout_width(track), qor::layout_height(track) + kModulationGap + kModulationRows),
+      id_(id), position_(qor::layout_width(track) / 2), track_(track) {}
 
 double PanSliderControl::value() const {
     return range() > 0 ? static_cast<double>(position_) / range() : 0.0;
@@ -46,19 +47,21 @@ void PanSliderControl::draw(qor::Canvas canvas, qor::Rect) {
     if (drop_.highlighted()) {
         qor::draw_mask(canvas, track_, 0, 0, palette::kSliderHighlight);
     } else {
-        const std::int32_t centre = track_.width / 2;
-        const std::int32_t a = std::clamp(std::min(centre, position_), 0, track_.width);
-        const std::int32_t b = std::clamp(std::max(centre, position_), 0, track_.width);
+        const std::int32_t track_width = range();
+        const std::int32_t centre = track_width / 2;
+        const std::int32_t a = std::clamp(std::min(centre, position_), 0, track_width);
+        const std::int32_t b = std::clamp(std::max(centre, position_), 0, track_width);
         qor::copy_mask_grey(canvas, columns(track_, 0, a), 0, 0);
         qor::draw_mask(canvas, columns(track_, a, b), a, 0, palette::kAccent);
-        qor::copy_mask_grey(canvas, columns(track_, b, track_.width), b, 0);
+        qor::copy_mask_grey(canvas, columns(track_, b, track_width), b, 0);
     }
     const std::int32_t w = width();
-    const std::int32_t x0 = std::clamp(static_cast<std::int32_t>(std::lround(lo_ * w)) + position_, 0, canvas.width);
+    const std::int32_t canvas_width = qor::layout_width(canvas);
+    const std::int32_t x0 = std::clamp(static_cast<std::int32_t>(std::lround(lo_ * w)) + position_, 0, canvas_width);
     const std::int32_t x1 =
-        std::clamp(std::min(w, position_ + static_cast<std::int32_t>(std::lround(hi_ * w))), 0, canvas.width);
+        std::clamp(std::min(w, position_ + static_cast<std::int32_t>(std::lround(hi_ * w))), 0, canvas_width);
     if (x0 < x1) {
-        const std::int32_t top = track_.height + kModulationGap;
+        const std::int32_t top = qor::layout_height(track_) + kModulationGap;
         qor::fill_rect(canvas, {x0, top, x1, top + kModulationRows}, palette::kModulation);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/gui/control.h"
+#include "framework/gui/view_parts.h"
 #include "widgets/common/callbacks.h"
 #include "widgets/common/modulatable_control.h"
 #include "widgets/gestures/drop_target.h"
@@ -36,7 +37,7 @@ public:
     void set_value(double value);
     double value() const;
     std::int32_t position() const { return position_; }
-    std::int32_t range() const { return track_.width; }
+    std::int32_t range() const { return qor::layout_width(track_); }
     bool dragging() const { return dragging_; }
     bool highlighted() const { return drop_.highlighted(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 
@@ -32,11 +33,12 @@ qor::Rect GridSwitch::cell_rect(std::int32_t cell) const {
 void GridSwitch::draw(qor::Canvas canvas, qor::Rect) {
     if (cell_count_ <= 0) return;
     if (selected_ >= 0 && selected_ < cell_count_) qor::fill_rect(canvas, cell_rect(selected_), palette::kSelection);
-    const std::int32_t icon_height = icon_strip_.height / cell_count_;
+    const std::int32_t icon_width = qor::layout_width(icon_strip_);
+    const std::int32_t icon_height = qor::layout_height(icon_strip_) / cell_count_;
     for (std::int32_t i = 0; i < cell_count_; ++i) {
         const qor::Rect cell = cell_rect(i);
-        qor::draw_mask(canvas, icon_strip_, 0, i * icon_height, (kCellWidth - icon_strip_.width) / 2 + cell.left,
-                       (kCellHeight - icon_height) / 2 + cell.top, icon_strip_.width, icon_height,
+        qor::draw_mask(canvas, icon_strip_, 0, i * icon_height, (kCellWidth - icon_width) / 2 + cell.left,
+                       (kCellHeight - icon_height) / 2 + cell.top, icon_width, icon_height,
                        palette::kTextWarm);
     }
 }

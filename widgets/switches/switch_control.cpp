@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/gui/editor.h"
+#include "framework/gui/view_parts.h"
 #include "framework/gui/pixels.h"
 #include "widgets/common/palette.h"
 
@@ -16,11 +17,12 @@ SwitchControl::SwitchControl(qor::Editor& editor, std::int32_t x, std::int32_t y
 void SwitchControl::draw(qor::Canvas canvas, qor::Rect) {
     const std::int32_t n = position_count_;
     if (n <= 0) return;
-    const std::int32_t strip_height = label_strip_.height, label_height = strip_height / n;
-    const std::int32_t x = (width() - label_strip_.width) / 2;
+    const std::int32_t strip_width = qor::layout_width(label_strip_);
+    const std::int32_t strip_height = qor::layout_height(label_strip_), label_height = strip_height / n;
+    const std::int32_t x = (width() - strip_width) / 2;
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t y = (height() - strip_height) / (2 * n) + i * height() / n;
-        qor::draw_mask(canvas, label_strip_, 0, i * strip_height / n, x, y, label_strip_.width, label_height,
+        qor::draw_mask(canvas, label_strip_, 0, i * strip_height / n, x, y, strip_width, label_height,
                        i == selected_ ? palette::kSwitchOn : palette::kSwitchOff);
     }
 }

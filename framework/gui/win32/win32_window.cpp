@@ -1,5 +1,6 @@
 #include "framework/gui/win32/win32_window.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -52,8 +53,6 @@ int Win32Window::open_count() {
 Win32Window::Win32Window(qor::Window& window) : window_(window) {
     BITMAPINFOHEADER& header = bitmap_info_.bmiHeader;
     header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = static_cast<LONG>(window.width);
-    header.biHeight = -static_cast<LONG>(window.height);   // rows top first
     header.biPlanes = 1;
     header.biBitCount = 32;
     header.biCompression = BI_RGB;
@@ -67,9 +66,19 @@ Win32Window::~Win32Window() {
     close();
 }
 
-std::span<std::uint32_t> Win32Window::allocate_pixels(std::size_t count) {
-    pixels_.resize(count);
+std::span<std::uint32_t> Win32Window::allocate_pixels(Size size) {
+    // The new buffer before the old one goes: without memory the old one stays.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(std::max(size.width, 0)) * std::max(size.height, 0));
+    pixels_.swap(pixels);
+    BITMAPINFOHEADER& header = bitmap_info_.bmiHeader;
+    header.biWidth = static_cast<LONG>(size.width);
+    header.biHeight = -static_cast<LONG>(size.height);   // rows top first
+    if (hwnd_) SetWindowPos(hwnd_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return pixels_;
+}
+
+Point Win32Window::to_layout(std::int32_t x, std::int32_t y) const {
+    return window_.scale().to_layout(Point{x, y});
 }
 
 bool Win32Window::open(std::uintptr_t parent) {
@@ -87,8 +96,9 @@ bool Win32Window::open(std::uintptr_t parent) {
             RegisterClassW(&window_class);
         }
     }
+    const Size device = window_.device_size();
     hwnd_ = CreateWindowExW(0, kClassName, kTitle, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                            static_cast<int>(window_.width), static_cast<int>(window_.height),
+                            device.width, device.height,
                             reinterpret_cast<HWND>(parent), nullptr, instance, nullptr);
     if (!hwnd_) {
         std::lock_guard lock(class_mutex);
@@ -150,7 +160,9 @@ LRESULT CALLBACK Win32Window::window_procedure(HWND hwnd, UINT message, WPARAM w
 }
 
 LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
-    const std::int32_t x = low_word(lparam), y = high_word(lparam);
+    // Client positions are device pixels; the window routes layout ones.
+    const Point p = to_layout(low_word(lparam), high_word(lparam));
+    const std::int32_t x = p.x, y = p.y;
     switch (message) {
     case WM_PAINT:
         paint_update_rect();
@@ -192,8 +204,9 @@ void Win32Window::paint_update_rect() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(hwnd_, &paint);
     if (update.right > update.left && update.bottom > update.top) {
-        window_.paint({update.left, update.top, update.right, update.bottom});
-        const auto height = static_cast<int>(window_.height);
+        // The layout area over the damaged device pixels.
+        window_.paint(window_.scale().covering_layout({update.left, update.top, update.right, update.bottom}));
+        const int height = -static_cast<int>(bitmap_info_.bmiHeader.biHeight);
         SetDIBitsToDevice(dc, update.left, update.top, static_cast<DWORD>(update.right - update.left),
                           static_cast<DWORD>(update.bottom - update.top), update.left, height - update.bottom, 0,
                           static_cast<UINT>(height), pixels_.data(), &bitmap_info_, DIB_RGB_COLORS);
@@ -202,7 +215,7 @@ void Win32Window::paint_update_rect() {
 }
 
 void Win32Window::flush_dirty() {
-    const Rect dirty = window_.take_dirty();
+    const Rect dirty = window_.scale().to_device(window_.take_dirty());
     if (dirty.empty()) return;
     const RECT area{dirty.left, dirty.top, dirty.right, dirty.bottom};
     InvalidateRect(hwnd_, &area, FALSE);
@@ -212,8 +225,8 @@ void Win32Window::wheel(WPARAM wparam, LPARAM lparam) {
     // The wheel's position is on the screen.
     RECT screen{};
     GetWindowRect(hwnd_, &screen);
-    window_.wheel(low_word(lparam) - screen.left, high_word(lparam) - screen.top,
-                  static_cast<std::int16_t>(HIWORD(wparam)), LOWORD(wparam));
+    const Point p = to_layout(low_word(lparam) - screen.left, high_word(lparam) - screen.top);
+    window_.wheel(p.x, p.y, static_cast<std::int16_t>(HIWORD(wparam)), LOWORD(wparam));
 }
 
 } // namespace qor::win32

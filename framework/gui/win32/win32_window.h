@@ -41,7 +41,7 @@ public:
     explicit Win32Window(qor::Window& window);
     ~Win32Window() override;
 
-    std::span<std::uint32_t> allocate_pixels(std::size_t count) override;
+    std::span<std::uint32_t> allocate_pixels(Size size) override;
 
     bool open(std::uintptr_t parent) override;
     void close() override;
@@ -75,9 +75,11 @@ private:
     void paint_update_rect();
     void flush_dirty();
     void wheel(WPARAM wparam, LPARAM lparam);
+    // A device position of the client area in the window's layout pixels.
+    Point to_layout(std::int32_t x, std::int32_t y) const;
 
     qor::Window& window_;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> pixels_;   // device pixels, described by bitmap_info_
     BITMAPINFO bitmap_info_{};
     HWND hwnd_ = nullptr;   // null again once the window is gone
     bool counted_ = false;  // holds a use of the window class

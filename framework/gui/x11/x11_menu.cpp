@@ -11,6 +11,7 @@
 
 #include "framework/gui/menu_face.h"
 #include "framework/gui/toolkit_font.h"
+#include "framework/gui/window.h"
 #include "framework/gui/x11/x11_window.h"
 
 namespace qor::x11 {
@@ -41,11 +42,13 @@ void X11Window::run_menu(std::span<const MenuEntry> entries, Point at, const voi
     menu.owner = owner;
     menu.done = std::move(done);
     menu.entries.assign(entries.begin(), entries.end());
-    menu.size = menu_face::size(toolkit_font(), menu.entries);
-    menu.pixels.resize(static_cast<std::size_t>(menu.size.width) * menu.size.height);
-    const Rect place = menu_face::place(to_screen(at), menu.size, screen_rect());
+    menu.scale = window_.scale();
+    menu.size = menu_face::size(toolkit_font(menu.scale), menu.entries);
+    menu.device = menu.scale.to_device(menu.size);
+    menu.pixels.resize(static_cast<std::size_t>(menu.device.width) * menu.device.height);
+    const Rect place = menu_face::place(to_screen(at), menu.device, screen_rect());
     menu.window = create_popup(place, kMenuEvents, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
-    menu.image = create_image(menu.pixels.data(), menu.size);   // drawn on its first Expose
+    menu.image = create_image(menu.pixels.data(), menu.device);   // drawn on its first Expose
     // An override-redirect window is viewable as soon as the server maps
     // it, so the grab can follow at once; the press that opened the menu
     // holds the pointer for this connection, which takes it over.
@@ -98,15 +101,20 @@ bool X11Window::answer_menu(int result) {
 
 void X11Window::draw_menu() {
     Menu& menu = *menu_;
-    menu_face::draw({menu.pixels.data(), menu.size.width, menu.size.height, menu.size.width}, toolkit_font(),
-                    menu.entries, menu.hover);
-    XPutImage(display_, menu.window, gc_, menu.image, 0, 0, 0, 0, static_cast<unsigned>(menu.size.width),
-              static_cast<unsigned>(menu.size.height));
+    menu_face::draw({menu.pixels.data(), menu.device.width, menu.device.height, menu.device.width, menu.scale, {}},
+                    toolkit_font(menu.scale), menu.entries, menu.hover);
+    XPutImage(display_, menu.window, gc_, menu.image, 0, 0, 0, 0, static_cast<unsigned>(menu.device.width),
+              static_cast<unsigned>(menu.device.height));
     XFlush(display_);
 }
 
 void X11Window::handle_menu(const XEvent& event) {
     Menu& menu = *menu_;
+    // The menu's pixels are device pixels; its entries lie at layout positions.
+    const auto entry_at = [&](int x, int y) {
+        const Point p = menu.scale.to_layout(Point{x, y});
+        return menu_face::entry_at(menu.entries, menu.size, p.x, p.y);
+    };
     const auto set_hover = [&](int hover) {
         if (hover == menu.hover) return;
         menu.hover = hover;
@@ -118,7 +126,7 @@ void X11Window::handle_menu(const XEvent& event) {
         break;
     case MotionNotify:
         menu.moved = true;
-        set_hover(menu_face::entry_at(menu.entries, menu.size, event.xmotion.x, event.xmotion.y));
+        set_hover(entry_at(event.xmotion.x, event.xmotion.y));
         break;
     case LeaveNotify:
         set_hover(-1);
@@ -126,7 +134,7 @@ void X11Window::handle_menu(const XEvent& event) {
     case ButtonPress: {
         if (!is_click_button(event.xbutton.button)) break;
         const XButtonEvent& b = event.xbutton;
-        if (b.x >= 0 && b.y >= 0 && b.x < menu.size.width && b.y < menu.size.height)
+        if (b.x >= 0 && b.y >= 0 && b.x < menu.device.width && b.y < menu.device.height)
             menu.pressed_inside = true;
         else
             menu.dismissing = true;
@@ -139,7 +147,7 @@ void X11Window::handle_menu(const XEvent& event) {
             answer_menu(0);
             break;
         }
-        const int chosen = menu_face::entry_at(menu.entries, menu.size, event.xbutton.x, event.xbutton.y);
+        const int chosen = entry_at(event.xbutton.x, event.xbutton.y);
         // The release of the press that opened the menu chooses only once
         // the pointer has moved.
         if (chosen >= 0 && (menu.pressed_inside || menu.moved)) {

@@ -56,23 +56,53 @@ X11Window::~X11Window() {
     if (shm_pixels_) shmdt(shm_pixels_);
 }
 
-std::span<std::uint32_t> X11Window::allocate_pixels(std::size_t count) {
+std::span<std::uint32_t> X11Window::allocate_pixels(Size size) {
+    const std::size_t count = static_cast<std::size_t>(std::max(size.width, 0)) * std::max(size.height, 0);
+    // The new buffer before the old one goes: without memory the old one stays.
+    int id = -1;
+    std::uint32_t* shared = nullptr;
+    std::vector<std::uint32_t> heap;
     if (count > 0) {
-        shm_id_ = shmget(IPC_PRIVATE, count * sizeof(std::uint32_t), IPC_CREAT | 0600);
-        if (shm_id_ >= 0) {
-            void* pixels = shmat(shm_id_, nullptr, 0);
+        id = shmget(IPC_PRIVATE, count * sizeof(std::uint32_t), IPC_CREAT | 0600);
+        if (id >= 0) {
+            void* pixels = shmat(id, nullptr, 0);
             // Marked for removal at once: the system frees it when the last
             // user detaches, even after a crash; attaching stays possible.
-            shmctl(shm_id_, IPC_RMID, nullptr);
-            if (pixels != reinterpret_cast<void*>(-1)) {
-                shm_pixels_ = static_cast<std::uint32_t*>(pixels);
-                return {shm_pixels_, count};
-            }
-            shm_id_ = -1;
+            shmctl(id, IPC_RMID, nullptr);
+            if (pixels != reinterpret_cast<void*>(-1))
+                shared = static_cast<std::uint32_t*>(pixels);
+            else
+                id = -1;
         }
     }
-    heap_pixels_.resize(count);
-    return heap_pixels_;
+    if (!shared) heap.resize(count);
+    if (display_) release_buffer();
+    if (shm_pixels_) shmdt(shm_pixels_);
+    shm_id_ = id;
+    shm_pixels_ = shared;
+    heap_pixels_ = std::move(heap);
+    buffer_size_ = size;
+    std::uint32_t* pixels = shared ? shared : heap_pixels_.data();
+    if (display_) show_buffer(pixels);
+    return {pixels, count};
+}
+
+void X11Window::release_buffer() {
+    finish_shared_put();
+    if (shm_attached_) XShmDetach(display_, &shm_info_);
+    destroy_image(shm_image_);
+    shm_attached_ = false;
+    shm_in_flight_ = false;
+    destroy_image(image_);
+}
+
+void X11Window::show_buffer(std::uint32_t* pixels) {
+    image_ = create_image(pixels, buffer_size_);
+    attach_shared_memory();
+    if (!destroyed_)
+        XResizeWindow(display_, handle_, static_cast<unsigned>(std::max(buffer_size_.width, 1)),
+                      static_cast<unsigned>(std::max(buffer_size_.height, 1)));
+    XFlush(display_);
 }
 
 bool X11Window::open(std::uintptr_t parent) {
@@ -112,7 +142,9 @@ bool X11Window::open(std::uintptr_t parent) {
     attributes.event_mask = kEditorEvents;
     xembed_.prepare(display_);
     const unsigned errors_before = errors_.count;
-    handle_ = XCreateWindow(display_, static_cast<::Window>(parent), 0, 0, window_.width, window_.height, 0, 24,
+    handle_ = XCreateWindow(display_, static_cast<::Window>(parent), 0, 0,
+                            static_cast<unsigned>(std::max(buffer_size_.width, 1)),
+                            static_cast<unsigned>(std::max(buffer_size_.height, 1)), 0, 24,
                             InputOutput, visual_, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask,
                             &attributes);
     xembed_.start(handle_);
@@ -125,8 +157,7 @@ bool X11Window::open(std::uintptr_t parent) {
         return false;
     }
     gc_ = XCreateGC(display_, handle_, 0, nullptr);
-    image_ = create_image(const_cast<std::uint32_t*>(window_.pixels()),
-                          {static_cast<std::int32_t>(window_.width), static_cast<std::int32_t>(window_.height)});
+    image_ = create_image(const_cast<std::uint32_t*>(window_.pixels()), buffer_size_);
     attach_shared_memory();
     read_desktop_settings();
     XMapWindow(display_, handle_);
@@ -192,10 +223,10 @@ void X11Window::attach_shared_memory() {
     shm_info_.shmid = shm_id_;
     shm_info_.shmaddr = reinterpret_cast<char*>(shm_pixels_);
     shm_info_.readOnly = True;
-    shm_image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, shm_info_.shmaddr, &shm_info_, window_.width,
-                                 window_.height);
+    shm_image_ = XShmCreateImage(display_, visual_, 24, ZPixmap, shm_info_.shmaddr, &shm_info_,
+                                 static_cast<unsigned>(buffer_size_.width), static_cast<unsigned>(buffer_size_.height));
     const int native_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    if (!shm_image_ || shm_image_->bytes_per_line != static_cast<int>(window_.width * 4) ||
+    if (!shm_image_ || shm_image_->bytes_per_line != buffer_size_.width * 4 ||
         shm_image_->bits_per_pixel != 32 || shm_image_->byte_order != native_order) {
         destroy_image(shm_image_);
         return;
@@ -329,6 +360,9 @@ void X11Window::flush(Rect area) {
     finish_shared_put();
     window_.paint(area);
     if (destroyed_) return;
+    // The device pixels the layout area covers, inside the buffer.
+    area = intersected(window_.scale().to_device(area), {0, 0, buffer_size_.width, buffer_size_.height});
+    if (area.empty()) return;
     const unsigned w = static_cast<unsigned>(area.width()), h = static_cast<unsigned>(area.height());
     // Small areas travel faster through the connection than with the
     // shared-memory round of a completion event.
@@ -364,7 +398,8 @@ void X11Window::handle(const XEvent& event) {
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
-        exposed_ = united(exposed_, {e.x, e.y, e.x + e.width, e.y + e.height});
+        // Kept as the layout area that covers the device pixels exposed.
+        exposed_ = united(exposed_, window_.scale().covering_layout({e.x, e.y, e.x + e.width, e.y + e.height}));
         if (e.count == 0) {
             const Rect area = exposed_;
             exposed_ = {};
@@ -378,9 +413,11 @@ void X11Window::handle(const XEvent& event) {
     case ButtonRelease:
         handle_button(event.xbutton, false);
         break;
-    case MotionNotify:
-        window_.mouse_move(event.xmotion.x, event.xmotion.y, modifiers(event.xmotion.state));
+    case MotionNotify: {
+        const Point p = window_.scale().to_layout(Point{event.xmotion.x, event.xmotion.y});
+        window_.mouse_move(p.x, p.y, modifiers(event.xmotion.state));
         break;
+    }
     case LeaveNotify:
         if (event.xcrossing.detail != NotifyInferior) window_.pointer_left();
         break;
@@ -400,24 +437,26 @@ void X11Window::handle(const XEvent& event) {
 }
 
 void X11Window::handle_button(const XButtonEvent& e, bool press) {
+    // Controls see layout pixels; the double-click distance stays the desktop's, in device pixels.
+    const Point p = window_.scale().to_layout(Point{e.x, e.y});
     switch (e.button) {
     case Button1:
     case Button3: {
         if (!press) {
-            window_.mouse_up(e.x, e.y);
+            window_.mouse_up(p.x, p.y);
             break;
         }
         MouseFlags flags = modifiers(e.state);
         (e.button == Button1 ? flags.left : flags.right) = true;
         if (clicks_.press(static_cast<int>(e.button), e.x, e.y, static_cast<std::uint32_t>(e.time)))
-            window_.double_click(e.x, e.y, flags);
+            window_.double_click(p.x, p.y, flags);
         else
-            window_.mouse_down(e.x, e.y, flags);
+            window_.mouse_down(p.x, p.y, flags);
         break;
     }
     case Button4:   // one wheel notch away from the user
     case Button5:
-        if (press) window_.wheel(e.x, e.y, e.button == Button4 ? 120 : -120, key_state_word(e.state));
+        if (press) window_.wheel(p.x, p.y, e.button == Button4 ? 120 : -120, key_state_word(e.state));
         break;
     default:
         // Other buttons are not reported, but they break a double click.
@@ -469,23 +508,28 @@ void X11Window::handle_xembed(const XClientMessageEvent& e) {
 
 void X11Window::show_tooltip(std::string_view text, Point anchor) {
     if (!display_ || destroyed_) return;
-    const BitmapFont& font = toolkit_font();
+    const Scale scale = window_.scale();
+    const BitmapFont& font = toolkit_font(scale);
+    // Room for the widest tooltip at the window's zoom, made once per zoom.
+    if (tooltip_pixels_.empty() || tooltip_scale_ != scale) {
+        destroy_image(tooltip_image_);
+        tooltip_scale_ = scale;
+        tooltip_capacity_ = scale.to_device(tooltip_face::largest(font, Tooltip::kMaxText));
+        tooltip_pixels_.assign(static_cast<std::size_t>(tooltip_capacity_.width) * tooltip_capacity_.height, 0);
+    }
     if (!tooltip_) {
-        if (tooltip_pixels_.empty()) {
-            tooltip_capacity_ = tooltip_face::largest(font, Tooltip::kMaxText);
-            tooltip_pixels_.resize(static_cast<std::size_t>(tooltip_capacity_.width) * tooltip_capacity_.height);
-        }
         tooltip_ = create_popup({0, 0, 1, 1}, ExposureMask, "_NET_WM_WINDOW_TYPE_TOOLTIP");
         // The pointer passes through the tooltip to whatever lies below it.
         int event_base = 0, error_base = 0;
         if (XShapeQueryExtension(display_, &event_base, &error_base))
             XShapeCombineRectangles(display_, tooltip_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-        tooltip_image_ = create_image(tooltip_pixels_.data(), tooltip_capacity_);
     }
+    if (!tooltip_image_) tooltip_image_ = create_image(tooltip_pixels_.data(), tooltip_capacity_);
     const std::string_view shown = text.substr(0, Tooltip::kMaxText);
-    tooltip_size_ = tooltip_face::size(font, shown);
+    tooltip_size_ = scale.to_device(tooltip_face::size(font, shown));
     tooltip_size_.width = std::min(tooltip_size_.width, tooltip_capacity_.width);
-    tooltip_face::draw({tooltip_pixels_.data(), tooltip_capacity_.width, tooltip_capacity_.height, tooltip_capacity_.width},
+    tooltip_face::draw({tooltip_pixels_.data(), tooltip_capacity_.width, tooltip_capacity_.height,
+                        tooltip_capacity_.width, scale, {}},
                        font, shown);
     const Rect at = tooltip_face::place(to_screen(anchor), tooltip_size_, screen_rect());
     XMoveResizeWindow(display_, tooltip_, at.left, at.top, static_cast<unsigned>(tooltip_size_.width),

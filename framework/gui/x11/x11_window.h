@@ -25,7 +25,9 @@ struct OpenMenu {
     const void* owner = nullptr;
     NativeWindow::MenuChoice done;
     std::vector<MenuEntry> entries;
-    Size size{};
+    Scale scale{};                 // the window's zoom when it opened
+    Size size{};                   // layout pixels of that zoom
+    Size device{};                 // the popup's pixels
     std::vector<std::uint32_t> pixels;
     XImage* image = nullptr;
     ::Window window = 0;
@@ -50,7 +52,7 @@ public:
     explicit X11Window(qor::Window& window) : window_(window) {}
     ~X11Window() override;
 
-    std::span<std::uint32_t> allocate_pixels(std::size_t count) override;
+    std::span<std::uint32_t> allocate_pixels(Size size) override;
 
     bool open(std::uintptr_t parent) override;
     void close() override;
@@ -114,6 +116,10 @@ private:
     void flush_dirty();
     void read_desktop_settings();
     void attach_shared_memory();
+    // Makes the images that show the buffer at pixels and sizes the window to it.
+    void show_buffer(std::uint32_t* pixels);
+    // Lets the server go of the buffer's images (after its last copy).
+    void release_buffer();
     // Waits until the server has read the buffer for the last shared-memory copy.
     void finish_shared_put();
     Rect screen_rect() const;
@@ -139,6 +145,7 @@ private:
     XEmbedClient xembed_;
 
     // The buffer: a shared-memory segment when the system gives one, else the heap.
+    Size buffer_size_{};
     int shm_id_ = -1;
     std::uint32_t* shm_pixels_ = nullptr;
     std::vector<std::uint32_t> heap_pixels_;
@@ -151,8 +158,9 @@ private:
     ::Window tooltip_ = 0;
     XImage* tooltip_image_ = nullptr;
     std::vector<std::uint32_t> tooltip_pixels_;   // room for the widest tooltip, allocated once
-    Size tooltip_capacity_{};
-    Size tooltip_size_{};
+    Scale tooltip_scale_{};                        // the zoom the pixels are sized for
+    Size tooltip_capacity_{};                      // device pixels
+    Size tooltip_size_{};                          // device pixels of the one shown
 
     std::optional<Menu> menu_;
     // Expires with this object: a member function that calls out into the
