@@ -23,6 +23,7 @@ constexpr int kPageRows = 280;     // one page of image 133
 
 Editor::Editor(Plugin& p, qor::Scale zoom)
     : qor::Editor(kWidth, kHeight), plugin(p), zoom_(zoom), shared_skin_(Skin::shared()) {
+    set_scale(zoom);
     filter_graph_inputs_.fill(std::nanf(""));
     eq_graph_inputs_.fill(std::nanf(""));
     listener_id_ = plugin.database->add_listener(*this);

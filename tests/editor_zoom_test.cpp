@@ -15,6 +15,7 @@
 
 #include "core/user_preferences.h"
 #include "editor_test_support.h"
+#include "framework/gui/view_parts.h"
 #include "gui_x11_host.h"
 #include "gui_x11_popup_user.h"
 #include "presets/preset_locations.h"
@@ -202,6 +203,77 @@ TEST(EditorZoom, AChosenZoomIsAskedOfTheHostOnTheTick) {
     }
 }
 
+// The window's size at each zoom: the layout's edges rounded as every edge is.
+TEST(EditorZoom, AnEditorBuiltAtAZoomHasTheDeviceSizeOfIt) {
+    const std::map<int, qor::Size> sizes = {{100, {1046, 674}},  {125, {1308, 843}},  {150, {1569, 1011}},
+                                            {175, {1831, 1180}}, {200, {2092, 1348}}, {250, {2615, 1685}},
+                                            {300, {3138, 2022}}};
+    for (const auto& [p, size] : sizes) {
+        SCOPED_TRACE(p);
+        editor_test::RecordingHost host;
+        Morvane::Plugin plugin(host);
+        Morvane::Editor editor(plugin, percent(p));
+        EXPECT_EQ(editor.zoom(), percent(p));
+        EXPECT_EQ(Morvane::Editor::device_size_at(percent(p)), size);
+        EXPECT_EQ(editor.device_size(), size);
+        EXPECT_EQ(editor.canvas().width, size.width);
+        EXPECT_EQ(editor.canvas().height, size.height);
+    }
+}
+
+// Every control of the tree, the overlays' too, depth first.
+void each_control(const qor::Control& c, const std::function<void(const qor::Control&)>& visit) {
+    visit(c);
+    if (const auto* container = dynamic_cast<const qor::WidgetContainer*>(&c))
+        for (const qor::Control* child : container->children()) each_control(*child, visit);
+}
+std::vector<const qor::Control*> every_control(Morvane::Editor& e) {
+    std::vector<const qor::Control*> all;
+    using Morvane::layout::Container;
+    for (const qor::Control* top : {static_cast<const qor::Control*>(e.root),
+                                    static_cast<const qor::Control*>(&e.container(Container::PresetBrowser)),
+                                    static_cast<const qor::Control*>(&e.container(Container::MatrixPopup))})
+        each_control(*top, [&](const qor::Control& c) { all.push_back(&c); });
+    return all;
+}
+
+// At a zoom every control keeps its layout place, and the pixels it draws
+// into are exactly its layout rectangle in the window at the window's zoom,
+// whichever containers lie between.
+TEST(EditorZoom, EveryControlDrawsIntoItsLayoutRectangleAtTheZoom) {
+    editor_test::RecordingHost host;
+    Morvane::Plugin plugin(host);
+    Morvane::Editor unzoomed(plugin);
+    unzoomed.open_wave_editor(0);   // its containers hang in the tree only while it is open
+    const std::vector<const qor::Control*> places = every_control(unzoomed);
+    for (const int p : {125, 200, 300}) {
+        SCOPED_TRACE(p);
+        const qor::Scale zoom = percent(p);
+        Morvane::Editor editor(plugin, zoom);
+        editor.open_wave_editor(0);
+        const std::vector<const qor::Control*> controls = every_control(editor);
+        ASSERT_EQ(controls.size(), places.size());
+        const qor::Canvas window = editor.canvas();
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const qor::Control& c = *controls[i];
+            SCOPED_TRACE("control " + std::to_string(i));
+            EXPECT_EQ(c.bounds, places[i]->bounds);
+            // The views the window and each container hand down, as they hand them.
+            std::vector<const qor::Control*> chain;
+            for (const qor::Control* up = &c; up; up = up->parent) chain.insert(chain.begin(), up);
+            qor::Canvas view = window;
+            for (const qor::Control* link : chain) view = qor::view_part(view, link->bounds);
+            const qor::Point at = c.to_window();
+            const qor::Rect device = zoom.to_device(qor::Rect{at.x, at.y, at.x + c.width(), at.y + c.height()});
+            const qor::Rect shown = qor::intersected(device, {0, 0, window.width, window.height});
+            if (shown.empty()) continue;
+            EXPECT_EQ(view.pixels, window.row(shown.top) + shown.left);
+            EXPECT_EQ(view.width, shown.width());
+            EXPECT_EQ(view.height, shown.height());
+        }
+    }
+}
+
 // The zoom a new editor opens at: the user's remembered choice first, then
 // the host's, then the desktop's, then 100 %.
 TEST(EditorZoom, ANewEditorOpensAtTheUsersChoiceElseTheHostsElseTheDesktops) {
@@ -259,38 +331,73 @@ protected:
     }
 };
 
-// A press on the logo opens the zoom menu right under it; the choice is
-// asked of the host from the tick.
+// A press on the logo opens the zoom menu right under it, at any zoom; the
+// choice is remembered and asked of the host from the tick.
 TEST_F(EditorZoomOnDisplay, TheLogoOpensTheZoomMenuUnderItself) {
+    for (const int p : {100, 200}) {
+        SCOPED_TRACE(p);
+        const qor::Scale zoom = percent(p);
+        editor_test::RecordingHost recording;
+        Morvane::Plugin plugin(recording);
+        Morvane::Editor editor(plugin, zoom);
+        std::vector<qor::Size> asked;
+        editor.ask_host_to_resize = [&](qor::Size device) {
+            asked.push_back(device);
+            return false;
+        };
+        ASSERT_TRUE(editor.open(make_parent(kParentX, kParentY, editor.device_size().width, editor.device_size().height)));
+        ASSERT_TRUE(pump_until(editor, [] { return true; }));
+        const qor::Rect logo = zoom.to_device(Morvane::layout::find_control(Id::ZoomMenu)->rect);
+        pointer_to_screen(kParentX + (logo.left + logo.right) / 2, kParentY + (logo.top + logo.bottom) / 2);
+        click(Button1);
+
+        std::vector<qor::MenuEntry> entries;
+        for (const qor::MenuEntry& e :
+             static_cast<const Morvane::DropdownButton&>(*editor.control(Id::ZoomMenu)).menu().entries())
+            entries.push_back(e);
+        gui_test::MenuUser user(entries, pump(editor), zoom);
+        ASSERT_TRUE(user.sees_menu());
+        EXPECT_EQ(user.where().x, kParentX + logo.left);
+        EXPECT_EQ(user.where().y, kParentY + logo.bottom);
+        ASSERT_TRUE(user.points_at(2));   // "Zoom 150 %"
+        user.click();
+        ASSERT_TRUE(user.sees_it_gone());
+        ASSERT_TRUE(pump_until(editor, [&] { return !asked.empty(); })) << "the host was never asked";
+        EXPECT_EQ(asked, (std::vector<qor::Size>{{1569, 1011}}));
+        EXPECT_EQ(editor.zoom(), zoom) << "refused, yet zoomed";
+        EXPECT_EQ(Morvane::remembered_zoom(Morvane::library_folder()), percent(150)) << "the choice is not remembered";
+        fs::remove(Morvane::preferences_path(Morvane::library_folder()));
+        editor.close();
+    }
+}
+
+// An open editor zoomed by its host: its window takes the new size at
+// once, what it shows comes back at the zoom, and the pointer reaches the
+// controls where they now are.
+TEST_F(EditorZoomOnDisplay, AnOpenEditorTakesItsNewZoomWithItsWindow) {
     editor_test::RecordingHost recording;
     Morvane::Plugin plugin(recording);
     Morvane::Editor editor(plugin);
-    std::vector<qor::Size> asked;
-    editor.ask_host_to_resize = [&](qor::Size device) {
-        asked.push_back(device);
-        return false;
-    };
-    ASSERT_TRUE(editor.open(make_parent(kParentX, kParentY, 1046, 674)));
+    const ::Window parent = make_parent(0, 0, 1280, 1024);
+    ASSERT_TRUE(editor.open(parent));
     ASSERT_TRUE(pump_until(editor, [] { return true; }));
-    const Morvane::layout::ControlPlace& logo = *Morvane::layout::find_control(Id::ZoomMenu);
-    pointer_to_screen(kParentX + (logo.rect.left + logo.rect.right) / 2, kParentY + (logo.rect.top + logo.rect.bottom) / 2);
+    editor.set_zoom(percent(125));
+    ASSERT_TRUE(editor.is_open());
+    XWindowAttributes a{};
+    ASSERT_TRUE(pump_until(editor, [&] {
+        return XGetWindowAttributes(host, static_cast<::Window>(editor.native_handle()), &a) && a.width == 1308 &&
+               a.height == 843;
+    })) << "the window stayed " << a.width << " x " << a.height;
+    // A click where the oversampling switch is at 125 %.
+    const qor::Point centre = [&] {
+        const qor::Control& c = *editor.control(Id::Oversampling);
+        const qor::Point at = c.to_window();
+        return qor::Point{at.x + c.width() / 2, at.y + c.height() / 2};
+    }();
+    const bool before = plugin.oversampling;
+    pointer_to_screen(percent(125).to_device(centre.x), percent(125).to_device(centre.y));
     click(Button1);
-
-    std::vector<qor::MenuEntry> entries;
-    for (const qor::MenuEntry& e : static_cast<const Morvane::DropdownButton&>(*editor.control(Id::ZoomMenu)).menu().entries())
-        entries.push_back(e);
-    gui_test::MenuUser user(entries, pump(editor));
-    ASSERT_TRUE(user.sees_menu());
-    EXPECT_EQ(user.where().x, kParentX + logo.rect.left);
-    EXPECT_EQ(user.where().y, kParentY + logo.rect.bottom);
-    ASSERT_TRUE(user.points_at(2));   // "Zoom 150 %"
-    user.click();
-    ASSERT_TRUE(user.sees_it_gone());
-    ASSERT_TRUE(pump_until(editor, [&] { return !asked.empty(); })) << "the host was never asked";
-    EXPECT_EQ(asked, (std::vector<qor::Size>{{1569, 1011}}));
-    EXPECT_EQ(editor.zoom(), percent(100)) << "refused, yet zoomed";
-    EXPECT_EQ(Morvane::remembered_zoom(Morvane::library_folder()), percent(150)) << "the choice is not remembered";
-    fs::remove(Morvane::preferences_path(Morvane::library_folder()));
+    EXPECT_TRUE(pump_until(editor, [&] { return plugin.oversampling != before; })) << "the click missed the switch";
 }
 
 } // namespace
