@@ -81,7 +81,7 @@ void Editor::build_containers() {
     paint(Container::HarmonicsTools, 130, tools.left, tools.top);
     for (Container overlay : {Container::PresetBrowser, Container::MatrixPopup}) {
         WidgetContainer& c = container(overlay);
-        c.background = PanelPainter{c.width(), c.height(), PanelPainter::round_corners()};
+        c.background = PanelPainter{c.width(), c.height(), PanelPainter::round_corners(zoom_)};
     }
 
     // The tree: overlays hang from the window, not from the root.

@@ -20,6 +20,7 @@
 #include "gui_x11_popup_user.h"
 #include "presets/preset_locations.h"
 #include "widgets/buttons/dropdown_button.h"
+#include "widgets/common/palette.h"
 #include "widgets/buttons/toggle_button.h"
 #include "widgets/dropdowns/dropdown_widget_base.h"
 #include "widgets/knobs/knob.h"
@@ -271,6 +272,26 @@ TEST(EditorZoom, EveryControlDrawsIntoItsLayoutRectangleAtTheZoom) {
             EXPECT_EQ(view.width, shown.width());
             EXPECT_EQ(view.height, shown.height());
         }
+    }
+}
+
+// The popup panels' rounded corners are drawn at the editor's zoom: at
+// 200 % a corner's ring fills its 10 x 10 device pixels, where a 100 %
+// corner would leave a notch (its ring ends 5 pixels in).
+TEST(EditorZoom, ThePopupPanelsCornersAreDrawnAtTheZoom) {
+    editor_test::RecordingHost host;
+    Morvane::Plugin plugin(host);
+    const qor::Scale zoom = percent(200);
+    Morvane::Editor editor(plugin, zoom);
+    editor.toggle_browser();
+    editor.paint({0, 0, 1046, 674});
+    const qor::Rect panel = zoom.to_device(editor.container(Morvane::layout::Container::PresetBrowser).bounds);
+    const qor::Canvas window = editor.canvas();
+    // Well inside the ring, 8.5 device pixels from the corner's centre.
+    for (const qor::Point at : {qor::Point{panel.left + 1, panel.top + 9}, qor::Point{panel.left + 9, panel.top + 1},
+                                qor::Point{panel.right - 2, panel.bottom - 10}}) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        EXPECT_EQ(window.row(at.y)[at.x], Morvane::palette::kPanelBorder);
     }
 }
 
