@@ -41,9 +41,10 @@ BitmapFont& BitmapFont::operator=(const BitmapFont& other) {
     return *this;
 }
 
-BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description) {
+BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description, Scale scale) {
     BitmapFont font;
     font.atlas_ = atlas;
+    font.atlas_.scale = scale;
     font.glyphs_.max_load_factor(1.0f);
     if (description.size() < 4) return font;
 

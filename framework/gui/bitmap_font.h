@@ -7,6 +7,7 @@
 
 #include "framework/gui/canvas.h"
 #include "framework/gui/images.h"
+#include "framework/gui/scale.h"
 
 namespace qor {
 
@@ -28,7 +29,8 @@ struct TextExtent {
     bool operator==(const TextExtent&) const = default;
 };
 
-// A bitmap font over an 8-bit atlas, keyed by character code.
+// A bitmap font over an 8-bit atlas, keyed by character code. Its glyph
+// metrics are device pixels of the zoom it was rasterised at.
 class BitmapFont {
 public:
     BitmapFont() = default;
@@ -41,16 +43,18 @@ public:
     }
     std::size_t size() const { return glyphs_.size(); }
     const MaskImage& atlas() const { return atlas_; }
+    Scale scale() const { return atlas_.scale; }
 
 private:
-    friend BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description);
-    MaskImage atlas_;
+    friend BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description, Scale scale);
+    MaskImage atlas_;   // its scale is the font's
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
 };
 
 // Parses an AngelCode BMFont binary description (version 3) over a copy of
-// the atlas. Only the characters block is read; the first record of an id wins.
-BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description);
+// the atlas, rasterised at scale (which the copy then carries too). Only the
+// characters block is read; the first record of an id wins.
+BitmapFont load_font(const MaskImage& atlas, std::span<const std::uint8_t> description, Scale scale = {});
 
 // The extent of text (one glyph per byte) relative to the pen position.
 // Throws std::out_of_range when a byte has no glyph.

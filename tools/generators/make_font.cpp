@@ -1,12 +1,14 @@
 // Build-time tool: renders the editor's bitmap font.
 //
-//     make_font FACE.otf OUTPUT.fnt OUTPUT.png
+//     make_font FACE.otf OUTPUT.fnt OUTPUT.png [PERCENT]
 //
 // Renders the Latin-1 glyphs (codes 32..126 and 160..255) of the face at the
-// editor's label size, hinted and antialiased, packs them into the top 64 rows
-// of a 256 x 256 8-bit greyscale atlas (OUTPUT.png) and writes the glyph table
-// in the AngelCode BMFont binary format, version 3 (OUTPUT.fnt). The face is
-// Nimbus Sans Regular.
+// editor's label size times the zoom PERCENT (one of the editor's zoom steps,
+// 100 when left out), hinted and antialiased at that size, packs them into an
+// 8-bit greyscale atlas (OUTPUT.png) and writes the glyph table in the
+// AngelCode BMFont binary format, version 3 (OUTPUT.fnt). The face is Nimbus
+// Sans Regular. The atlas is 256 pixels wide and at least 256 rows tall, more
+// when a zoom's glyphs need them; at 100 % the glyphs use its top 64 rows only.
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,25 +16,46 @@
 
 #include <stb_image_write.h>
 
+#include "framework/gui/scale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int pixel_size = 11;        // em size in pixels
-constexpr int line_height = 15;       // what the editor's text layout expects
-constexpr int base = 12;              // baseline, from the top of the line
-constexpr int atlas_size = 256;
-constexpr int atlas_rows = 64;        // glyphs may only use rows 0..63
+// At 100 %; every other zoom scales them.
+constexpr int label_pixel_size = 11;  // em size in pixels
+constexpr int label_line_height = 15; // what the editor's text layout expects
+constexpr int label_base = 12;        // baseline, from the top of the line
+constexpr int atlas_size = 256;       // atlas width and least height
+constexpr int atlas_rows = 64;        // at 100 % glyphs may only use rows 0..63
 constexpr int spacing = 1;            // empty pixels between neighbouring glyphs
 constexpr const char* face_name = "NimbusSanL";
-constexpr const char* page_name = "nimbus_0.png";
+
+// The sizes of one zoom: the em size exactly scaled (FreeType renders
+// fractional sizes natively), the line metrics rounded as the editor's
+// layout edges are, so text lines stay where the layout puts them.
+struct Metrics {
+    explicit Metrics(qor::Scale scale)
+        : em_26_6(label_pixel_size * 64 * scale.percent() / 100),
+          em_pixels(scale.to_device(label_pixel_size)),
+          line_height(scale.to_device(label_line_height)),
+          base(scale.to_device(label_base)),
+          is_100(scale.percent() == 100) {}
+    int em_26_6;       // em size in 1/64 pixels
+    int em_pixels;     // the em size as BMFont states it, whole pixels
+    int line_height;
+    int base;
+    bool is_100;
+};
 
 struct Glyph {
     std::uint32_t code = 0;
@@ -68,7 +91,7 @@ std::vector<std::uint32_t> latin1_codes()
     return codes;
 }
 
-Glyph render(FT_Face face, std::uint32_t code)
+Glyph render(FT_Face face, const Metrics& m, std::uint32_t code)
 {
     const FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0)
@@ -88,7 +111,7 @@ Glyph render(FT_Face face, std::uint32_t code)
     g.width = static_cast<int>(bitmap.width);
     g.height = static_cast<int>(bitmap.rows);
     g.xoffset = slot->bitmap_left;
-    g.yoffset = base - slot->bitmap_top;
+    g.yoffset = m.base - slot->bitmap_top;
     g.xadvance = static_cast<int>((slot->advance.x + 32) >> 6);
     g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
     for (int row = 0; row < g.height; ++row) {
@@ -104,8 +127,9 @@ Glyph render(FT_Face face, std::uint32_t code)
     return g;
 }
 
-// Shelf packing, tallest glyphs first. Returns the number of atlas rows used.
-int pack(std::vector<Glyph>& glyphs)
+// Shelf packing into an atlas this wide, tallest glyphs first. Returns the
+// number of atlas rows used.
+int pack(std::vector<Glyph>& glyphs, int atlas_width)
 {
     std::vector<Glyph*> order;
     for (Glyph& g : glyphs)
@@ -117,9 +141,9 @@ int pack(std::vector<Glyph>& glyphs)
 
     int x = 0, y = 0, shelf_height = 0, used_rows = 0;
     for (Glyph* g : order) {
-        if (g->width > atlas_size)
+        if (g->width > atlas_width)
             fail("glyph U+" + std::to_string(g->code) + " is wider than the atlas");
-        if (x + g->width > atlas_size) {
+        if (x + g->width > atlas_width) {
             y += shelf_height + spacing;
             x = 0;
             shelf_height = 0;
@@ -134,19 +158,21 @@ int pack(std::vector<Glyph>& glyphs)
 }
 
 // Line height and baseline as the editor's layout was designed for them:
-// the face's Windows ascent and descent scaled to the pixel size.
-void check_line_metrics(FT_Face face)
+// the face's Windows ascent and descent scaled to the pixel size, exactly at
+// 100 %; at a zoom the layout's rounding may differ from the face's by a pixel.
+void check_line_metrics(FT_Face face, const Metrics& m)
 {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 == nullptr)
         fail("the face has no OS/2 table");
-    const double scale = static_cast<double>(pixel_size) / face->units_per_EM;
+    const double scale = m.em_26_6 / 64.0 / face->units_per_EM;
     const int ascent = static_cast<int>(std::lround(os2->usWinAscent * scale));
     const int height = static_cast<int>(std::lround((os2->usWinAscent + os2->usWinDescent) * scale));
-    if (ascent != base || height != line_height)
-        fail("at " + std::to_string(pixel_size) + " px the face has line height " + std::to_string(height) + " and base "
-             + std::to_string(ascent) + ", the editor expects " + std::to_string(line_height) + " and "
-             + std::to_string(base));
+    const int slack = m.is_100 ? 0 : 1;
+    if (std::abs(ascent - m.base) > slack || std::abs(height - m.line_height) > slack)
+        fail("at " + std::to_string(m.em_26_6 / 64.0) + " px the face has line height " + std::to_string(height)
+             + " and base " + std::to_string(ascent) + ", the editor expects " + std::to_string(m.line_height)
+             + " and " + std::to_string(m.base));
 }
 
 class Writer {
@@ -171,7 +197,9 @@ void add_block(Writer& out, unsigned type, const Writer& block)
     out.append(block);
 }
 
-std::vector<std::uint8_t> describe(const std::vector<Glyph>& glyphs)
+// page_name: the atlas's file name, as the description names its one page.
+std::vector<std::uint8_t> describe(const std::vector<Glyph>& glyphs, const Metrics& m, int atlas_width,
+                                   int atlas_height, const std::string& page_name)
 {
     Writer out;
     out.u8('B');
@@ -180,7 +208,7 @@ std::vector<std::uint8_t> describe(const std::vector<Glyph>& glyphs)
     out.u8(3);
 
     Writer info;
-    info.i16(-pixel_size);           // negative: the em height in pixels ("match char height")
+    info.i16(-m.em_pixels);          // negative: the em height in pixels ("match char height")
     info.u8(0x01 | 0x02);            // smooth, unicode
     info.u8(0);                      // character set (unused with unicode)
     info.u16(100);                   // no vertical stretch
@@ -192,10 +220,10 @@ std::vector<std::uint8_t> describe(const std::vector<Glyph>& glyphs)
     add_block(out, 1, info);
 
     Writer common;
-    common.u16(line_height);
-    common.u16(base);
-    common.u16(atlas_size);          // scaleW
-    common.u16(atlas_size);          // scaleH
+    common.u16(static_cast<unsigned>(m.line_height));
+    common.u16(static_cast<unsigned>(m.base));
+    common.u16(static_cast<unsigned>(atlas_width));    // scaleW
+    common.u16(static_cast<unsigned>(atlas_height));   // scaleH
     common.u16(1);                   // pages
     common.u8(0);                    // not packed into colour channels
     common.u8(0); common.u8(0); common.u8(0); common.u8(0);   // alpha, red, green, blue hold the glyphs
@@ -226,9 +254,21 @@ std::vector<std::uint8_t> describe(const std::vector<Glyph>& glyphs)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
-        fail("usage: make_font FACE.otf OUTPUT.fnt OUTPUT.png");
+    if (argc != 4 && argc != 5)
+        fail("usage: make_font FACE.otf OUTPUT.fnt OUTPUT.png [PERCENT]");
     const std::string face_path = argv[1], fnt_path = argv[2], png_path = argv[3];
+    std::optional<qor::Scale> scale = qor::Scale::exactly(100);
+    if (argc == 5) {
+        const std::string percent = argv[4];
+        const bool digits = !percent.empty() && percent.size() <= 3
+                            && percent.find_first_not_of("0123456789") == std::string::npos;
+        scale = digits ? qor::Scale::exactly(std::stoi(percent)) : std::nullopt;
+        if (!scale)
+            fail("bad zoom \"" + percent + "\" (must be one of the editor's zoom steps: 100, 125, ... 300)");
+    }
+    const Metrics metrics(*scale);
+    if (metrics.em_26_6 * 100 != label_pixel_size * 64 * scale->percent())
+        fail("the em size at " + std::to_string(scale->percent()) + " % is not a whole 1/64 pixel");
 
     FT_Library library = nullptr;
     check(FT_Init_FreeType(&library), "FT_Init_FreeType");
@@ -236,33 +276,41 @@ int main(int argc, char** argv)
     if (FT_New_Face(library, face_path.c_str(), 0, &face) != 0)
         fail("cannot open the face \"" + face_path + "\"");
     check(FT_Select_Charmap(face, FT_ENCODING_UNICODE), "FT_Select_Charmap");
-    check(FT_Set_Pixel_Sizes(face, 0, pixel_size), "FT_Set_Pixel_Sizes");
-    check_line_metrics(face);
+    // The nominal em size in 1/64 pixels, as FT_Set_Pixel_Sizes asks for whole ones.
+    FT_Size_RequestRec request{};
+    request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    request.width = request.height = metrics.em_26_6;
+    check(FT_Request_Size(face, &request), "FT_Request_Size");
+    check_line_metrics(face, metrics);
 
     std::vector<Glyph> glyphs;
     for (std::uint32_t code : latin1_codes())
-        glyphs.push_back(render(face, code));
+        glyphs.push_back(render(face, metrics, code));
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 
-    const int used_rows = pack(glyphs);
-    if (used_rows > atlas_rows)
+    // Only the rows the glyphs need beyond the 100 % atlas's size: a zoom's
+    // font costs no more memory than it must.
+    const int used_rows = pack(glyphs, atlas_size);
+    const int width = atlas_size, height = std::max(atlas_size, used_rows);
+    if (metrics.is_100 && used_rows > atlas_rows)
         fail("the glyphs do not fit into atlas rows 0.." + std::to_string(atlas_rows - 1) + ": they need "
              + std::to_string(used_rows) + " rows");
 
-    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(atlas_size) * atlas_size, 0);
+    std::vector<std::uint8_t> atlas(static_cast<std::size_t>(width) * height, 0);
     for (const Glyph& g : glyphs)
         for (int row = 0; row < g.height; ++row)
             std::copy_n(g.pixels.begin() + static_cast<std::ptrdiff_t>(row) * g.width, g.width,
-                        atlas.begin() + static_cast<std::ptrdiff_t>(g.y + row) * atlas_size + g.x);
+                        atlas.begin() + static_cast<std::ptrdiff_t>(g.y + row) * width + g.x);
 
-    const std::vector<std::uint8_t> description = describe(glyphs);
+    const std::vector<std::uint8_t> description =
+        describe(glyphs, metrics, width, height, std::filesystem::path(png_path).filename().string());
     std::ofstream fnt(fnt_path, std::ios::binary | std::ios::trunc);
     fnt.write(reinterpret_cast<const char*>(description.data()), static_cast<std::streamsize>(description.size()));
     fnt.close();
     if (!fnt)
         fail("cannot write \"" + fnt_path + "\"");
-    if (stbi_write_png(png_path.c_str(), atlas_size, atlas_size, 1, atlas.data(), atlas_size) == 0)
+    if (stbi_write_png(png_path.c_str(), width, height, 1, atlas.data(), width) == 0)
         fail("cannot write \"" + png_path + "\"");
     return 0;
 }
