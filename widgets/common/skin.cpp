@@ -19,7 +19,7 @@ std::size_t Skin::slot(int id) {
     return static_cast<std::size_t>(id - kFirstId);
 }
 
-Skin::Skin() : font(qor::toolkit_font()) {
+Skin::Skin(qor::Scale scale) : font(qor::toolkit_font(scale)), scale_(scale) {
     // Decoding is most of the cost of opening the first editor of a process:
     // a helper thread takes every other image, largest first, while this one
     // takes the rest.
@@ -38,43 +38,68 @@ Skin::Skin() : font(qor::toolkit_font()) {
 }
 
 void Skin::decode(const skin::SkinImage& image) {
-    const auto png = qor::find_resource(image.id, qor::ResourceType::Png);
+    const auto png = qor::find_resource(skin::skin_resource_id(image.id, scale_), qor::ResourceType::Png);
+    const auto width = static_cast<std::uint64_t>(scale_.to_device(image.width));
+    const auto height = static_cast<std::uint64_t>(scale_.to_device(image.height));
     bool fits = false;
     if (image.kind == skin::ImageKind::Mask) {
         qor::MaskImage& m = masks_[slot(image.id)] = qor::decode_mask(png);
-        fits = m.width == static_cast<std::uint64_t>(image.width) && m.height == static_cast<std::uint64_t>(image.height);
+        m.scale = scale_;
+        fits = m.width == width && m.height == height;
     } else {
         qor::ColorImage& c = colours_[slot(image.id)] = qor::decode_color(png);
-        fits = c.width == static_cast<std::uint64_t>(image.width) && c.height == static_cast<std::uint64_t>(image.height);
+        c.scale = scale_;
+        fits = c.width == width && c.height == height;
     }
-    if (!fits) throw std::runtime_error("skin: image " + std::to_string(image.id) + " is missing or has the wrong size");
+    if (!fits)
+        throw std::runtime_error("skin: image " + std::to_string(image.id) + " at " + std::to_string(scale_.percent()) +
+                                 " % is missing or has the wrong size");
 }
 
-std::shared_ptr<const Skin> Skin::shared() {
+std::shared_ptr<const Skin> Skin::shared() { return shared(qor::Scale{}); }
+
+std::shared_ptr<const Skin> Skin::shared(qor::Scale scale) {
     static std::mutex mutex;
-    static std::weak_ptr<const Skin> current;
+    static std::array<std::weak_ptr<const Skin>, qor::kScalePercents.size()> current;
+    std::size_t zoom = 0;
+    while (qor::kScalePercents[zoom] != scale.percent()) ++zoom;   // every Scale is one of them
     std::lock_guard lock(mutex);
-    std::shared_ptr<const Skin> skin = current.lock();
-    if (!skin) current = skin = std::make_shared<const Skin>();
+    std::shared_ptr<const Skin> skin = current[zoom].lock();
+    if (!skin) current[zoom] = skin = std::make_shared<const Skin>(scale);
     return skin;
 }
 
 const qor::MaskImage& Skin::mask(int id) const { return masks_[slot(id)]; }
 const qor::ColorImage& Skin::colour(int id) const { return colours_[slot(id)]; }
 
+namespace {
+
+// The part of a whole image's view under a layout rectangle of it: the
+// device pixels its edges round to (never beyond the image), with its
+// layout position as the origin.
+qor::MaskView part(const qor::MaskView& whole, const qor::Rect& r) {
+    const qor::Scale s = whole.scale;
+    const std::int32_t left = std::min(s.to_device(r.left), whole.width);
+    const std::int32_t top = std::min(s.to_device(r.top), whole.height);
+    const std::int32_t right = std::min(s.to_device(r.right), whole.width);
+    const std::int32_t bottom = std::min(s.to_device(r.bottom), whole.height);
+    return {whole.row(top) + left, right - left, bottom - top, whole.stride, s, {r.left, r.top}};
+}
+
+} // namespace
+
 qor::MaskView Skin::frame(int id, int i) const {
     const skin::SkinImage* image = skin::find_skin_image(id);
-    const qor::MaskView whole = mask(id).view();
     if (!image || i < 0 || i >= image->frames) return {};
     const std::int32_t w = image->frame_width(), h = image->frame_height();
-    if (image->layout == skin::FrameLayout::SideBySide) return {whole.bytes + i * w, w, h, whole.stride};
-    return {whole.row(i * h), w, h, whole.stride};
+    if (image->layout == skin::FrameLayout::SideBySide) return part(mask(id).view(), {i * w, 0, (i + 1) * w, h});
+    return part(mask(id).view(), {0, i * h, w, (i + 1) * h});
 }
 
 qor::MaskView Skin::columns(int id, std::int32_t x, std::int32_t w) const {
-    const qor::MaskView whole = mask(id).view();
-    if (x < 0 || w <= 0 || x + w > whole.width) return {};
-    return {whole.bytes + x, w, whole.height, whole.stride};
+    const skin::SkinImage* image = skin::find_skin_image(id);
+    if (!image || x < 0 || w <= 0 || x + w > image->width) return {};
+    return part(mask(id).view(), {x, 0, x + w, image->height});
 }
 
 qor::MaskView Skin::label_cell(std::string_view text, int cells) const {
@@ -90,8 +115,10 @@ qor::MaskView Skin::label_cell(std::string_view text, int cells) const {
 
 std::uint32_t Skin::pixel(int id, std::int32_t x, std::int32_t y) const {
     const qor::ColorImage& c = colour(id);
-    if (x < 0 || y < 0 || static_cast<std::uint64_t>(x) >= c.width || static_cast<std::uint64_t>(y) >= c.height) return 0;
-    return c.pixels[static_cast<std::size_t>(y) * c.width + static_cast<std::size_t>(x)];
+    const std::int32_t dx = scale_.to_device(x), dy = scale_.to_device(y);
+    if (x < 0 || y < 0 || static_cast<std::uint64_t>(dx) >= c.width || static_cast<std::uint64_t>(dy) >= c.height)
+        return 0;
+    return c.pixels[static_cast<std::size_t>(dy) * c.width + static_cast<std::size_t>(dx)];
 }
 
 } // namespace Morvane

@@ -255,11 +255,8 @@ void vline(const qor::Canvas& canvas, int x, int y0, int y1, std::uint32_t colou
 
 namespace {
 
-// The zoom a font was rasterised at.
-qor::Scale zoom_of(const qor::BitmapFont&) { return qor::Scale{}; }
-
 // Extra device columns between letters for tracking given in layout pixels.
-int device_tracking(const qor::BitmapFont& font, int tracking) { return zoom_of(font).to_device(tracking); }
+int device_tracking(const qor::BitmapFont& font, int tracking) { return font.scale().to_device(tracking); }
 
 // Calls draw(glyph, x) for each glyph of the text from pen position 0.
 template <class Draw>
@@ -313,7 +310,7 @@ qor::Rect ink_bounds(const qor::BitmapFont& font, std::string_view text, int tra
 int text_width(const qor::BitmapFont& font, std::string_view text, int tracking) {
     const qor::Rect ink = ink_bounds(font, text, tracking);
     if (ink.empty()) return 0;
-    const qor::Scale s = zoom_of(font);
+    const qor::Scale s = font.scale();
     int layout = s.to_layout(ink.right);
     if (s.to_device(layout) < ink.right) ++layout;
     return layout;

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const std::string out_dir = argv[1];
     const qor::MaskImage atlas = qor::decode_mask(read_file(argv[3]));
     const std::vector<std::uint8_t> description = read_file(argv[2]);
-    const qor::BitmapFont font = qor::load_font(atlas, description);
+    const qor::BitmapFont font = qor::load_font(atlas, description, *scale);
     if (font.size() == 0 || !font.find('H')) {
         std::fprintf(stderr, "make_skin: cannot load the font from \"%s\" and \"%s\"\n", argv[2], argv[3]);
         return 2;
