@@ -1,11 +1,14 @@
 #include "widgets/common/skin.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <vector>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "framework/gui/resources.h"
 #include "framework/gui/toolkit_font.h"
@@ -20,21 +23,37 @@ std::size_t Skin::slot(int id) {
 }
 
 Skin::Skin(qor::Scale scale) : font(qor::toolkit_font(scale)), scale_(scale) {
-    // Decoding is most of the cost of opening the first editor of a process:
-    // a helper thread takes every other image, largest first, while this one
-    // takes the rest.
+    // Decoding is most of the cost of opening the first editor of a process
+    // at a zoom, and grows with its square: up to three helper threads take
+    // the next image, largest first, as this one does.
     std::vector<const skin::SkinImage*> todo;
     for (const skin::SkinImage& image : skin::kSkinImages)
         if (image.id != skin::kFontAtlasImage) todo.push_back(&image);   // the font's own
     std::sort(todo.begin(), todo.end(), [](const skin::SkinImage* a, const skin::SkinImage* b) {
         return a->width * a->height > b->width * b->height;
     });
-    auto decode_every_other = [this, &todo](std::size_t first) {
-        for (std::size_t i = first; i < todo.size(); i += 2) decode(*todo[i]);
+    std::atomic<std::size_t> next{0};
+    auto decode_the_next = [this, &todo, &next] {
+        for (std::size_t i = next++; i < todo.size(); i = next++) decode(*todo[i]);
     };
-    auto helper = std::async(std::launch::async, decode_every_other, 1);
-    decode_every_other(0);
-    helper.get();   // rethrows what the helper threw
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+    std::vector<std::future<void>> running;
+    for (unsigned i = 0; i < helpers; ++i) running.push_back(std::async(std::launch::async, decode_the_next));
+    std::exception_ptr failure;
+    try {
+        decode_the_next();
+    } catch (...) {
+        failure = std::current_exception();
+        next = todo.size();   // the helpers stop after their current image
+    }
+    for (std::future<void>& helper : running) {
+        try {
+            helper.get();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Skin::decode(const skin::SkinImage& image) {
