@@ -46,34 +46,41 @@ Image filter_knob_labels(const qor::BitmapFont& font, qor::Scale scale) {
 }
 
 // Digits as seven crisp segments, 2 px wide, in 12 x 18 cells: a display
-// face that reads at a glance and keeps every digit the same width.
+// face that reads at a glance and keeps every digit the same width. At a
+// zoom each segment starts on its edge's device place and keeps one
+// thickness (two layout pixels' worth), so that where layout pixels round
+// to unequal device widths every stroke of a digit still matches.
 Image ratio_digits(const qor::BitmapFont&, qor::Scale scale) {
     // Segments a..g as bits 0..6.
     constexpr int kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     Image image = mask_image(120, 18, scale);
+    const int t = scale.to_device(2);
     for (int d = 0; d < 10; ++d) {
-        const qor::Canvas c = image.canvas();
-        const int x0 = 12 * d;
-        auto on = [&](int bit) { return (kSegments[d] >> bit) & 1; };
-        // Columns 2..3 and 8..9, rows 1..2, 8..9 and 15..16.
-        if (on(0)) box(c, {x0 + 3, 1, x0 + 9, 3}, kFull);
-        if (on(1)) box(c, {x0 + 8, 2, x0 + 10, 9}, kFull);
-        if (on(2)) box(c, {x0 + 8, 9, x0 + 10, 16}, kFull);
-        if (on(3)) box(c, {x0 + 3, 15, x0 + 9, 17}, kFull);
-        if (on(4)) box(c, {x0 + 2, 9, x0 + 4, 16}, kFull);
-        if (on(5)) box(c, {x0 + 2, 2, x0 + 4, 9}, kFull);
-        if (on(6)) box(c, {x0 + 3, 8, x0 + 9, 10}, kFull);
-        // Soften the outer corners where two segments meet, for a rounded
-        // face: the corner's outermost device pixel.
+        const qor::Canvas c = part(image.canvas(), {12 * d, 0, 12 * d + 12, 18});
         const Zoom z(c);
-        for (int y : {1, 16}) {
-            for (int x : {x0 + 2, x0 + 9}) {
-                const bool horizontal = on(y == 1 ? 0 : 3);
-                const bool vertical = x == x0 + 2 ? on(y == 1 ? 5 : 4) : on(y == 1 ? 1 : 2);
+        auto on = [&](int bit) { return (kSegments[d] >> bit) & 1; };
+        auto across = [&](int y) { device_box(c, {z.col(3), z.row(y), z.col(9), z.row(y) + t}, kFull); };
+        auto down = [&](int x, int y0, int y1) { device_box(c, {z.col(x), z.row(y0), z.col(x) + t, z.row(y1)}, kFull); };
+        // Columns 2..3 and 8..9, rows 1..2, 8..9 and 15..16.
+        if (on(0)) across(1);
+        if (on(1)) down(8, 2, 9);
+        if (on(2)) down(8, 9, 16);
+        if (on(3)) across(15);
+        if (on(4)) down(2, 9, 16);
+        if (on(5)) down(2, 2, 9);
+        if (on(6)) across(8);
+        // Soften the outer corners where two segments meet, for a rounded
+        // face: the notch between them is filled half way.
+        const int left[2] = {z.col(2), z.col(3)}, right[2] = {z.col(9), z.col(8) + t};
+        const int top[2] = {z.row(1), z.row(2)}, bottom[2] = {z.row(16), z.row(15) + t};
+        for (const bool upper : {true, false}) {
+            for (const bool at_left : {true, false}) {
+                const bool horizontal = on(upper ? 0 : 3);
+                const bool vertical = at_left ? on(upper ? 5 : 4) : on(upper ? 1 : 2);
                 if (!horizontal || !vertical) continue;
-                const int dx = x == x0 + 2 ? z.col(x) : z.col(x + 1) - 1;
-                const int dy = y == 1 ? z.row(y) : z.row(y + 1) - 1;
-                c.row(dy)[dx] = grey(0x90);
+                const int* cols = at_left ? left : right;
+                const int* rows = upper ? top : bottom;
+                device_box(c, {cols[0], rows[0], cols[1], rows[1]}, grey(0x90));
             }
         }
     }
