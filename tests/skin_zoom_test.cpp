@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -143,6 +144,23 @@ TEST(SkinZoom, EveryImageIsEmbeddedAtItsDeviceSize) {
             }
         }
     }
+}
+
+// Editors at one zoom share one skin, made once even when they open at
+// the same moment on different threads; another zoom has its own.
+TEST(SkinZoom, EachZoomHasOneSharedSkin) {
+    const qor::Scale zoom = *qor::Scale::exactly(250);
+    std::array<std::shared_ptr<const Skin>, 4> asked;
+    std::vector<std::thread> threads;
+    for (std::shared_ptr<const Skin>& skin : asked) threads.emplace_back([&skin, zoom] { skin = Skin::shared(zoom); });
+    for (std::thread& t : threads) t.join();
+    for (const std::shared_ptr<const Skin>& skin : asked) EXPECT_EQ(skin, asked[0]);
+    EXPECT_EQ(asked[0]->scale(), zoom);
+    EXPECT_EQ(Skin::shared(zoom), asked[0]);
+    const std::shared_ptr<const Skin> hundred = Skin::shared();
+    EXPECT_EQ(hundred->scale(), qor::Scale{});
+    EXPECT_EQ(Skin::shared(qor::Scale{}), hundred);
+    EXPECT_NE(hundred, asked[0]);
 }
 
 // A view must start on the device pixel of its layout position, span to
