@@ -5,6 +5,7 @@
 #include "editor/layout_table.h"
 #include "framework/gui/scale.h"
 #include "resources/skin_images.h"
+#include "widgets/common/palette.h"
 #include "widgets/common/skin.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,65 @@ TEST(SkinZoom, PlateEdgesStayWholePixels) {
                                 << "layout pixel " << p.x << ", " << p.y << ", device pixel " << x << ", " << y;
                 }
             }
+        }
+    }
+}
+
+// The pan track and the balance handle are copied as opaque grey (the
+// pan bar blended by the track's grey): at every zoom their box must take
+// on the plate's grey row by row, and the pan groove must light the bar.
+TEST(SkinZoom, OpaqueGreyMasksBlendIntoTheirPlateAtEveryZoom) {
+    constexpr std::uint32_t kAccent = Morvane::palette::kAccent;
+    for (const qor::Scale scale : every_zoom()) {
+        SCOPED_TRACE(std::to_string(scale.percent()) + " %");
+        const Skin& skin = skin_at(scale);
+        // The pan bar over the window background: around the groove the
+        // blend gives back the track's own grey.
+        const qor::MaskImage& track = skin.mask(114);
+        const qor::ColorImage& window = skin.colour(101);
+        const lay::ControlPlace* pan = lay::find_control(158);
+        ASSERT_NE(pan, nullptr);
+        auto blended = [&](int x, int y) {
+            const std::uint32_t p = window.pixels[static_cast<std::size_t>(scale.to_device(pan->rect.top) + y) * window.width +
+                                                  static_cast<std::size_t>(scale.to_device(pan->rect.left) + x)];
+            const int m = track.bytes[static_cast<std::size_t>(y) * track.width + static_cast<std::size_t>(x)];
+            std::array<int, 3> out{};
+            for (int i = 0; i < 3; ++i) {
+                const int shift = 16 - 8 * i;
+                out[static_cast<std::size_t>(i)] =
+                    (static_cast<int>((p >> shift) & 0xFF) * (255 - m) + static_cast<int>((kAccent >> shift) & 0xFF) * m) / 255;
+            }
+            return out;
+        };
+        // Where the mask and the control's device rows differ by one, the
+        // widget shows the smaller.
+        const qor::Rect shown = scale.to_device(pan->rect);
+        const int w = std::min(static_cast<int>(track.width), shown.width());
+        const int h = std::min(static_cast<int>(track.height), shown.height());
+        for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {scale.to_device(60), scale.to_device(4)}}) {
+            const int grey = track.bytes[static_cast<std::size_t>(y) * track.width + static_cast<std::size_t>(x)];
+            for (int c : blended(x, y)) EXPECT_NEAR(c, grey, 3) << "pan track at " << x << ", " << y;
+        }
+        const auto lit = blended(scale.to_device(30), scale.to_device(11));
+        EXPECT_GT(lit[1], lit[0] + 40);
+        EXPECT_GT(lit[2], lit[0] + 40);
+
+        // The balance handle's corners against the plate a few columns left
+        // of it, at the same device rows.
+        const qor::MaskImage& handle = skin.mask(122);
+        const qor::ColorImage& page = skin.colour(133);
+        const lay::ControlPlace* balance = lay::find_control(67);
+        ASSERT_NE(balance, nullptr);
+        const int top = scale.to_device(balance->rect.top + 2);   // the widget draws it two rows down
+        const int rows = std::min(static_cast<int>(handle.height), scale.to_device(balance->rect.top + 2 + 16) - top);
+        for (int y : {0, rows - 1}) {
+            const std::uint32_t p = page.pixels[static_cast<std::size_t>(top + y) * page.width +
+                                                static_cast<std::size_t>(scale.to_device(balance->rect.left - 8))];
+            const double luminance = 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+            for (int x : {0, static_cast<int>(handle.width) - 1})
+                EXPECT_NEAR(handle.bytes[static_cast<std::size_t>(y) * handle.width + static_cast<std::size_t>(x)],
+                            luminance, 8.0)
+                    << "balance handle at " << x << ", " << y;
         }
     }
 }

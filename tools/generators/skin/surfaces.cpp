@@ -247,16 +247,18 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
                      pal::kSkinTrack);
         break;
     }
-    case lay::Widget::PanSlider:
+    case lay::Widget::PanSlider: {
         // The track mask covers this opaquely except where the bar is drawn:
         // there the bar is blended over what lies here, so the groove's
         // inside gets a bright bed and the rest stays the plate.
         // A neutral pad the track's grey box disappears into, rounded so it
-        // reads as part of the face rather than a pasted rectangle.
-    {
+        // reads as part of the face rather than a pasted rectangle. At a
+        // zoom the track is the device pixels the mask covers when the
+        // widget places it, its greys those of its device rows.
         const Zoom z(canvas);
         const qor::Scale s = z.scale();
-        const qor::Rect track = z.rect({r.left, r.top, r.right, r.top + kPanTrackHeight});
+        const qor::Rect track{z.col(r.left), z.row(r.top), z.col(r.left) + s.to_device(r.width()),
+                              z.row(r.top) + s.to_device(kPanTrackHeight)};
         fill_rounded_gradient(canvas, {r.left - 3, r.top - 3, r.right + 3, r.top + kPanTrackHeight + 3}, 5.0f,
                               grey(plate_grey(place.image, s, z.row(r.top - 3) - track.top)),
                               grey(plate_grey(place.image, s, z.row(r.top + kPanTrackHeight + 3) - track.top)));
@@ -271,8 +273,8 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
             {r.left + kPanGrooveLeft + 1, r.top + kPanGrooveTop + 1, r.left + kPanGrooveRight - 1,
              r.top + kPanGrooveBottom - 1},
             kPanBedColour);
-    }
         break;
+    }
     case lay::Widget::Toggle:
         if (place.image == kToggleLabelImage) {
             fill_rounded(canvas, {r.left, r.top + 1, r.right, r.bottom + 1}, kButtonRadius, pal::kSkinShadow);
@@ -323,7 +325,7 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
 }
 
 void paint_grid_strip(const qor::Canvas& canvas, const qor::BitmapFont& font, bool with_toggles, std::uint32_t base) {
-    box(canvas, {0, 0, 212, 22}, base);
+    device_box(canvas, {0, 0, canvas.width, canvas.height}, base);
     if (with_toggles) {
         paint_well(canvas, {0, 1, 22, 21});
         paint_well(canvas, {30, 1, 50, 21});
