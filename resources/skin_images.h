@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "framework/gui/scale.h"
+
 // What each skin image is: its resource id, size, kind, how its frames are
 // laid out and what it is for. The skin generator draws from this table and
 // checks its output against it, the tests check the embedded images against
@@ -151,6 +153,15 @@ constexpr const LabelCell* find_toggle_label(std::string_view text) {
     for (const LabelCell& cell : kToggleLabels)
         if (cell.text == text) return &cell;
     return nullptr;
+}
+
+// The resource id of skin image `id` drawn at a zoom: every zoom's images
+// are embedded, drawn at that zoom. 100 % keeps the table's ids; every
+// other zoom is percent * 100 + id - 100, as the fonts' resources are
+// numbered (framework/gui/font_resources.h), and resources/CMakeLists.txt
+// numbers them so.
+constexpr int skin_resource_id(int id, qor::Scale scale) {
+    return scale.percent() == 100 ? id : scale.percent() * 100 + id - 100;
 }
 
 constexpr const SkinImage* find_skin_image(int id) {

@@ -30,3 +30,8 @@ if(WINE_PROGRAM)
   set_tests_properties(host_zoom_win32_tests PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK test_display
     ENVIRONMENT "${MORVANE_WINDOWS_TEST_ENVIRONMENT}" TIMEOUT ${MORVANE_TEST_PROGRAM_TIMEOUT})
 endif()
+
+# The skin at every zoom, as the Windows library embeds it.
+add_executable(gui_skin_tests skin_zoom_test.cpp)
+target_link_libraries(gui_skin_tests PRIVATE qor_gui morvane_widgets morvane_layout GTest::gtest GTest::gtest_main)
+add_windows_test(gui_skin_tests)

@@ -24,7 +24,7 @@ void* bounded_realloc(void* p, std::size_t size) { return size > kMaxInflated ? 
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 8192  // qor::kMaxImageSide
+#define STBI_MAX_DIMENSIONS 16384  // qor::kMaxImageSide
 #define STBI_MALLOC(size) bounded_malloc(size)
 #define STBI_REALLOC(p, size) bounded_realloc(p, size)
 #define STBI_FREE(p) std::free(p)

@@ -38,10 +38,12 @@ struct MaskImage {
 };
 
 // The largest image the decoders accept: per side, in pixels and in bytes of
-// PNG data. Frame strips are long and narrow (the knob strip is 36 x 4572),
-// so the side limit is generous and the pixel count bounds the memory.
-inline constexpr std::uint32_t kMaxImageSide = 8192;
-inline constexpr std::uint64_t kMaxImagePixels = 2048u * 2048u;
+// PNG data. Frame strips are long and narrow (the knob strip is 36 x 4572,
+// 108 x 13716 at 300 %), so the side limit is generous, and the pixel count,
+// which bounds the memory, holds the largest skin image at 300 % (the five
+// modulator panels, 1980 x 4170) with room to spare.
+inline constexpr std::uint32_t kMaxImageSide = 16384;
+inline constexpr std::uint64_t kMaxImagePixels = 4096u * 4096u;
 inline constexpr std::size_t kMaxPngBytes = 16u << 20;
 
 // Decode PNG data in its own format (no colour conversion). Anything else,

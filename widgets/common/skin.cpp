@@ -1,11 +1,14 @@
 #include "widgets/common/skin.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <vector>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "framework/gui/resources.h"
 #include "framework/gui/toolkit_font.h"
@@ -20,43 +23,69 @@ std::size_t Skin::slot(int id) {
     return static_cast<std::size_t>(id - kFirstId);
 }
 
-Skin::Skin() : font(qor::toolkit_font()) {
-    // Decoding is most of the cost of opening the first editor of a process:
-    // a helper thread takes every other image, largest first, while this one
-    // takes the rest.
+Skin::Skin(qor::Scale scale) : font(qor::toolkit_font(scale)), scale_(scale) {
+    // Decoding is most of the cost of opening the first editor of a process
+    // at a zoom, and grows with its square: up to three helper threads take
+    // the next image, largest first, as this one does.
     std::vector<const skin::SkinImage*> todo;
     for (const skin::SkinImage& image : skin::kSkinImages)
         if (image.id != skin::kFontAtlasImage) todo.push_back(&image);   // the font's own
     std::sort(todo.begin(), todo.end(), [](const skin::SkinImage* a, const skin::SkinImage* b) {
         return a->width * a->height > b->width * b->height;
     });
-    auto decode_every_other = [this, &todo](std::size_t first) {
-        for (std::size_t i = first; i < todo.size(); i += 2) decode(*todo[i]);
+    std::atomic<std::size_t> next{0};
+    auto decode_the_next = [this, &todo, &next] {
+        for (std::size_t i = next++; i < todo.size(); i = next++) decode(*todo[i]);
     };
-    auto helper = std::async(std::launch::async, decode_every_other, 1);
-    decode_every_other(0);
-    helper.get();   // rethrows what the helper threw
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+    std::vector<std::future<void>> running;
+    for (unsigned i = 0; i < helpers; ++i) running.push_back(std::async(std::launch::async, decode_the_next));
+    std::exception_ptr failure;
+    try {
+        decode_the_next();
+    } catch (...) {
+        failure = std::current_exception();
+        next = todo.size();   // the helpers stop after their current image
+    }
+    for (std::future<void>& helper : running) {
+        try {
+            helper.get();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Skin::decode(const skin::SkinImage& image) {
-    const auto png = qor::find_resource(image.id, qor::ResourceType::Png);
+    const auto png = qor::find_resource(skin::skin_resource_id(image.id, scale_), qor::ResourceType::Png);
+    const auto width = static_cast<std::uint64_t>(scale_.to_device(image.width));
+    const auto height = static_cast<std::uint64_t>(scale_.to_device(image.height));
     bool fits = false;
     if (image.kind == skin::ImageKind::Mask) {
         qor::MaskImage& m = masks_[slot(image.id)] = qor::decode_mask(png);
-        fits = m.width == static_cast<std::uint64_t>(image.width) && m.height == static_cast<std::uint64_t>(image.height);
+        m.scale = scale_;
+        fits = m.width == width && m.height == height;
     } else {
         qor::ColorImage& c = colours_[slot(image.id)] = qor::decode_color(png);
-        fits = c.width == static_cast<std::uint64_t>(image.width) && c.height == static_cast<std::uint64_t>(image.height);
+        c.scale = scale_;
+        fits = c.width == width && c.height == height;
     }
-    if (!fits) throw std::runtime_error("skin: image " + std::to_string(image.id) + " is missing or has the wrong size");
+    if (!fits)
+        throw std::runtime_error("skin: image " + std::to_string(image.id) + " at " + std::to_string(scale_.percent()) +
+                                 " % is missing or has the wrong size");
 }
 
-std::shared_ptr<const Skin> Skin::shared() {
+std::shared_ptr<const Skin> Skin::shared() { return shared(qor::Scale{}); }
+
+std::shared_ptr<const Skin> Skin::shared(qor::Scale scale) {
     static std::mutex mutex;
-    static std::weak_ptr<const Skin> current;
+    static std::array<std::weak_ptr<const Skin>, qor::kScalePercents.size()> current;
+    std::size_t zoom = 0;
+    while (qor::kScalePercents[zoom] != scale.percent()) ++zoom;   // every Scale is one of them
     std::lock_guard lock(mutex);
-    std::shared_ptr<const Skin> skin = current.lock();
-    if (!skin) current = skin = std::make_shared<const Skin>();
+    std::shared_ptr<const Skin> skin = current[zoom].lock();
+    if (!skin) current[zoom] = skin = std::make_shared<const Skin>(scale);
     return skin;
 }
 
@@ -65,8 +94,8 @@ const qor::ColorImage& Skin::colour(int id) const { return colours_[slot(id)]; }
 
 qor::MaskView Skin::frame(int id, int i) const {
     const skin::SkinImage* image = skin::find_skin_image(id);
-    const qor::MaskView whole = mask(id).view();
     if (!image || i < 0 || i >= image->frames) return {};
+    const qor::MaskView whole = mask(id).view();
     // The table's sizes are layout pixels; the parts round as the whole does.
     const std::int32_t w = image->frame_width(), h = image->frame_height();
     if (image->layout == skin::FrameLayout::SideBySide) return qor::view_part(whole, {i * w, 0, (i + 1) * w, h});

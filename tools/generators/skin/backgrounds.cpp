@@ -29,12 +29,13 @@ void logo(const qor::Canvas& c, const qor::BitmapFont& font) {
     text_at(c, font, 50 + text_width(font, "MORVANE", 3) + 4, 16, pal::kBar, "3", 0);
 }
 
-Image window_background(const qor::BitmapFont& font) {
-    Image image(1046, 674, pal::kSkinBase);
+Image window_background(const qor::BitmapFont& font, qor::Scale scale) {
+    Image image(1046, 674, pal::kSkinBase, scale);
     const qor::Canvas c = image.canvas();
     // Top bar: shaded, with a dark edge and a faint light line under it.
-    for (int y = 0; y < kTopBarHeight; ++y)
-        hline(c, 0, 1046, y, mix(0xFF1E252B, pal::kSkinTopBar, static_cast<float>(y) / kTopBarHeight));
+    const int bar = Zoom(c).row(kTopBarHeight);
+    for (int y = 0; y < bar; ++y)
+        device_box(c, {0, y, c.width, y + 1}, mix(0xFF1E252B, pal::kSkinTopBar, static_cast<float>(y) / static_cast<float>(bar)));
     hline(c, 0, 1046, kTopBarHeight, pal::kSkinShadow);
     hline(c, 0, 1046, kTopBarHeight + 1, 0xFF1A1F24);
     logo(c, font);
@@ -43,18 +44,18 @@ Image window_background(const qor::BitmapFont& font) {
     return image;
 }
 
-Image page_backgrounds(const qor::BitmapFont& font) {
-    Image image(1042, 560, pal::kSkinBase);
+Image page_backgrounds(const qor::BitmapFont& font, qor::Scale scale) {
+    Image image(1042, 560, pal::kSkinBase, scale);
     paint_container(image.band(0, 280), font, lay::Container::SynthPage, {0, 0});
     paint_container(image.band(280, 280), font, lay::Container::EffectsPage, {0, 0});
     return image;
 }
 
-Image modulator_backgrounds(const qor::BitmapFont& font) {
+Image modulator_backgrounds(const qor::BitmapFont& font, qor::Scale scale) {
     constexpr lay::Container kBands[] = {lay::Container::AdsrPanel, lay::Container::MsegPanel,
                                          lay::Container::LfoPanel, lay::Container::XlfoPanel,
                                          lay::Container::XformPanel};
-    Image image(660, 1390, pal::kSkinBase);
+    Image image(660, 1390, pal::kSkinBase, scale);
     for (int band = 0; band < 5; ++band) {
         const qor::Canvas c = image.band(278 * band, 278);
         paint_container(c, font, kBands[band], {0, 0});
@@ -62,15 +63,15 @@ Image modulator_backgrounds(const qor::BitmapFont& font) {
         // Xform's source row runs under it, so there the rule stops above.
         vline(c, 84, 14, kBands[band] == lay::Container::XformPanel ? 238 : 264, pal::kSkinPlateEdge);
         if (kBands[band] == lay::Container::MsegPanel) {
-            qor::Canvas strip{c.row(248) + 436, 212, 22, c.stride};
-            paint_grid_strip(strip, font, true, plate_colour({2, 2, 658, 276}, 259));
+            const Zoom z(c);
+            paint_grid_strip(part(c, {436, 248, 648, 270}), font, true, plate_colour(z.rect({2, 2, 658, 276}), z.row(259)));
         }
     }
     return image;
 }
 
-Image wave_editor_background(const qor::BitmapFont& font) {
-    Image image(660, 334, pal::kSkinBase);
+Image wave_editor_background(const qor::BitmapFont& font, qor::Scale scale) {
+    Image image(660, 334, pal::kSkinBase, scale);
     paint_container(image.canvas(), font, lay::Container::WaveEditor, {0, 0});
     return image;
 }

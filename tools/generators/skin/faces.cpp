@@ -16,8 +16,8 @@ namespace pal = Morvane::palette;
 
 // Two 72 x 26 cells, SYNTH and EFFECTS; rows 0..25 show both unlit, rows
 // 26..51 both lit. The switch shows each cell from the band of its state.
-Image page_switch(const qor::BitmapFont& font) {
-    Image image(144, 52, pal::kSkinTopBar);
+Image page_switch(const qor::BitmapFont& font, qor::Scale scale) {
+    Image image(144, 52, pal::kSkinTopBar, scale);
     constexpr std::string_view kNames[] = {"SYNTH", "EFFECTS"};
     for (int lit = 0; lit < 2; ++lit) {
         const qor::Canvas band = image.band(26 * lit, 26);
@@ -26,7 +26,7 @@ Image page_switch(const qor::BitmapFont& font) {
             const qor::Rect r{72 * cell + (cell == 0 ? 1 : 0), 1, 72 * cell + 72 - (cell == 1 ? 1 : 0), 25};
             // Only the outer corners are round; the inner edge meets the other cell.
             const qor::Rect shape{cell == 0 ? r.left : r.left - 6, r.top, cell == 0 ? r.right + 6 : r.right, r.bottom};
-            qor::Canvas clip{band.pixels + r.left, r.width(), 26, band.stride};
+            const qor::Canvas clip = part(band, {r.left, 0, r.right, 26});
             const qor::Rect local{shape.left - r.left, shape.top, shape.right - r.left, shape.bottom};
             if (lit)
                 fill_rounded_gradient(clip, local, 4.0f, 0xFF3A8D9C, pal::kAccent);
@@ -40,8 +40,8 @@ Image page_switch(const qor::BitmapFont& font) {
 }
 
 // A slide switch: a pill track with its knob left (off) or right (on, lit).
-Image slide_switch(const qor::BitmapFont&) {
-    Image image(78, 48, pal::kSkinPlateBottom);
+Image slide_switch(const qor::BitmapFont&, qor::Scale scale) {
+    Image image(78, 48, pal::kSkinPlateBottom, scale);
     for (int on = 0; on < 2; ++on) {
         const qor::Canvas band = image.band(24 * on, 24);
         const qor::Rect track{3, 4, 75, 20};
@@ -58,8 +58,8 @@ Image slide_switch(const qor::BitmapFont&) {
 }
 
 // A lit lamp with a soft glow, on the plate colour.
-Image lamp(const qor::BitmapFont&) {
-    Image image(23, 13, pal::kSkinPlateTop);
+Image lamp(const qor::BitmapFont&, qor::Scale scale) {
+    Image image(23, 13, pal::kSkinPlateTop, scale);
     const qor::Canvas c = image.canvas();
     fill_rounded(c, {1, 1, 22, 12}, 5.0f, mix(pal::kSkinPlateTop, pal::kHighlight, 0.18f));
     fill_rounded(c, {3, 3, 20, 10}, 3.5f, mix(pal::kSkinPlateTop, pal::kHighlight, 0.55f));
@@ -69,12 +69,13 @@ Image lamp(const qor::BitmapFont&) {
 
 // The shape editors' strip sits at row 248 of the MSEG panel plate, the wave
 // editor's at row 10 of its plate: each state on the plate colour it meets.
-Image grid_strip(const qor::BitmapFont& font) {
-    Image image(212, 44, 0);
+Image grid_strip(const qor::BitmapFont& font, qor::Scale scale) {
+    Image image(212, 44, 0, scale);
     const qor::Rect panel_plate{2, 2, 658, 276};
     const qor::Rect editor_plate{2, 2, 658, 332};
-    paint_grid_strip(image.band(0, 22), font, true, plate_colour(panel_plate, 259));
-    paint_grid_strip(image.band(22, 22), font, false, plate_colour(editor_plate, 21));
+    const Zoom z(image.canvas());
+    paint_grid_strip(image.band(0, 22), font, true, plate_colour(z.rect(panel_plate), z.row(259)));
+    paint_grid_strip(image.band(22, 22), font, false, plate_colour(z.rect(editor_plate), z.row(21)));
     return image;
 }
 

@@ -32,19 +32,19 @@ void polygon(const qor::Canvas& c, std::initializer_list<Pt> points, std::uint32
 
 // Crisp filled pixels, for lines that must not blur.
 void block(const qor::Canvas& c, int x, int y, int w, int h, std::uint32_t colour = kFull) {
-    qor::fill_rect(c, {x, y, x + w, y + h}, colour);
+    box(c, {x, y, x + w, y + h}, colour);
 }
 
-Image spin_arrows(const qor::BitmapFont&) {
-    Image image = mask_image(12, 12);
+Image spin_arrows(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(12, 12, scale);
     const qor::Canvas c = image.canvas();
     polygon(c, {{5.5f, 2.0f}, {5.5f, 10.0f}, {1.0f, 6.0f}});
     polygon(c, {{6.5f, 2.0f}, {11.0f, 6.0f}, {6.5f, 10.0f}});
     return image;
 }
 
-Image down_arrow(const qor::BitmapFont&) {
-    Image image = mask_image(14, 14);
+Image down_arrow(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(14, 14, scale);
     polygon(image.canvas(), {{2.5f, 8.0f}, {11.5f, 8.0f}, {7.0f, 12.5f}});
     return image;
 }
@@ -62,17 +62,17 @@ void pencil(const qor::Canvas& c, Pt tip, float length, float half_width) {
                 at(body_end + 1.0f, half_width)});
 }
 
-Image pencil_icon(const qor::BitmapFont&) {
-    Image image = mask_image(20, 20);
+Image pencil_icon(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(20, 20, scale);
     pencil(image.canvas(), {3.0f, 17.0f}, 18.0f, 2.4f);
     return image;
 }
 
-Image magnet_icon(const qor::BitmapFont&) {
-    Image image = mask_image(17, 15);
+Image magnet_icon(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(17, 15, scale);
     const qor::Canvas c = image.canvas();
     // A U with its poles up; the poles at full strength, the bend softer.
-    Points u = arc(8.5f, 7.5f, 5.0f, 90.0f, 270.0f);
+    Points u = arc(c, 8.5f, 7.5f, 5.0f, 90.0f, 270.0f);
     u.insert(u.begin(), Pt{13.5f, 4.0f});
     u.push_back({3.5f, 4.0f});
     stroke(c, u, 3.2f, grey(0xB8));
@@ -81,8 +81,8 @@ Image magnet_icon(const qor::BitmapFont&) {
     return image;
 }
 
-Image small_buttons(const qor::BitmapFont&) {
-    Image image = mask_image(34, 16);
+Image small_buttons(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(34, 16, scale);
     const qor::Canvas c = image.canvas();
     for (int y : {3, 7, 11}) block(c, 3, y, 11, 2);  // menu: three lines
     line(c, {21.0f, 4.0f}, {30.0f, 12.0f}, 2.0f);      // delete: a cross
@@ -90,10 +90,10 @@ Image small_buttons(const qor::BitmapFont&) {
     return image;
 }
 
-Image power_icon(const qor::BitmapFont&) {
-    Image image = mask_image(16, 17);
+Image power_icon(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(16, 17, scale);
     const qor::Canvas c = image.canvas();
-    stroke(c, arc(8.0f, 9.5f, 5.5f, 35.0f, 325.0f), 2.0f, kFull);
+    stroke(c, arc(c, 8.0f, 9.5f, 5.5f, 35.0f, 325.0f), 2.0f, kFull);
     block(c, 7, 2, 2, 7);
     return image;
 }
@@ -109,8 +109,8 @@ void filter_box(const qor::Canvas& c, float cx, float cy) {
     fill_rounded(c, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, 1.0f, grey(0x40));
 }
 
-Image routing_icons(const qor::BitmapFont&) {
-    Image image = mask_image(32, 140);
+Image routing_icons(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(32, 140, scale);
     const float w = 1.6f;
     constexpr float top = 9.5f, bottom = 36.5f, middle = 23.0f;
     {
@@ -136,18 +136,18 @@ Image routing_icons(const qor::BitmapFont&) {
     return image;
 }
 
-Image wave_display_icons(const qor::BitmapFont&) {
-    Image image = mask_image(23, 42);
+Image wave_display_icons(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(23, 42, scale);
     pencil(image.band(0, 21), {4.0f, 17.0f}, 18.0f, 2.2f);
     polyline(image.band(21, 21), {{5.0f, 11.0f}, {9.5f, 15.5f}, {18.0f, 5.5f}}, 2.6f);
     return image;
 }
 
-Image link_icon(const qor::BitmapFont&) {
-    Image image = mask_image(24, 11);
+Image link_icon(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(24, 11, scale);
     const qor::Canvas c = image.canvas();
-    stroke(c, rounded_rect(1.5f, 1.5f, 13.5f, 9.5f, 4.0f), 2.0f, kFull, true);
-    stroke(c, rounded_rect(10.5f, 1.5f, 22.5f, 9.5f, 4.0f), 2.0f, kFull, true);
+    stroke(c, rounded_rect(c, 1.5f, 1.5f, 13.5f, 9.5f, 4.0f), 2.0f, kFull, true);
+    stroke(c, rounded_rect(c, 10.5f, 1.5f, 22.5f, 9.5f, 4.0f), 2.0f, kFull, true);
     return image;
 }
 
@@ -155,13 +155,16 @@ Image link_icon(const qor::BitmapFont&) {
 // byte is the grey of the plate the control sits on, so the image's box
 // does not show.
 void plate_rows(const qor::Canvas& c, int image, int top_in_control) {
-    for (int y = 0; y < c.height; ++y) hline(c, 0, c.width, y, grey(plate_grey(image, top_in_control + y)));
+    const Zoom z(c);
+    const int top = z.row(top_in_control) - z.row(0);
+    for (int y = 0; y < c.height; ++y)
+        device_box(c, {0, y, c.width, y + 1}, grey(plate_grey(image, z.scale(), top + y)));
 }
 
 // A light cap with a soft darker edge and a dark grip line; the slider
 // centres it on its 20 rows.
-Image slider_handle(const qor::BitmapFont&) {
-    Image image = mask_image(18, 16);
+Image slider_handle(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(18, 16, scale);
     const qor::Canvas c = image.canvas();
     plate_rows(c, 122, 2);
     fill_rounded(c, {1, 2, 17, 16}, 3.0f, grey(0x16));  // shadow on the plate
@@ -173,9 +176,9 @@ Image slider_handle(const qor::BitmapFont&) {
 
 // The pan track: a mid-grey groove with a dark rim, a centre tick and
 // quarter ticks above and below it.
-Image pan_track(const qor::BitmapFont&) {
+Image pan_track(const qor::BitmapFont&, qor::Scale scale) {
     using namespace measure;
-    Image image = mask_image(100, kPanTrackHeight);
+    Image image = mask_image(100, kPanTrackHeight, scale);
     const qor::Canvas c = image.canvas();
     plate_rows(c, 114, 0);
     fill_rounded(c, {kPanGrooveLeft, kPanGrooveTop, kPanGrooveRight, kPanGrooveBottom}, 4.0f, grey(0x12));
@@ -191,8 +194,8 @@ Image pan_track(const qor::BitmapFont&) {
     return image;
 }
 
-Image editor_handles(const qor::BitmapFont&) {
-    Image image = mask_image(32, 16);
+Image editor_handles(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(32, 16, scale);
     const qor::Canvas c = image.canvas();
     fill_disc(c, 8.0f, 8.0f, 6.0f, grey(0x48));
     fill_ring(c, 8.0f, 8.0f, 5.5f, 7.5f, kFull);
@@ -200,16 +203,16 @@ Image editor_handles(const qor::BitmapFont&) {
     return image;
 }
 
-Image move_following_icon(const qor::BitmapFont&) {
-    Image image = mask_image(17, 17);
+Image move_following_icon(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(17, 17, scale);
     const qor::Canvas c = image.canvas();
     polyline(c, {{3.0f, 4.0f}, {7.5f, 8.5f}, {3.0f, 13.0f}}, 2.0f);
     polyline(c, {{9.0f, 4.0f}, {13.5f, 8.5f}, {9.0f, 13.0f}}, 2.0f);
     return image;
 }
 
-Image drawing_shapes(const qor::BitmapFont&) {
-    Image image = mask_image(22, 70);
+Image drawing_shapes(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(22, 70, scale);
     const float w = 1.6f;
     polyline(image.band(0, 14), {{2, 11}, {11, 11}, {11, 3}, {20, 3}}, w);
     polyline(image.band(14, 14), {{2, 11}, {7, 11}, {7, 3}, {15, 3}, {15, 11}, {20, 11}}, w);
@@ -219,8 +222,8 @@ Image drawing_shapes(const qor::BitmapFont&) {
     return image;
 }
 
-Image save_icon(const qor::BitmapFont&) {
-    Image image = mask_image(17, 17);
+Image save_icon(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(17, 17, scale);
     const qor::Canvas c = image.canvas();
     polygon(c, {{1, 1}, {13, 1}, {16, 4}, {16, 16}, {1, 16}});
     block(c, 4, 10, 9, 6, grey(0));   // label
@@ -231,8 +234,8 @@ Image save_icon(const qor::BitmapFont&) {
     return image;
 }
 
-Image plus_minus(const qor::BitmapFont&) {
-    Image image = mask_image(36, 18);
+Image plus_minus(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(36, 18, scale);
     const qor::Canvas c = image.canvas();
     block(c, 4, 8, 10, 2);
     block(c, 8, 4, 2, 10);
@@ -242,16 +245,19 @@ Image plus_minus(const qor::BitmapFont&) {
 
 // LFO shapes in 90 x 43 cells: one cycle each over a dotted centre line,
 // starting where the engine starts them.
-Image lfo_shapes(const qor::BitmapFont&) {
-    Image image = mask_image(90, 258);
+Image lfo_shapes(const qor::BitmapFont&, qor::Scale scale) {
+    Image image = mask_image(90, 258, scale);
     constexpr float left = 10.0f, right = 80.0f, top = 7.0f, bottom = 36.0f;
     const float mid = (top + bottom) / 2.0f;
-    auto y_of = [&](float v) { return bottom - (bottom - top) * v; };
-    auto x_of = [&](float t) { return left + (right - left) * t; };
     constexpr float w = 2.2f;
     constexpr float randoms[] = {0.35f, 0.85f, 0.15f, 0.6f, 0.95f, 0.3f, 0.7f};
     for (int shape = 0; shape < 6; ++shape) {
         const qor::Canvas c = image.band(43 * shape, 43);
+        // Proportions of the box between its edges' device places keep the
+        // curves smooth at every zoom.
+        const Zoom z(c);
+        auto x_of = [&](float t) { return z.layout_point({z.x(left) + (z.x(right) - z.x(left)) * t, 0.0f}).x; };
+        auto y_of = [&](float v) { return z.layout_point({0.0f, z.y(bottom) - (z.y(bottom) - z.y(top)) * v}).y; };
         for (int x = static_cast<int>(left); x < static_cast<int>(right); x += 4)
             block(c, x, static_cast<int>(mid), 2, 1, grey(0x50));
         Points p;
@@ -283,10 +289,10 @@ Image lfo_shapes(const qor::BitmapFont&) {
 // Source icons, 16 x 16: 0 a grip (shown while hovered and as the drag
 // image), 1..4 the modulator digits, 5 Xform, 6 velocity, 7 note, 8 and 9
 // the macros, 10 the mod wheel.
-Image source_icons(const qor::BitmapFont& font) {
-    Image image = mask_image(176, 16);
+Image source_icons(const qor::BitmapFont& font, qor::Scale scale) {
+    Image image = mask_image(176, 16, scale);
     auto cell = [&](int i) {
-        return qor::Canvas{image.pixels.data() + 16 * i, 16, 16, image.width};
+        return part(image.canvas(), {16 * i, 0, 16 * i + 16, 16});
     };
     {
         const qor::Canvas c = cell(0);
@@ -327,7 +333,7 @@ Image source_icons(const qor::BitmapFont& font) {
     ringed(9, "Y");
     {
         const qor::Canvas c = cell(10);
-        stroke(c, rounded_rect(4.5f, 1.5f, 11.5f, 14.5f, 3.0f), 1.0f, kFull, true);
+        stroke(c, rounded_rect(c, 4.5f, 1.5f, 11.5f, 14.5f, 3.0f), 1.0f, kFull, true);
         for (int y : {4, 7, 10}) block(c, 6, y, 4, 1, grey(0xA0));
     }
     return image;

@@ -25,15 +25,15 @@ void knob_frame(const qor::Canvas& c, float value) {
     fill_ring(c, cx, cy, kKnobBodyRadius - 1.0f, kKnobBodyRadius, grey(0x50));
     // Pointer: from near the centre to the rim, full coverage.
     const float degrees = kKnobStartDegrees + kKnobSweepDegrees * value;
-    const qor::PathPoint inner = polar(cx, cy, 5.0f, degrees);
-    const qor::PathPoint outer = polar(cx, cy, kKnobRimOuter - 0.5f, degrees);
+    const qor::PathPoint inner = polar(c, cx, cy, 5.0f, degrees);
+    const qor::PathPoint outer = polar(c, cx, cy, kKnobRimOuter - 0.5f, degrees);
     const qor::PathPoint line[] = {inner, outer};
     stroke(c, line, 2.6f, grey(0xFF));
 }
 
-Image knob_strip(const qor::BitmapFont&) {
+Image knob_strip(const qor::BitmapFont&, qor::Scale scale) {
     constexpr int kFrames = 127;
-    Image image = mask_image(36, 36 * kFrames);
+    Image image = mask_image(36, 36 * kFrames, scale);
     for (int i = 0; i < kFrames; ++i)
         knob_frame(image.band(36 * i, 36), static_cast<float>(i) / (kFrames - 1));
     return image;
@@ -55,26 +55,26 @@ void arc_frame(const qor::Canvas& c, float from, float value) {
     }
 }
 
-Image arc_strip(float from) {
+Image arc_strip(float from, qor::Scale scale) {
     constexpr int kFrames = 31;
-    Image image = mask_image(38, 28 * kFrames);
+    Image image = mask_image(38, 28 * kFrames, scale);
     for (int i = 0; i < kFrames; ++i) arc_frame(image.band(28 * i, 28), from, static_cast<float>(i) / (kFrames - 1));
     return image;
 }
 
-Image unipolar_arcs(const qor::BitmapFont&) { return arc_strip(0.0f); }
-Image bipolar_arcs(const qor::BitmapFont&) { return arc_strip(0.5f); }
+Image unipolar_arcs(const qor::BitmapFont&, qor::Scale scale) { return arc_strip(0.0f, scale); }
+Image bipolar_arcs(const qor::BitmapFont&, qor::Scale scale) { return arc_strip(0.5f, scale); }
 
 // The large knob face: a shaded body on the plate colour with a scale of
 // eleven ticks around the same 280-degree sweep.
-Image large_knob(const qor::BitmapFont&) {
-    Image image(118, 103, pal::kSkinPlateTop);
+Image large_knob(const qor::BitmapFont&, qor::Scale scale) {
+    Image image(118, 103, pal::kSkinPlateTop, scale);
     const qor::Canvas c = image.canvas();
     const float cx = 59.0f, cy = 53.0f;
     for (int i = 0; i <= 10; ++i) {
         const float d = kKnobStartDegrees + kKnobSweepDegrees * static_cast<float>(i) / 10.0f;
         const float inner = (i % 5 == 0) ? 41.0f : 43.0f;
-        const qor::PathPoint tick[] = {polar(cx, cy, inner, d), polar(cx, cy, 47.0f, d)};
+        const qor::PathPoint tick[] = {polar(c, cx, cy, inner, d), polar(c, cx, cy, 47.0f, d)};
         stroke(c, tick, 1.5f, i % 5 == 0 ? pal::kSkinTitle : pal::kSkinLabelDim);
     }
     fill_disc(c, cx, cy + 2.0f, 37.5f, pal::kSkinShadow);

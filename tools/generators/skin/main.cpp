@@ -1,10 +1,13 @@
 // make_skin: draws every image of the skin table (except the font atlas,
-// which make_font renders) and writes them as ID.png into a folder.
+// which make_font renders) at a zoom (100 % unless given) and writes them
+// as ID.png into a folder. The font is the one rasterised at that zoom.
 //
-//   make_skin OUT_DIR FONT.fnt FONT_ATLAS.png
+//   make_skin OUT_DIR FONT.fnt FONT_ATLAS.png [PERCENT]
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +42,15 @@ bool is_grey(const skin::Image& image) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make_skin OUT_DIR FONT.fnt FONT_ATLAS.png\n");
+    const std::optional<qor::Scale> scale = argc == 5 ? qor::Scale::exactly(std::atoi(argv[4])) : qor::Scale{};
+    if ((argc != 4 && argc != 5) || !scale) {
+        std::fprintf(stderr, "usage: make_skin OUT_DIR FONT.fnt FONT_ATLAS.png [PERCENT]\n");
         return 2;
     }
     const std::string out_dir = argv[1];
     const qor::MaskImage atlas = qor::decode_mask(read_file(argv[3]));
     const std::vector<std::uint8_t> description = read_file(argv[2]);
-    const qor::BitmapFont font = qor::load_font(atlas, description);
+    const qor::BitmapFont font = qor::load_font(atlas, description, *scale);
     if (font.size() == 0 || !font.find('H')) {
         std::fprintf(stderr, "make_skin: cannot load the font from \"%s\" and \"%s\"\n", argv[2], argv[3]);
         return 2;
@@ -61,8 +65,10 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        const skin::Image image = painter->paint(font);
-        if (image.width != entry.width || image.height != entry.height || painter->kind != entry.kind ||
+        const skin::Image image = painter->paint(font, *scale);
+        if (image.width != entry.width || image.height != entry.height ||
+            image.device_width != scale->to_device(entry.width) ||
+            image.device_height != scale->to_device(entry.height) || painter->kind != entry.kind ||
             (entry.kind == ImageKind::Mask && !is_grey(image))) {
             std::fprintf(stderr, "make_skin: image %d is %d x %d %s, the table wants %d x %d %s\n", entry.id,
                          image.width, image.height, painter->kind == ImageKind::Mask ? "mask" : "colour", entry.width,

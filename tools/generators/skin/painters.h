@@ -12,7 +12,8 @@ namespace skin {
 struct Painter {
     int id;
     Morvane::skin::ImageKind kind;  // what the painter makes; checked against the table
-    Image (*paint)(const qor::BitmapFont& font);
+    // Draws the image at a zoom, in the font rasterised at that zoom.
+    Image (*paint)(const qor::BitmapFont& font, qor::Scale scale);
 };
 
 std::span<const Painter> knob_painters();

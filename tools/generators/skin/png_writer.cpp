@@ -22,7 +22,8 @@ bool write_png(const std::string& path, const Image& image, Morvane::skin::Image
     // first opens it, and undoing per-row filters is most of that work; the
     // skin's flat surfaces compress about as well without them.
     stbi_write_force_png_filter = 0;
-    return stbi_write_png(path.c_str(), image.width, image.height, channels, bytes.data(), image.width * channels) != 0;
+    return stbi_write_png(path.c_str(), image.device_width, image.device_height, channels, bytes.data(),
+                          image.device_width * channels) != 0;
 }
 
 } // namespace skin

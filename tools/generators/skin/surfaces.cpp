@@ -23,16 +23,19 @@ qor::Rect moved(const qor::Rect& r, const qor::Point& o) {
     return {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
 }
 
-// Row of the capitals' top when text is drawn at y = 0.
-int cap_offset(const qor::BitmapFont& font) {
-    static const int offset = ink_bounds(font, "H").top;
-    return offset;
-}
+// Device row of the capitals' top when text is drawn at y = 0.
+int cap_offset(const qor::BitmapFont& font) { return ink_bounds(font, "H").top; }
 
-// The plate colour under a point, for painting that must match the plate.
-std::uint32_t face_under(const qor::Canvas& canvas, int x, int y) {
+// The colour under a device pixel, for painting that must match the plate.
+std::uint32_t face_under_device(const qor::Canvas& canvas, int x, int y) {
     if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return pal::kSkinBase;
     return canvas.row(y)[x];
+}
+
+// The same at a layout pixel (its top-left device pixel).
+std::uint32_t face_under(const qor::Canvas& canvas, int x, int y) {
+    const Zoom z(canvas);
+    return face_under_device(canvas, z.col(x), z.row(y));
 }
 
 // The colour c such that c blended towards `over` by coverage m gives
@@ -78,13 +81,13 @@ std::uint32_t plate_colour(const qor::Rect& plate, int y) {
     return mix(pal::kSkinPlateTop, pal::kSkinPlateBottom, t);
 }
 
-int plate_grey(int image, int y) {
+int plate_grey(int image, qor::Scale scale, int y) {
     std::uint32_t face = pal::kSkinBase;
     for (const lay::ControlPlace& place : lay::controls()) {
         if (place.image != image) continue;
         const lay::PaintTarget target = lay::paint_target(place.container);
         const qor::Rect r = moved(place.rect, target.offset);
-        const int row = r.top + y;
+        const int row = scale.to_device(r.top) + y;
         // The innermost plate holding the control wins (inset plates come
         // after the raised plates they sit on).
         for (const lay::Section& section : lay::sections()) {
@@ -92,7 +95,7 @@ int plate_grey(int image, int y) {
             if (section.container != target.container || r.left < s.left || r.right > s.right || r.top < s.top ||
                 r.bottom > s.bottom)
                 continue;
-            face = section.plate == lay::Plate::Raised ? plate_colour(s, row) : pal::kSkinInset;
+            face = section.plate == lay::Plate::Raised ? plate_colour(scale.to_device(s), row) : pal::kSkinInset;
         }
         break;
     }
@@ -107,11 +110,14 @@ int plate_grey(int image, int y) {
 
 void paint_label(const qor::Canvas& canvas, const qor::BitmapFont& font, std::string_view text, int x, int cap_top,
                  int align, std::uint32_t colour) {
+    // Placed at the device: the text's own width is device pixels of its font.
+    const Zoom z(canvas);
     const qor::Rect ink = ink_bounds(font, text);
-    int left = x - ink.left;
-    if (align == 1) left = x - ink.width() / 2 - ink.left;
-    if (align == 2) left = x - ink.width() - ink.left;
-    text_at(canvas, font, left, cap_top - cap_offset(font), colour, text);
+    const int at = z.col(x);
+    int left = at - ink.left;
+    if (align == 1) left = at - ink.width() / 2 - ink.left;
+    if (align == 2) left = at - ink.width() - ink.left;
+    text_at_device(canvas, font, left, z.row(cap_top) - cap_offset(font), colour, text);
 }
 
 void paint_well(const qor::Canvas& canvas, const qor::Rect& r, std::uint32_t colour) {
@@ -120,6 +126,17 @@ void paint_well(const qor::Canvas& canvas, const qor::Rect& r, std::uint32_t col
     fill_rounded(canvas, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kWellRadius - 1.0f,
                  colour ? colour : pal::kSkinWell);
 }
+
+namespace {
+
+// A plate's or caption's title, letter-spaced, its capitals' top at cap_top.
+void title_text(const qor::Canvas& canvas, const qor::BitmapFont& font, int x, int cap_top, std::uint32_t colour,
+                std::string_view text) {
+    const Zoom z(canvas);
+    text_at_device(canvas, font, z.col(x), z.row(cap_top) - cap_offset(font), colour, text, kTitleTracking);
+}
+
+} // namespace
 
 void paint_plate(const qor::Canvas& canvas, const qor::BitmapFont& font, const lay::Section& section,
                  const qor::Point& offset) {
@@ -141,8 +158,7 @@ void paint_plate(const qor::Canvas& canvas, const qor::BitmapFont& font, const l
     const bool raised = section.plate == lay::Plate::Raised;
     const int x = r.left + (raised ? kTitleLeft : 8);
     const int cap_top = r.top + (raised ? kTitleCapTop : 6);
-    text_at(canvas, font, x, cap_top - cap_offset(font), raised ? pal::kSkinTitle : pal::kSkinLabel, section.title,
-              kTitleTracking);
+    title_text(canvas, font, x, cap_top, raised ? pal::kSkinTitle : pal::kSkinLabel, section.title);
     title_rule(canvas, section.container, x + text_width(font, section.title, kTitleTracking) + kTitleRuleGap,
                r.right - (raised ? kTitleLeft : 8), cap_top + kCapHeight / 2, offset,
                raised ? pal::kSkinPlateEdge : pal::kSkinInsetEdge);
@@ -216,7 +232,7 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
         // A display well behind the digits and the decimal point between
         // the integer digits and the fraction.
         paint_well(canvas, moved(lay::well_rect(place), {offset.x, offset.y}));
-        qor::fill_rect(canvas, {r.left + 30, r.top + 15, r.left + 32, r.top + 17}, pal::kText);
+        box(canvas, {r.left + 30, r.top + 15, r.left + 32, r.top + 17}, pal::kText);
         break;
     }
     case lay::Widget::PhaseBar: paint_well(canvas, moved(lay::well_rect(place), {offset.x, offset.y})); break;
@@ -231,24 +247,34 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
                      pal::kSkinTrack);
         break;
     }
-    case lay::Widget::PanSlider:
+    case lay::Widget::PanSlider: {
         // The track mask covers this opaquely except where the bar is drawn:
         // there the bar is blended over what lies here, so the groove's
         // inside gets a bright bed and the rest stays the plate.
         // A neutral pad the track's grey box disappears into, rounded so it
-        // reads as part of the face rather than a pasted rectangle.
+        // reads as part of the face rather than a pasted rectangle. At a
+        // zoom the track is the device pixels the mask covers when the
+        // widget places it, its greys those of its device rows.
+        const Zoom z(canvas);
+        const qor::Scale s = z.scale();
+        const qor::Rect track{z.col(r.left), z.row(r.top), z.col(r.left) + s.to_device(r.width()),
+                              z.row(r.top) + s.to_device(kPanTrackHeight)};
         fill_rounded_gradient(canvas, {r.left - 3, r.top - 3, r.right + 3, r.top + kPanTrackHeight + 3}, 5.0f,
-                              grey(plate_grey(place.image, -3)), grey(plate_grey(place.image, kPanTrackHeight + 3)));
+                              grey(plate_grey(place.image, s, z.row(r.top - 3) - track.top)),
+                              grey(plate_grey(place.image, s, z.row(r.top + kPanTrackHeight + 3) - track.top)));
         // Around the groove the bar is blended by the plate's grey: there
         // the bed is the colour that blend turns back into the plate.
-        for (int y = r.top; y < r.top + kPanTrackHeight; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                canvas.row(y)[x] = unblend(face_under(canvas, x, y), pal::kAccent, plate_grey(place.image, y - r.top));
-        qor::fill_rect(canvas,
-                       {r.left + kPanGrooveLeft + 1, r.top + kPanGrooveTop + 1, r.left + kPanGrooveRight - 1,
-                        r.top + kPanGrooveBottom - 1},
-                       kPanBedColour);
+        for (int y = track.top; y < track.bottom; ++y) {
+            const int m = plate_grey(place.image, s, y - track.top);
+            for (int x = track.left; x < track.right; ++x)
+                canvas.row(y)[x] = unblend(face_under_device(canvas, x, y), pal::kAccent, m);
+        }
+        box(canvas,
+            {r.left + kPanGrooveLeft + 1, r.top + kPanGrooveTop + 1, r.left + kPanGrooveRight - 1,
+             r.top + kPanGrooveBottom - 1},
+            kPanBedColour);
         break;
+    }
     case lay::Widget::Toggle:
         if (place.image == kToggleLabelImage) {
             fill_rounded(canvas, {r.left, r.top + 1, r.right, r.bottom + 1}, kButtonRadius, pal::kSkinShadow);
@@ -299,7 +325,7 @@ void paint_control(const qor::Canvas& canvas, const qor::BitmapFont& font, const
 }
 
 void paint_grid_strip(const qor::Canvas& canvas, const qor::BitmapFont& font, bool with_toggles, std::uint32_t base) {
-    qor::fill_rect(canvas, {0, 0, canvas.width, canvas.height}, base);
+    device_box(canvas, {0, 0, canvas.width, canvas.height}, base);
     if (with_toggles) {
         paint_well(canvas, {0, 1, 22, 21});
         paint_well(canvas, {30, 1, 50, 21});
@@ -323,7 +349,7 @@ void paint_container(const qor::Canvas& canvas, const qor::BitmapFont& font, lay
         if (caption.container != container) continue;
         const int x = caption.x + offset.x;
         const int cap_top = caption.y + offset.y;
-        text_at(canvas, font, x, cap_top - cap_offset(font), pal::kSkinTitle, caption.text, kTitleTracking);
+        title_text(canvas, font, x, cap_top, pal::kSkinTitle, caption.text);
         // A caption on a raised plate's title row gets the plate title's rule.
         for (const lay::Section& section : lay::sections()) {
             const qor::Rect r = moved(section.rect, offset);

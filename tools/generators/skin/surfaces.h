@@ -7,13 +7,14 @@
 // and what each kind of control needs under it.
 namespace skin {
 
-// The colour of a raised plate's face at row y (it is shaded top to bottom).
+// The colour of a raised plate's face at row y (it is shaded top to bottom
+// over its device rows): plate and y in device pixels of the zoom.
 std::uint32_t plate_colour(const qor::Rect& plate, int y);
 
 // The grey level of the plate under the control that shows skin image
-// `image`, at row y of the control: masks the widgets copy as opaque grey
-// use it where they should not show.
-int plate_grey(int image, int y);
+// `image`, at device row y of the control at a zoom: masks the widgets copy
+// as opaque grey use it where they should not show.
+int plate_grey(int image, qor::Scale scale, int y);
 
 void paint_plate(const qor::Canvas& canvas, const qor::BitmapFont& font, const Morvane::layout::Section& section,
                  const qor::Point& offset);
