@@ -2,7 +2,9 @@
 // (skin, every control, refresh, the first full paint), repainting all of
 // it, one step of a knob drag and of a point drag from the pointer event to
 // the pixels, the filter graph following a host change, the tick with every
-// destination routed, and a drag on the modulation popup's amount bar.
+// destination routed, a drag on the modulation popup's amount bar, and a
+// zoom change of an open editor. Those named with a zoom run at 100 and
+// 200 %: the zoom multiplies the device pixels by four at 200 %.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -25,10 +27,16 @@ using Id = Morvane::ControlId;
 constexpr qor::Rect kWhole{0, 0, static_cast<std::int32_t>(Morvane::Editor::kWidth),
                            static_cast<std::int32_t>(Morvane::Editor::kHeight)};
 
+// The zoom a benchmark's first argument names, in percent.
+qor::Scale zoom(const benchmark::State& state, int argument = 0) {
+    return *qor::Scale::exactly(static_cast<std::int32_t>(state.range(argument)));
+}
+
 void open_editor(benchmark::State& state, Morvane::Plugin& plugin, bool forget_skin) {
+    const qor::Scale scale = zoom(state);
     for (auto _ : state) {
         {
-            Morvane::Editor editor(plugin);
+            Morvane::Editor editor(plugin, scale);
             editor.refresh_all();
             editor.paint(editor.take_dirty());
             benchmark::DoNotOptimize(editor.pixels());
@@ -37,13 +45,15 @@ void open_editor(benchmark::State& state, Morvane::Plugin& plugin, bool forget_s
     }
 }
 
-// The first editor of a process decodes the skin.
+// The first editor of a process at a zoom decodes the skin at that zoom
+// (the font at a zoom, loaded once per process, is loaded before the first
+// run here; startup_bench's BM_FirstEditorInFreshProcess counts it too).
 void BM_EditorOpenFirstInProcess(benchmark::State& state) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
     open_editor(state, plugin, true);
 }
-BENCHMARK(BM_EditorOpenFirstInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpenFirstInProcess)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Later ones, and every reopening of an instance's editor, share the decoded skin.
 void BM_EditorOpenSkinShared(benchmark::State& state) {
@@ -51,27 +61,31 @@ void BM_EditorOpenSkinShared(benchmark::State& state) {
     Morvane::Plugin plugin(host);
     open_editor(state, plugin, false);
 }
-BENCHMARK(BM_EditorOpenSkinShared)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpenSkinShared)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_EditorFullRepaint(benchmark::State& state) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
-    Morvane::Editor editor(plugin);
+    Morvane::Editor editor(plugin, zoom(state));
     editor.refresh_all();
     for (auto _ : state) {
         editor.paint(kWhole);
         benchmark::DoNotOptimize(editor.pixels());
     }
+    const qor::Size device = editor.device_size();
+    state.counters["device_pixels"] = static_cast<double>(device.width) * device.height;
 }
-BENCHMARK(BM_EditorFullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFullRepaint)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // A pointer move on a pressed "Filter1 Cutoff" knob: the routing, the edit
 // written into the plug-in under its lock, then painting what it damaged.
+// Pointer positions are layout pixels at every zoom (the platform half maps
+// the device's), so each step moves the knob as far at 200 % as at 100 %.
 void BM_EditorKnobDragStep(benchmark::State& state) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
     plugin.filter1_cutoff.set_normalized(0.5f);   // room to move both ways
-    Morvane::Editor editor(plugin);
+    Morvane::Editor editor(plugin, zoom(state));
     editor.refresh_all();
     editor.paint(editor.take_dirty());
     const qor::Control& knob = *editor.control(Id::Filter1Cutoff);
@@ -88,7 +102,41 @@ void BM_EditorKnobDragStep(benchmark::State& state) {
     state.counters["value"] = plugin.filter1_cutoff.normalized();
     editor.mouse_up(at.x, at.y + dy);
 }
-BENCHMARK(BM_EditorKnobDragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorKnobDragStep)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The zoom of an open editor changed (the zoom menu's choice, a host's
+// set_scale): the window's new buffer, every control made again at the new
+// zoom showing what was shown, and the repaint the next tick does; the
+// change back is not counted. Arguments: the zoom from and to, and whether
+// another editor of the process holds the skin at the new zoom. Without
+// one the skin at the new zoom is decoded again, since the old zoom's skin
+// went with the editor's last hold on it.
+void BM_EditorZoomChange(benchmark::State& state) {
+    const qor::Scale from = zoom(state, 0), to = zoom(state, 1);
+    qor::NullHost host;
+    Morvane::Plugin plugin(host), neighbour(host);
+    std::unique_ptr<Morvane::Editor> other;
+    if (state.range(2) != 0) other = std::make_unique<Morvane::Editor>(neighbour, to);
+    Morvane::Editor editor(plugin, from);
+    editor.refresh_all();
+    editor.paint(editor.take_dirty());
+    for (auto _ : state) {
+        editor.set_zoom(to);
+        editor.paint(editor.take_dirty());
+        benchmark::DoNotOptimize(editor.pixels());
+        state.PauseTiming();
+        editor.set_zoom(from);
+        editor.paint(editor.take_dirty());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorZoomChange)
+    ->ArgNames({"from", "to", "held"})
+    ->Args({100, 200, 0})
+    ->Args({200, 100, 0})
+    ->Args({100, 200, 1})
+    ->Args({200, 100, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // A point of a shape editor dragged up and down: the routing, the points
 // written into the plug-in, the audio thread's rebuild of the shape (the
@@ -206,15 +254,15 @@ BENCHMARK(BM_EditorFilterGraphRedraw)->Unit(benchmark::kMicrosecond);
 // The audio thread's 256-frame block of eight held notes, alone and while
 // the editor's thread repaints the whole window and takes host changes
 // without a pause: the editor holds only the lock the audio thread tries, so
-// the block should cost the same. (Edits would add the engine's own work of
-// following them, which is not the editor's.)
+// the block should cost the same, at any zoom of the editor. (Edits would
+// add the engine's own work of following them, which is not the editor's.)
 void process_blocks(benchmark::State& state, bool editor_busy) {
     qor::NullHost host;
     Morvane::Plugin plugin(host);
     plugin.push_all_settings();
     plugin.set_sample_rate(48000.0);
     plugin.reset();
-    Morvane::Editor editor(plugin);
+    Morvane::Editor editor(plugin, zoom(state));
     editor.refresh_all();
     constexpr std::uint32_t kFrames = 256;
     std::vector<float> left(kFrames), right(kFrames);
@@ -243,7 +291,7 @@ void process_blocks(benchmark::State& state, bool editor_busy) {
 }
 void BM_ProcessEditorIdle(benchmark::State& state) { process_blocks(state, false); }
 void BM_ProcessEditorBusy(benchmark::State& state) { process_blocks(state, true); }
-BENCHMARK(BM_ProcessEditorIdle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProcessEditorBusy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ProcessEditorIdle)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessEditorBusy)->ArgName("zoom")->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
