@@ -132,7 +132,7 @@ void Editor::tear_down() {
 void Editor::set_zoom(qor::Scale zoom) {
     if (zoom == zoom_) return;
     // What can fail comes first, so that a failure leaves the editor as it was.
-    std::shared_ptr<const Skin> skin = Skin::shared();
+    std::shared_ptr<const Skin> skin = Skin::shared(zoom);
     set_scale(zoom);
     const ShownView kept = shown_view();
     tear_down();

@@ -3,16 +3,21 @@
 #include "editor_host_fixture.h"
 #include "gui_x11_popup_user.h"
 
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xatom.h>
+
+#include "framework/gui/images.h"
 
 extern char** environ;
 
@@ -144,6 +149,51 @@ TEST_F(EditorTool, ScreenshotWritesTheEditorsPictureInBothFormats) {
               0);
     EXPECT_EQ(png_size(part), std::make_pair(664u, 340u));
     EXPECT_EQ(find_tool_window(display), 0u) << "the tool left its window behind";
+}
+
+// A picture at a zoom is the editor at that size, larger than the screen
+// too, through both formats' zoom calls; at 200 % it is the picture at
+// 100 % drawn finer: reduced to half (each 2 x 2 block averaged) it differs
+// from it only where text and edges come out sharper. Measured: 0.9 of 255
+// on average, 0.8 % of the samples by more than 48; a picture one pixel off
+// differs by 3.9 and 2.6 %.
+TEST_F(EditorTool, AScreenshotAtAZoomIsTheEditorDrawnFiner) {
+    for (const char* format : {"clap", "vst3"}) {
+        SCOPED_TRACE(format);
+        std::map<int, qor::ColorImage> pictures;
+        for (const auto& [percent, size] : std::map<int, std::pair<std::uint32_t, std::uint32_t>>{
+                 {100, {1046, 674}}, {150, {1569, 1011}}, {200, {2092, 1348}}}) {
+            const fs::path png = out / (std::string(format) + std::to_string(percent) + ".png");
+            ASSERT_EQ(run({"screenshot", "--format", format, "--plugin", plugin_path(format), "--scale",
+                           std::to_string(percent), png.string()}),
+                      0);
+            EXPECT_EQ(png_size(png), size);
+            std::ifstream in(png, std::ios::binary);
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            pictures[percent] = qor::decode_color(bytes);
+        }
+        const qor::ColorImage& normal = pictures[100];
+        const qor::ColorImage& fine = pictures[200];
+        ASSERT_EQ(fine.width, 2 * normal.width);
+        ASSERT_EQ(fine.height, 2 * normal.height);
+        double total = 0;
+        std::uint64_t far = 0, samples = 0;
+        for (std::uint64_t y = 0; y < normal.height; ++y)
+            for (std::uint64_t x = 0; x < normal.width; ++x)
+                for (int shift : {0, 8, 16}) {
+                    auto at = [&](std::uint64_t fx, std::uint64_t fy) {
+                        return static_cast<int>((fine.pixels[fy * fine.width + fx] >> shift) & 0xFF);
+                    };
+                    const int reduced = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                         at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                    const int d = std::abs(reduced - static_cast<int>((normal.pixels[y * normal.width + x] >> shift) & 0xFF));
+                    total += d;
+                    far += d > 48;
+                    ++samples;
+                }
+        EXPECT_LT(total / static_cast<double>(samples), 2.0);
+        EXPECT_LT(static_cast<double>(far) / static_cast<double>(samples), 0.015);
+    }
 }
 
 TEST_F(EditorTool, BadArgumentsAreUsageErrorsAndWriteNothing) {

@@ -219,6 +219,7 @@ TEST(EditorZoom, AnEditorBuiltAtAZoomHasTheDeviceSizeOfIt) {
         EXPECT_EQ(editor.device_size(), size);
         EXPECT_EQ(editor.canvas().width, size.width);
         EXPECT_EQ(editor.canvas().height, size.height);
+        EXPECT_EQ(editor.skin().mask(102).scale, percent(p)) << "the skin is not drawn at the zoom";
     }
 }
 
