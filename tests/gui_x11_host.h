@@ -136,7 +136,7 @@ inline bool editor_caught_up(Display* display, ::Window window, const std::funct
         XFillRectangle(display, window, gc, probe.x, probe.y, 1, 1);
         XFreeGC(display, gc);
         if (pixel() == mark) break;
-        if (Clock::now() > deadline) return false;   // the corner is hidden
+        if (Clock::now() > deadline) return false;   // the pixel is hidden
         turn();
     }
     XEvent expose{};
