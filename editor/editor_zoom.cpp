@@ -4,13 +4,13 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "core/user_preferences.h"
 #include "editor/editor.h"
 #include "files/log.h"
+#include "framework/gui/zoom_sources.h"
 #include "presets/preset_locations.h"
 #include "widgets/buttons/dropdown_button.h"
 #include "widgets/menus/grid_menu.h"
@@ -19,25 +19,28 @@ namespace Morvane {
 
 namespace {
 
-
-// What the zoom menu says for a step; the zoom the editor shows is marked.
-std::string zoom_entry(std::int32_t percent, bool current) {
-    return "Zoom " + std::to_string(percent) + " %" + (current ? " (current)" : "");
-}
+// What the zoom menu says for a step.
+std::string zoom_entry(std::int32_t percent) { return "Zoom " + std::to_string(percent) + " %"; }
 
 } // namespace
 
 std::unique_ptr<qor::Control> Editor::make_zoom_menu(const layout::ControlPlace& place) {
     std::array<std::string, qor::kScalePercents.size()> names;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        names[i] = zoom_entry(qor::kScalePercents[i], qor::kScalePercents[i] == zoom_.percent());
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = zoom_entry(qor::kScalePercents[i]);
+        if (qor::kScalePercents[i] == zoom_.percent()) current = i;
+    }
     const qor::Rect& r = place.rect;
-    // No icon: the logo under it is the face.
+    // No icon: the logo under it is the face. Even an empty icon is drawn at the zoom.
+    qor::MaskView no_icon{};
+    no_icon.scale = zoom_;
     auto menu = std::make_unique<DropdownButton>(
-        *this, r.left, r.top, r.width(), r.height(), qor::MaskView{}, 0, 0,
+        *this, r.left, r.top, r.width(), r.height(), no_icon, 0, 0,
         std::initializer_list<const char*>{names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str(),
                                            names[4].c_str(), names[5].c_str(), names[6].c_str()});
     static_assert(qor::kScalePercents.size() == 7, "one menu entry per step");
+    menu->check_only(current);   // the zoom the editor shows
     menu->select_callback = [this](int entry) {
         if (entry >= 0 && entry < static_cast<int>(qor::kScalePercents.size()))
             zoom_chosen(*qor::Scale::exactly(qor::kScalePercents[static_cast<std::size_t>(entry)]));
@@ -143,10 +146,7 @@ void Editor::set_zoom(qor::Scale zoom) {
 }
 
 qor::Scale Editor::choose_zoom(Plugin&, std::optional<qor::Scale> host, std::optional<qor::Scale> system) {
-    if (const std::optional<qor::Scale> user = remembered_zoom(library_folder())) return *user;
-    if (host) return *host;
-    if (system) return *system;
-    return {};
+    return qor::choose_zoom({remembered_zoom(library_folder()), host, system});
 }
 
 // A choice that cannot be remembered still zooms this editor.

@@ -338,7 +338,8 @@ TEST(EditorZoom, TheZoomMenuListsTheStepsWithTheCurrentOneMarked) {
         ASSERT_EQ(menu.size(), qor::kScalePercents.size());
         for (std::size_t i = 0; i < menu.size(); ++i) {
             const std::string step = "Zoom " + std::to_string(qor::kScalePercents[i]) + " %";
-            EXPECT_EQ(menu.entries()[i].name, qor::kScalePercents[i] == p ? step + " (current)" : step);
+            EXPECT_EQ(menu.entries()[i].name, step);
+            EXPECT_EQ(menu.entries()[i].checked, qor::kScalePercents[i] == p) << step;
         }
     }
 }

@@ -167,6 +167,26 @@ TEST(MenuFace, TheHoveredEntryIsHighlightedAndTheRestIsNot) {
     EXPECT_EQ(plain[size.width + 1], qor::menu_face::kFill);
 }
 
+// The entry in force carries its mark, in the text's colour, hovered or not.
+TEST(MenuFace, OnlyTheCheckedEntryCarriesTheMark) {
+    std::vector<MenuEntry> entries{{"100 %", false}, {"", true}, {"200 %", false}};
+    entries[2].checked = true;
+    const qor::BitmapFont& font = qor::toolkit_font();
+    const qor::Size size = qor::menu_face::size(font, entries);
+    const qor::Rect& mark = qor::menu_face::kCheckMark;
+    for (int hover : {-1, 2}) {
+        SCOPED_TRACE(hover);
+        std::vector<std::uint32_t> pixels(size.width * size.height);
+        qor::menu_face::draw({pixels.data(), size.width, size.height, size.width}, font, entries, hover);
+        const auto centre = [&](std::size_t i) {
+            const qor::Rect row = qor::menu_face::entry_rect(entries, size.width, i);
+            return pixels[(row.top + (mark.top + mark.bottom) / 2) * size.width + (mark.left + mark.right) / 2];
+        };
+        EXPECT_EQ(centre(0), qor::menu_face::kFill);
+        EXPECT_EQ(centre(2), hover == 2 ? qor::menu_face::kHoverText : qor::menu_face::kText);
+    }
+}
+
 TEST(TooltipFace, TheLabelIsAsWideAsItsTextAndDrawnInside) {
     const qor::BitmapFont& font = qor::toolkit_font();
     const qor::Size one = qor::tooltip_face::size(font, "0");

@@ -8,6 +8,7 @@ namespace qor {
 struct MenuEntry {
     std::string name;   // UTF-8
     bool separator = false;
+    bool checked = false;   // marked as the one in force (a zoom step, a mode)
 };
 
 } // namespace qor

@@ -81,6 +81,9 @@ void draw(const Canvas& canvas, const BitmapFont& font, std::span<const MenuEntr
         }
         const bool hovered = static_cast<int>(i) == hover;
         if (hovered) fill_rect(menu, r, kHoverFill);
+        if (entries[i].checked)
+            fill_rect(menu, {kCheckMark.left, r.top + kCheckMark.top, kCheckMark.right, r.top + kCheckMark.bottom},
+                      hovered ? kHoverText : kText);
         try {
             draw_text(menu, font, kPaddingX, r.top + kTextTop, hovered ? kHoverText : kText, entries[i].name);
         } catch (const brisk::text::DecodeError&) {

@@ -24,6 +24,8 @@ inline constexpr std::int32_t kSeparatorHeight = 7;
 inline constexpr std::int32_t kPaddingX = 12;
 inline constexpr std::int32_t kTextTop = 3;
 inline constexpr std::int32_t kMinWidth = 96;
+// The mark of a checked entry: a small square in the padding before its name.
+inline constexpr Rect kCheckMark{5, 8, 9, 12};   // relative to the entry's row
 
 // Sizes, rectangles and positions are layout pixels of the zoom the font
 // was rasterised at (the popup's device size is that scale's to_device of

@@ -34,6 +34,10 @@ void PopupMenu::append(const char* name) {
     entries_.push_back({converted ? std::string(name) : std::string(), false});
 }
 
+void PopupMenu::check_only(std::size_t index) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].checked = i == index && !entries_[i].separator;
+}
+
 PopupMenu::~PopupMenu() {
     editor_.native().cancel_menu(this);
 }

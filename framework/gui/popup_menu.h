@@ -29,6 +29,8 @@ public:
     // Appends a name (UTF-8), or a separator for null. A name that is not
     // UTF-8 or too long is reported on standard error and inserted empty.
     void append(const char* name);
+    // Marks one entry as the one in force (or none, past the end).
+    void check_only(std::size_t index);
     // Empties the menu; one still open closes without calling back, as its
     // ids would no longer name what it shows.
     void clear();

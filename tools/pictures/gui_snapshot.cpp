@@ -176,11 +176,12 @@ int main(int argc, char** argv) {
     bool ok = write_png(host, kParentX - 10, kParentY - 10, kWidth + 20, kHeight + 40, argv[1]);
     demo.editor.tooltip.hide();
 
-    // The dropdown's menu, open with the pointer on its second entry.
+    // The dropdown's menu, its entry in force marked, open with the pointer on its second entry.
     qor::PopupMenu menu{demo.editor};
     for (const char* name : std::initializer_list<const char*>{"SK Lowpass 2", "MO Lowpass 4", "SK Highpass 2", nullptr,
                                                                "Bandpass", "Notch", "Comb+"})
         menu.append(name);
+    menu.check_only(1);   // the filter in force, which the pointer is on
     // The menu is answered through the editor's own dispatch: the loop
     // below runs on while it is open.
     bool answered = false;

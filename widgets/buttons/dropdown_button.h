@@ -25,6 +25,8 @@ public:
 
     bool hovered() const { return hover_; }
     const qor::PopupMenu& menu() const { return menu_; }
+    // Marks the entry in force in the menu.
+    void check_only(std::size_t entry) { menu_.check_only(entry); }
 
     SelectCallback select_callback;
 

@@ -26,8 +26,9 @@ void insert_entry(HMENU menu, UINT position, const MenuEntry& entry) {
             std::fputs("Error converting string\n", stderr);
             name[0] = L'\0';
         }
-        item.fMask = MIIM_ID | MIIM_DATA | MIIM_STRING | MIIM_FTYPE;
+        item.fMask = MIIM_ID | MIIM_DATA | MIIM_STRING | MIIM_FTYPE | MIIM_STATE;
         item.fType = MFT_RADIOCHECK;
+        item.fState = entry.checked ? MFS_CHECKED : MFS_UNCHECKED;
         item.wID = position + 1;
         item.dwItemData = 0;
         item.dwTypeData = name;
