@@ -154,7 +154,7 @@ protected:
         int entry = -1;
         for (std::size_t i = 0; i < qor::kScalePercents.size(); ++i) {
             const int p = qor::kScalePercents[i];
-            entries.push_back({"Zoom " + std::to_string(p) + " %" + (p == shown.percent() ? " (current)" : "")});
+            entries.push_back({"Zoom " + std::to_string(p) + " %", false, p == shown.percent()});
             if (p == step.percent()) entry = static_cast<int>(i);
         }
         const std::int32_t menu_height = qor::menu_face::entry_rect(entries, 100, entries.size() - 1).bottom;
