@@ -25,16 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in finds its library through $XDG_DATA_HOME, read once when it
-// first needs it: set before anything loads it, to a folder of this process.
-fs::path test_root() {
-    static const fs::path root = fs::temp_directory_path() / ("morvane-browser-host-test-" + std::to_string(::getpid()));
-    return root;
-}
-const bool kDataHomeSet = [] {
-    ::setenv("XDG_DATA_HOME", (test_root() / "data").c_str(), 1);
-    return true;
-}();
+// The library of the plug-in the user's fixture starts.
+fs::path test_root() { return user_test_root(); }
 fs::path presets_folder() { return test_root() / "data" / "morvane" / "presets"; }
 
 constexpr std::uint32_t kCutoffKey = 46;   // "Filter1 Cutoff", in Hz
@@ -48,10 +40,10 @@ constexpr Preset kLibrary[] = {{"Bass", "Growl", 300.0f}, {"Bass", "Sub", 600.0f
 
 // Window points of the browser: its lists' cells (the folder list holds
 // "/", "Bass", "Leads"), the dropdown's body and arrows, the save button.
-constexpr XPoint kBrowser{93, 60};
-XPoint folder_cell(int index) { return {kBrowser.x + 30, static_cast<short>(kBrowser.y + 30 + 20 * index)}; }
-XPoint preset_cell(int index) { return {kBrowser.x + 210, static_cast<short>(kBrowser.y + 30 + 20 * index)}; }
-constexpr XPoint kDropdownBody{500, 23}, kPrevious{600, 23}, kNext{616, 23}, kSaveButton{642, 23};
+constexpr qor::Point kBrowser{93, 60};
+qor::Point folder_cell(int index) { return {kBrowser.x + 30, kBrowser.y + 30 + 20 * index}; }
+qor::Point preset_cell(int index) { return {kBrowser.x + 210, kBrowser.y + 30 + 20 * index}; }
+constexpr qor::Point kDropdownBody{500, 23}, kPrevious{600, 23}, kNext{616, 23}, kSaveButton{642, 23};
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,10 +52,6 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 
 class EditorBrowserUser : public EditorUser {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(kDataHomeSet);
-        EditorUser::SetUp();
-    }
     void prepare() override { make_library(); }
     void TearDown() override {
         EditorUser::TearDown();
@@ -150,7 +138,7 @@ TEST_P(EditorBrowserUser, BrowsesLoadsStepsAndSavesIntoTheLibrary) {
     expect_loaded("the saved preset, from the list", "Bass/Sub Copy", 600.0f, marks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EditorBrowserUser, ::testing::Values("clap", "vst3"));
+INSTANTIATE_TEST_SUITE_P(Formats, EditorBrowserUser, ::testing::Values("clap", "vst3"), seat_name);
 
 } // namespace
 } // namespace editor_host_test

@@ -63,9 +63,11 @@ protected:
         return *sessions.back();
     }
 
-    // A mapped top-level window of the editor's size, as a host's view.
-    ::Window make_parent(int x = 40, int y = 40) {
-        const ::Window w = XCreateSimpleWindow(display, root, x, y, kEditorWidth, kEditorHeight, 0, 0, 0x202020);
+    // A mapped top-level window of the editor's size (at 100 %, unless
+    // given), as a host's view.
+    ::Window make_parent(int x = 40, int y = 40, qor::Size size = {kEditorWidth, kEditorHeight}) {
+        const ::Window w = XCreateSimpleWindow(display, root, x, y, static_cast<unsigned>(size.width),
+                                               static_cast<unsigned>(size.height), 0, 0, 0x202020);
         XMapWindow(display, w);
         XSync(display, False);
         parents.push_back(w);
@@ -89,15 +91,15 @@ protected:
     }
 
     // Checks that parent holds exactly one window, the editor's, mapped and
-    // of the editor's size; returns it (0 on failure).
-    ::Window expect_one_editor_window(::Window parent) {
+    // of the editor's size (at 100 %, unless given); returns it (0 on failure).
+    ::Window expect_one_editor_window(::Window parent, qor::Size size = {kEditorWidth, kEditorHeight}) {
         const std::vector<::Window> inside = children(parent);
         EXPECT_EQ(inside.size(), 1u);
         if (inside.size() != 1) return 0;
         XWindowAttributes a{};
         EXPECT_TRUE(XGetWindowAttributes(display, inside[0], &a));
-        EXPECT_EQ(a.width, kEditorWidth);
-        EXPECT_EQ(a.height, kEditorHeight);
+        EXPECT_EQ(a.width, size.width);
+        EXPECT_EQ(a.height, size.height);
         EXPECT_EQ(a.map_state, IsViewable);
         return inside[0];
     }

@@ -114,15 +114,16 @@ private:
 
 // Waits until the editor of window has handled every event the server sent
 // it before the call, while turn() runs the editor's side (the host's loop,
-// or nothing when another thread runs it). The window's first pixel is
-// painted over from this connection and its exposure sent after those
-// events: the editor handles its events in order, so when it has painted
-// the pixel back it has seen them all. False on timeout.
+// or nothing when another thread runs it). A pixel of the window (its
+// first, or probe: one on the screen when the window is larger) is painted
+// over from this connection and its exposure sent after those events: the
+// editor handles its events in order, so when it has painted the pixel back
+// it has seen them all. False on timeout.
 inline bool editor_caught_up(Display* display, ::Window window, const std::function<void()>& turn,
-                             milliseconds patience = kPatience) {
+                             milliseconds patience = kPatience, XPoint probe = {0, 0}) {
     const auto deadline = Clock::now() + patience;
     auto pixel = [&] {
-        const std::vector<std::uint32_t> shown = server_pixels(display, window, 0, 0, 1, 1);
+        const std::vector<std::uint32_t> shown = server_pixels(display, window, probe.x, probe.y, 1, 1);
         return shown.empty() ? 0xFFFFFFFFu : shown[0];
     };
     // The mark is the pixel's complement; painted again while the editor
@@ -132,16 +133,18 @@ inline bool editor_caught_up(Display* display, ::Window window, const std::funct
         mark = pixel() ^ 0xFFFFFFu;
         GC gc = XCreateGC(display, window, 0, nullptr);
         XSetForeground(display, gc, mark);
-        XFillRectangle(display, window, gc, 0, 0, 1, 1);
+        XFillRectangle(display, window, gc, probe.x, probe.y, 1, 1);
         XFreeGC(display, gc);
         if (pixel() == mark) break;
-        if (Clock::now() > deadline) return false;   // the corner is hidden
+        if (Clock::now() > deadline) return false;   // the pixel is hidden
         turn();
     }
     XEvent expose{};
     expose.xexpose.type = Expose;
     expose.xexpose.display = display;
     expose.xexpose.window = window;
+    expose.xexpose.x = probe.x;
+    expose.xexpose.y = probe.y;
     expose.xexpose.width = expose.xexpose.height = 1;
     XSendEvent(display, window, False, ExposureMask, &expose);
     XFlush(display);
