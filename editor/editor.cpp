@@ -22,8 +22,7 @@ constexpr int kPageRows = 280;     // one page of image 133
 } // namespace
 
 Editor::Editor(Plugin& p, qor::Scale zoom)
-    : qor::Editor(kWidth, kHeight), plugin(p), zoom_(zoom), shared_skin_(Skin::shared(zoom)) {
-    set_scale(zoom);
+    : qor::Editor(kWidth, kHeight, zoom), plugin(p), zoom_(zoom), shared_skin_(Skin::shared(zoom)) {
     filter_graph_inputs_.fill(std::nanf(""));
     eq_graph_inputs_.fill(std::nanf(""));
     listener_id_ = plugin.database->add_listener(*this);

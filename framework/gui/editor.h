@@ -9,7 +9,7 @@ namespace qor {
 // controls share.
 class Editor : public Window {
 public:
-    Editor(std::uint32_t width, std::uint32_t height) : Window(width, height) {}
+    Editor(std::uint32_t width, std::uint32_t height, Scale scale = {}) : Window(width, height, scale) {}
     virtual ~Editor() = default;
 
     Tooltip tooltip{*this};

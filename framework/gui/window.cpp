@@ -25,8 +25,8 @@ bool shown_with_ancestors(const Control& control) {
 
 } // namespace
 
-Window::Window(std::uint32_t width, std::uint32_t height)
-    : width(width), height(height), native_(make_native_window(*this)),
+Window::Window(std::uint32_t width, std::uint32_t height, Scale scale)
+    : width(width), height(height), native_(make_native_window(*this)), scale_(scale),
       image_(native_->allocate_pixels(device_size())) {
     std::fill(image_.begin(), image_.end(), kBackground);
 }

@@ -34,8 +34,9 @@ public:
     static constexpr std::uint32_t kBackground = 0xFF000000;   // every pixel before the first paint
     static constexpr std::uint32_t kDragColour = 0xFF44EEFF;
 
-    // Allocates the buffer at 100 %, and again on each zoom change.
-    Window(std::uint32_t width, std::uint32_t height);
+    // Allocates the buffer at the zoom it starts at, and again on each zoom
+    // change (an editor made at its zoom pays for one buffer, not two).
+    Window(std::uint32_t width, std::uint32_t height, Scale scale = {});
 
     // Draws at another zoom from now on: a new buffer of the new device
     // size, the native window resized to it (when open), and everything

@@ -7,6 +7,7 @@
 #include <span>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <X11/Xatom.h>
@@ -35,6 +36,17 @@ constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMas
 constexpr std::size_t kSharedPutMinPixels = 128 * 128;
 constexpr unsigned kCaptureEvents =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+
+// Maps a new buffer's pages in one call rather than one fault per page as
+// the first fill touches them: a 200 % window has 2,700 of them. Kernels
+// before 5.14 refuse the advice, and the fill faults them in as before.
+void prefault(void* pixels, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    madvise(pixels, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)pixels, (void)bytes;
+#endif
+}
 
 MouseFlags modifiers(unsigned state) {
     return {false, false, (state & ShiftMask) != 0, (state & ControlMask) != 0};
@@ -69,10 +81,12 @@ std::span<std::uint32_t> X11Window::allocate_pixels(Size size) {
             // Marked for removal at once: the system frees it when the last
             // user detaches, even after a crash; attaching stays possible.
             shmctl(id, IPC_RMID, nullptr);
-            if (pixels != reinterpret_cast<void*>(-1))
+            if (pixels != reinterpret_cast<void*>(-1)) {
                 shared = static_cast<std::uint32_t*>(pixels);
-            else
+                prefault(shared, count * sizeof(std::uint32_t));
+            } else {
                 id = -1;
+            }
         }
     }
     if (!shared) heap.resize(count);
