@@ -205,6 +205,9 @@ public:
 
 protected:
     void idle() override;
+    // The window moved to a monitor of another dpi: the editor follows it,
+    // as it would open there, unless the user's choice is remembered.
+    void desktop_zoom_changed(qor::Scale zoom) override;
 
 private:
     // Everything the window shows, made at the current zoom, and its undoing.

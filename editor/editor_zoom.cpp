@@ -156,6 +156,12 @@ void Editor::zoom_chosen(qor::Scale zoom) {
     zoom_request_ = zoom;
 }
 
+// Asked for as a choice is, but not remembered: it belongs to the monitor.
+void Editor::desktop_zoom_changed(qor::Scale zoom) {
+    if (remembered_zoom(library_folder())) return;
+    zoom_request_ = zoom;
+}
+
 // The host is asked for the window's new size; the editor takes the zoom
 // when it agrees, and stays as it is when it refuses.
 void Editor::ask_for_zoom() {

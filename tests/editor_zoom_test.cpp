@@ -204,6 +204,25 @@ TEST(EditorZoom, AChosenZoomIsAskedOfTheHostOnTheTick) {
     }
 }
 
+// A monitor of another dpi is followed as a choice is, but is not the
+// user's: it is not remembered, and a remembered choice stays in force.
+TEST(EditorZoom, AMonitorsNewDpiIsFollowedUnlessTheUsersChoiceIsRemembered) {
+    fs::remove(Morvane::preferences_path(Morvane::library_folder()));
+    EditorBench b;
+    b.editor.ask_host_to_resize = [](qor::Size) { return true; };
+    qor::Window& window = b.editor;
+    window.desktop_zoom_changed(percent(150));
+    b.editor.tick();
+    EXPECT_EQ(b.editor.zoom(), percent(150));
+    EXPECT_EQ(Morvane::remembered_zoom(Morvane::library_folder()), std::nullopt);
+
+    ASSERT_TRUE(Morvane::remember_zoom(Morvane::library_folder(), percent(125), nullptr));
+    window.desktop_zoom_changed(percent(200));
+    b.editor.tick();
+    EXPECT_EQ(b.editor.zoom(), percent(150));
+    fs::remove(Morvane::preferences_path(Morvane::library_folder()));
+}
+
 // The window's size at each zoom: the layout's edges rounded as every edge is.
 TEST(EditorZoom, AnEditorBuiltAtAZoomHasTheDeviceSizeOfIt) {
     const std::map<int, qor::Size> sizes = {{100, {1046, 674}},  {125, {1308, 843}},  {150, {1569, 1011}},

@@ -73,6 +73,13 @@ COLORREF colorref(std::uint32_t argb) {
 }
 
 // An editor open on a host window: a container over two probes, a above b.
+// An editor that notes the desktop zooms its window reports.
+struct ZoomNotingEditor : qor::Editor {
+    using qor::Editor::Editor;
+    void desktop_zoom_changed(qor::Scale zoom) override { desktop_zooms.push_back(zoom.percent()); }
+    std::vector<std::int32_t> desktop_zooms;
+};
+
 class OpenEditor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,7 +111,7 @@ protected:
         return c;
     }
 
-    qor::Editor editor{kWidth, kHeight};
+    ZoomNotingEditor editor{kWidth, kHeight};
     EventLog log;
     qor::WidgetContainer root{editor, 0, 0, kWidth, kHeight};
     Probe a{editor, "a", 20, 10, 100, 50, 0xFF204060, log};
@@ -247,6 +254,16 @@ TEST_F(OpenEditor, AZoomResizesTheWindowAndItsBitmapAndMapsTheMouseBackToLayout)
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(46, 31));
     SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(46, 31));
     EXPECT_EQ(log.lines, (Lines{"a down 10,10 left", "a up 10,10"}));
+}
+
+// Windows tells a top-level window its new dpi, and a child only that its
+// host's window moved, so the child asks for the dpi it is now on.
+TEST_F(OpenEditor, TheMonitorsDpiChangesReachTheEditorAsZooms) {
+    RECT suggested{0, 0, 1569, 1011};
+    SendMessageW(hwnd, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(hwnd, 0x02E0, MAKEWPARAM(0, 0), reinterpret_cast<LPARAM>(&suggested));   // no dpi at all: ignored
+    SendMessageW(hwnd, 0x02E3 /* WM_DPICHANGED_AFTERPARENT */, 0, 0);
+    EXPECT_EQ(editor.desktop_zooms, (std::vector<std::int32_t>{150, 100}));   // Wine's screen is at 96 dpi
 }
 
 // One message to the window: a point in window pixels, sent with the

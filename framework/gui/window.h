@@ -61,6 +61,10 @@ public:
     // Runs at the start of every tick, before the dirty area is painted:
     // the editor takes what changed outside it here.
     virtual void idle() {}
+    // The desktop's zoom for the window changed (Win32: the monitor's dpi,
+    // when the window or its host's moves to another monitor). GUI thread,
+    // from the platform's message handling, never inside a control's code.
+    virtual void desktop_zoom_changed(Scale) {}
 
     // Opens the native window inside the host's (an X11 window id or an
     // HWND); false when that failed. Opening an open window moves it to the

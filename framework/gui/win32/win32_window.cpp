@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/gui/win32/system_zoom.h"
 #include "framework/gui/window.h"
 
 namespace qor {
@@ -17,6 +18,11 @@ std::unique_ptr<NativeWindow> make_native_window(Window& window) {
 namespace qor::win32 {
 
 namespace {
+
+// Windows 8.1 and 10 (1703) messages, named here as the SDK's headers name
+// them only for those versions.
+constexpr UINT kDpiChanged = 0x02E0;
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
 // The window class is registered while any window of it is open: a DLL
 // that is unloaded must not leave a class behind pointing into it.
@@ -192,6 +198,12 @@ LRESULT Win32Window::handle_message(UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_MOUSELEAVE:
         // Ignored while a control holds the capture: it still gets everything.
         window_.pointer_left();
+        return 0;
+    case kDpiChanged:   // a top-level window: the new dpi comes with it
+        if (const std::optional<Scale> zoom = zoom_of_dpi_change(wparam)) window_.desktop_zoom_changed(*zoom);
+        return 0;
+    case kDpiChangedAfterParent:   // a child, after its host's window moved
+        if (const std::optional<Scale> zoom = system_zoom(hwnd_)) window_.desktop_zoom_changed(*zoom);
         return 0;
     default:
         return DefWindowProcW(hwnd_, message, wparam, lparam);
