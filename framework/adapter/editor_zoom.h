@@ -68,6 +68,20 @@ public:
     }
     // The editor is at this zoom now.
     void follow(Scale zoom) { zoom_ = zoom; }
+    // The zoom of this place: an open editor's own, else the one chosen.
+    Scale zoom_of(const std::optional<Editor>& editor) {
+        if constexpr (kZoomable) {
+            if (editor) return editor->zoom();
+        }
+        return zoom();
+    }
+    // The zoom from now on, and an open editor's.
+    void apply(std::optional<Editor>& editor, Scale zoom) {
+        follow(zoom);
+        if constexpr (kZoomable) {
+            if (editor) editor->set_zoom(zoom);
+        }
+    }
 
     static Size size_at(Scale zoom) {
         if constexpr (kZoomable) return Editor::device_size_at(zoom);

@@ -174,20 +174,8 @@ private:
         editor_.reset();   // closes the window
     }
 
-    Scale zoom() {
-        if constexpr (Zoom::kZoomable) {
-            if (editor_) return editor_->zoom();
-        }
-        return zoom_.zoom();
-    }
-
-    // The zoom from now on, and the open editor's.
-    void apply_zoom(Scale zoom) {
-        zoom_.follow(zoom);
-        if constexpr (Zoom::kZoomable) {
-            if (editor_) editor_->set_zoom(zoom);
-        }
-    }
+    Scale zoom() { return zoom_.zoom_of(editor_); }
+    void apply_zoom(Scale zoom) { zoom_.apply(editor_, zoom); }
 
     // A resize of the embedded window, which only the host can make: "If the
     // host returns true the new size is accepted, the host doesn't have to

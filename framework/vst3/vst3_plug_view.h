@@ -186,19 +186,8 @@ private:
         return {left_, top_, left_ + size.width, top_ + size.height};
     }
 
-    Scale zoom() {
-        if constexpr (Zoom::kZoomable) {
-            if (editor_) return editor_->zoom();
-        }
-        return zoom_.zoom();
-    }
-
-    void apply_zoom(Scale zoom) {
-        zoom_.follow(zoom);
-        if constexpr (Zoom::kZoomable) {
-            if (editor_) editor_->set_zoom(zoom);
-        }
-    }
+    Scale zoom() { return zoom_.zoom_of(editor_); }
+    void apply_zoom(Scale zoom) { zoom_.apply(editor_, zoom); }
 
     // "Afterwards, in the same callstack, the host has to call
     // IPlugView::onSize ()": onSize applies the zoom when the host agrees.
