@@ -221,6 +221,32 @@ TEST(ZoomedText, MeasuresInLayoutUnitsRoundedToNearest) {
     EXPECT_EQ(qor::layout_length(zoom(200), -3), -1);
 }
 
+// Widgets that clip a text to its measured box (the graphs' scale labels)
+// widen it by two layout pixels on every side: the pen's device position and
+// the extent's edges are each rounded to the nearest, which together can
+// fall more than a layout pixel short of the ink (it cut "dB" to "dE").
+TEST(ZoomedText, TheMeasuredExtentAndTwoLayoutPixelsHoldAllTheInk) {
+    for (std::int32_t percent : qor::kScalePercents) {
+        const Scale s = zoom(percent);
+        const qor::BitmapFont& font = qor::toolkit_font(s);
+        for (const char* text : {"+15 dB", "-18 dB", "0 dB", "-36 dB", "100", "1k", "10k", "Hamburgefonstiv"}) {
+            SCOPED_TRACE(testing::Message() << percent << " % \"" << text << "\"");
+            Picture picture(s, 140, 40, 0xFF000000);
+            const qor::Point pen{10, 10};
+            qor::draw_text(picture.canvas(), font, pen.x, pen.y, 0xFFFFFFFF, text);
+            const qor::TextExtent e = qor::measure_text(font, text);
+            const Rect box =
+                s.to_device(Rect{pen.x + e.left - 2, pen.y + e.top - 2, pen.x + e.right + 2, pen.y + e.bottom + 2});
+            std::size_t outside = 0;
+            for (std::int32_t y = 0; y < picture.h; ++y)
+                for (std::int32_t x = 0; x < picture.w; ++x)
+                    if (picture.at(x, y) != 0xFF000000u && (x < box.left || x >= box.right || y < box.top || y >= box.bottom))
+                        ++outside;
+            EXPECT_EQ(outside, 0u);
+        }
+    }
+}
+
 TEST(ZoomedText, AFontOfAnotherZoomDrawsNothing) {
     Picture picture(zoom(200), 20, 10, 0xFF000000);
     EXPECT_DEBUG_DEATH(qor::draw_text(picture.canvas(), zoomed_font(zoom(100)), 1, 1, 0xFFFFFFFF, "A"), "zoom");

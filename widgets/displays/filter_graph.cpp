@@ -208,7 +208,11 @@ void FilterGraph::draw_scale(const qor::Canvas& canvas, const qor::Rect& clip) c
 void FilterGraph::text_at(const qor::Canvas& canvas, const qor::Rect& clip, std::int32_t x, std::int32_t cap_top,
                           std::string_view text) const {
     const qor::TextExtent e = qor::measure_text(*scale_.font, text);
-    const qor::Rect box = qor::intersected(clip, {x, cap_top, x + e.right - e.left, cap_top + e.bottom - e.top});
+    // At a zoom the pen and the extent are rounded to the nearest layout
+    // pixel, which can fall more than one short of the ink: two more on
+    // every side keep it whole (and add only background at 100 %).
+    const qor::Rect box =
+        qor::intersected(clip, {x - 2, cap_top - 2, x + e.right - e.left + 2, cap_top + e.bottom - e.top + 2});
     if (box.empty()) return;
     const qor::Canvas part = qor::view_part(canvas, box);
     qor::draw_text(part, *scale_.font, x - box.left - e.left, cap_top - box.top - e.top, scale_.label, text);
