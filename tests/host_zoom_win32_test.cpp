@@ -82,19 +82,22 @@ TEST(HostZoomWin32, AClapHostAt150PercentOpensAPaintedEditorOfThatSize) {
     EXPECT_EQ(client.right - client.left, kWidth150);
     EXPECT_EQ(client.bottom - client.top, kHeight150);
 
-    // The window's own timer paints the buffer; a pixel beyond the 100 %
-    // size shows it too. It is taken well inside the test display's screen:
-    // GetPixel reads what the screen shows, and its edges are where other
-    // programs' windows are likeliest to rest.
+    // The window's own timer paints the buffer, which WM_PAINT shows: its
+    // last pixel, beyond the 100 % size, is painted too. The screen is read
+    // only near the corner: what Wine shows far out depends on its screen.
     const std::uint32_t colour = zoom_probe::colour_of(0.0f);
     const COLORREF wanted = RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    const qor::win32::Win32Window* native = qor::win32::Win32Window::of(editor);
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(native->shown_pixels().size(), static_cast<std::size_t>(kWidth150) * kHeight150);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (shown_pixel(editor, 1100, 700) != wanted && std::chrono::steady_clock::now() < deadline) {
+    while ((shown_pixel(editor, 3, 3) != wanted || (native->shown_pixels().back() | 0xFF000000u) != colour) &&
+           std::chrono::steady_clock::now() < deadline) {
         SendMessageW(editor, WM_TIMER, qor::win32::Win32Window::kTimerId, 0);
         pump();
         UpdateWindow(editor);
     }
-    EXPECT_EQ(shown_pixel(editor, 1100, 700), wanted) << "the editor never painted at 150 %";
+    EXPECT_EQ(native->shown_pixels().back() | 0xFF000000u, colour) << "the editor never painted at 150 %";
     EXPECT_EQ(shown_pixel(editor, 3, 3), wanted);
 
     EXPECT_FALSE(gui->set_size(plugin, 1300, 900)) << "snapped to 100 %";

@@ -65,6 +65,12 @@ public:
 
     HWND tooltip_handle() const { return tooltip_; }
     const BITMAPINFO& bitmap_info() const { return bitmap_info_; }
+    // What WM_PAINT shows, row by row as bitmap_info describes it.
+    const std::vector<std::uint32_t>& shown_pixels() const { return pixels_; }
+    // The window of this class behind an HWND, or null.
+    static const Win32Window* of(HWND hwnd) {
+        return reinterpret_cast<const Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
 
     // Windows of this class open in the process.
     static int open_count();
