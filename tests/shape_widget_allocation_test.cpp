@@ -28,14 +28,22 @@ using Morvane::ShapePoint;
 constexpr qor::MouseFlags kLeft{true, false, false, false};
 constexpr qor::MouseFlags kShiftLeft{true, false, true, false};
 
+qor::MaskImage solid_mask_at(std::int32_t width, std::int32_t height, qor::Scale zoom) {
+    qor::MaskImage mask = widget_test::solid_mask(static_cast<std::uint64_t>(zoom.to_device(width)),
+                                                  static_cast<std::uint64_t>(zoom.to_device(height)));
+    mask.scale = zoom;
+    return mask;
+}
+
 // At a zoom other than 100 % each paint draws every shape widget into its
 // part of a device buffer, as the window does; the first paint makes room.
 struct ShapeTree {
     qor::Scale zoom;
     qor::Editor editor{1300, 760};
     widget_test::BlackPanel root{editor, 1300, 760};
-    qor::MaskImage handle = widget_test::solid_mask(32, 16);
-    qor::MaskImage polarity = widget_test::solid_mask(18, 18);
+    // The skin's images at the tree's zoom, as the editor's skin gives them.
+    qor::MaskImage handle = solid_mask_at(32, 16, zoom);
+    qor::MaskImage polarity = solid_mask_at(18, 18, zoom);
     MsegEditor mseg{128, editor, handle.view(), 10, 10, 554, 224};
     MsegEditor loop{140, editor, handle.view(), 600, 10, 554, 224};
     MsegEditor curve{144, editor, handle.view(), 10, 250, 554, 224};

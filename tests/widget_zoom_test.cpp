@@ -112,12 +112,18 @@ void keep(const Picture& p, const std::string& name) {
     stbi_write_png((std::string(folder) + "/" + name + ".png").c_str(), p.width, p.height, 3, rgb.data(), p.width * 3);
 }
 
-// One widget of each kind that draws shapes, made for a test editor.
+// One widget of each kind that draws shapes, made for a test editor. A
+// widget with a skin image is made for one zoom, as the editor makes its
+// widgets again at a new zoom; the others draw at any.
 struct Shapes {
     qor::Editor editor{400, 300};
     std::vector<float> table = std::vector<float>(2048);
-    qor::MaskImage blank = widget_test::blank_strip(36, 36, 1);
-    std::unique_ptr<qor::Control> make(const std::string& kind) {
+    qor::MaskImage blank;
+    static bool needs_images(const std::string& kind) { return kind == "mod knob ring"; }
+    std::unique_ptr<qor::Control> make(const std::string& kind, qor::Scale at = {}) {
+        blank = widget_test::blank_strip(static_cast<std::uint64_t>(at.to_device(36)),
+                                         static_cast<std::uint64_t>(at.to_device(36)), 1);
+        blank.scale = at;
         if (kind == "wave display") {
             for (std::size_t i = 0; i < table.size(); ++i)
                 table[i] = static_cast<float>(std::sin(6.283185307179586 * i / 2048.0) * 0.6 +
@@ -147,12 +153,13 @@ struct Shapes {
 TEST(WidgetZoom, ShapesAtAZoomReduceToTheirPictureAt100AndAreDrawnAtTheDevice) {
     for (const char* kind : {"wave display", "filter graph", "mod knob ring", "mseg editor"}) {
         Shapes shapes;
-        const std::unique_ptr<qor::Control> widget = shapes.make(kind);
+        std::unique_ptr<qor::Control> widget = shapes.make(kind);
         const Picture normal = draw_at(*widget, zoom(100));
         keep(normal, std::string(kind) + " 100");
         for (std::int32_t percent : {200, 300}) {
             SCOPED_TRACE(std::string(kind) + " at " + std::to_string(percent) + " %");
             const std::int32_t k = percent / 100;
+            if (Shapes::needs_images(kind)) widget = shapes.make(kind, zoom(percent));
             const Picture zoomed = draw_at(*widget, zoom(percent));
             keep(zoomed, std::string(kind) + " " + std::to_string(percent));
             ASSERT_EQ(zoomed.width, normal.width * k);
@@ -162,6 +169,7 @@ TEST(WidgetZoom, ShapesAtAZoomReduceToTheirPictureAt100AndAreDrawnAtTheDevice) {
             // enlarged picture; areas keep the share of edges low).
             EXPECT_GT(mixed_blocks(zoomed, k), 0.1);
             // Back at 100 % the widget's kept cells are those of 100 % again.
+            if (Shapes::needs_images(kind)) widget = shapes.make(kind);
             const Picture again = draw_at(*widget, zoom(100));
             EXPECT_TRUE(again.pixels == normal.pixels);
         }
