@@ -89,17 +89,6 @@ private:
         }
         return false;
     }
-    static std::uint32_t meta_minimum(std::uint8_t type) {
-        switch (type) {
-        case 0x00: return 2;   // sequence number
-        case 0x20: case 0x21: return 1;   // channel and port prefix
-        case 0x51: return 3;   // tempo
-        case 0x54: return 5;   // SMPTE offset
-        case 0x58: return 4;   // time signature
-        case 0x59: return 2;   // key signature
-        default: return 0;
-        }
-    }
     bool track_valid(std::size_t at, std::size_t end) const {
         std::uint8_t running = 0;
         while (at < end) {
@@ -125,7 +114,7 @@ private:
             if (status == 0xFF) {
                 if (at >= end) return false;
                 const std::uint8_t type = byte(at++);
-                if (!quantity(at, end, length) || length < meta_minimum(type)) return false;
+                if (!quantity(at, end, length) || length < smf_meta_minimum(type)) return false;
             } else if (status == 0xF0 || status == 0xF7) {
                 if (!quantity(at, end, length)) return false;
             } else {

@@ -83,7 +83,7 @@ public:
                 const std::uint8_t type = byte(at++);
                 const std::uint32_t length = quantity();
                 need(length);
-                if (length < meta_minimum(type)) malformed("a meta event shorter than its fields");
+                if (length < smf_meta_minimum(type)) malformed("a meta event shorter than its fields");
                 if (type == 0x2F) break;   // end of track
                 if (type == 0x51) {
                     const std::uint32_t micros = std::uint32_t{byte(at)} << 16 | be16(at + 1);
@@ -103,18 +103,6 @@ public:
     }
 
 private:
-    static std::uint32_t meta_minimum(std::uint8_t type) {
-        switch (type) {
-        case 0x00: return 2;              // sequence number
-        case 0x20: case 0x21: return 1;   // channel and port prefix
-        case 0x51: return 3;              // tempo
-        case 0x54: return 5;              // SMPTE offset
-        case 0x58: return 4;              // time signature
-        case 0x59: return 2;              // key signature
-        default: return 0;
-        }
-    }
-
     const std::vector<char>& bytes_;
     const std::string& name_;
 };
